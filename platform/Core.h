@@ -1,0 +1,73 @@
+#pragma once
+// Core of the component layer: the error type that carries a message text,
+// the notify-event slot, and TComponent, the owner/loading-state base that
+// forms, controls, timers and menus stand on.
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zemtor {
+
+// An error raised by the platform or the program. The text is what the
+// application's error box shows (followed by ".").
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    std::string Message() const { return what(); }
+};
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+// Event slots are called with the sender, only when assigned.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// A component has an owner and a name, and knows whether a stored
+// description (a form's layout) is being read into it.
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent* AOwner = nullptr) : owner_(AOwner) {}
+    ~TComponent() override;
+
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    TComponent* Owner() const { return owner_; }
+    const std::string& Name() const { return name_; }
+    void SetName(const std::string& n) { name_ = n; }
+
+    // Hands ownership of a component to this one; returns it for convenience.
+    template <class T>
+    T* Own(std::unique_ptr<T> c) {
+        T* raw = c.get();
+        owned_.push_back(std::move(c));
+        return raw;
+    }
+    // Creates a component owned by this one: Make<TTimer>() == new TTimer(this).
+    template <class T, class... Args>
+    T* Make(Args&&... args) {
+        return Own(std::make_unique<T>(this, std::forward<Args>(args)...));
+    }
+    // Releases (destroys) a component this one owns; false if it is not ours.
+    bool Release(TComponent* c);
+
+    // Loading state: true while a stored description is read into it.
+    bool Loading() const { return loading_; }
+    // The form reader calls this before setting stored properties ...
+    virtual void BeginLoading() { loading_ = true; }
+    // ... and this after all of them are set (the after-load hook).
+    virtual void Loaded() { loading_ = false; }
+
+private:
+    TComponent* owner_;
+    std::string name_;
+    bool loading_ = false;
+    std::vector<std::unique_ptr<TComponent>> owned_;
+};
+
+}  // namespace zemtor

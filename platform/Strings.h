@@ -1,0 +1,40 @@
+#pragma once
+// TStrings / TStringList: the ordered list of texts the forms and the banner
+// use (list box items, banner lines, wagon lists).
+
+#include <string>
+#include <vector>
+
+namespace zemtor {
+
+class TStrings {
+public:
+    virtual ~TStrings() = default;
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    // Index out of range raises "List index out of bounds (%d)".
+    const std::string& operator[](int index) const;
+    const std::string& Strings(int index) const { return (*this)[index]; }
+    void Put(int index, const std::string& s);
+
+    int Add(const std::string& s);
+    void Insert(int index, const std::string& s);  // index == Count() appends
+    void Delete(int index);
+    void Clear();
+    void Assign(const TStrings& other);
+    int IndexOf(const std::string& s) const;  // exact match, -1 if none
+
+    const std::vector<std::string>& Items() const { return items_; }
+
+protected:
+    // Called after every change, so owners (a list box) can react.
+    virtual void Changed() {}
+
+private:
+    void Check(int index, bool allowEnd) const;
+    std::vector<std::string> items_;
+};
+
+class TStringList : public TStrings {};
+
+}  // namespace zemtor

@@ -1,0 +1,113 @@
+#pragma once
+// The one boundary between the component layer and the outside world's
+// windowing. The component layer draws every pixel itself into one 32-bit
+// surface per form; a driver only shows those pixels, turns native input
+// into TBackendEvent, keeps the clock and waits.
+//
+// Drivers: headless (in-memory screen, virtual clock, injected input) and
+// sdl (SDL2 on X11/Wayland). Only Backends.cpp names them.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Graphics.h"
+
+namespace zemtor {
+
+using TWindowId = uint32_t;  // 0 is no window
+
+struct TWindowParams {
+    std::string Caption;
+    TRect Bounds;             // screen coordinates of the client area
+    bool Borderless = false;  // no caption bar, no frame
+    bool Resizable = false;
+    bool Fullscreen = false;  // covers the primary screen from its top-left corner
+};
+
+// Native input, already in our terms. Positions are client coordinates of the
+// window; ScreenX/ScreenY are screen coordinates.
+struct TBackendEvent {
+    enum Kind : uint8_t {
+        None,
+        MouseMove,
+        MouseDown,
+        MouseUp,
+        MouseWheel,   // Delta: +1 away from the user, -1 towards
+        KeyDown,      // Key: Windows virtual-key code; Alt: with Alt held
+        KeyUp,
+        Text,         // Text: UTF-8 of typed characters
+        FocusIn,      // the window became the active one
+        FocusOut,
+        CloseRequest, // the user asked the window to close
+        Exposed,      // the window must be shown again (whole surface)
+        Resized,      // new client size in X, Y
+        Quit,         // the display went away or the process was asked to end
+    };
+    Kind kind = None;
+    TWindowId window = 0;
+    int X = 0, Y = 0;
+    int ScreenX = 0, ScreenY = 0;
+    int Button = 0;  // 1 left, 2 right, 3 middle
+    int Delta = 0;
+    int Key = 0;
+    bool Shift = false, Ctrl = false, Alt = false;
+    std::string Text;
+};
+
+class TBackend {
+public:
+    virtual ~TBackend() = default;
+
+    // ---- lifecycle
+    virtual const char* Name() const = 0;
+
+    // ---- screen
+    virtual TSize ScreenSize() = 0;  // the primary screen in pixels
+
+    // ---- window
+    virtual TWindowId CreateWindow(const TWindowParams& params) = 0;
+    virtual void DestroyWindow(TWindowId id) = 0;
+    virtual void ShowWindow(TWindowId id, bool visible) = 0;
+    virtual void SetWindowBounds(TWindowId id, const TRect& screenBounds) = 0;
+    virtual void SetCaption(TWindowId, const std::string&) {}
+    // Shows the given region of the window's surface (same size as the client
+    // area). Drivers copy only that region; the frame shows whole, never half.
+    virtual void Present(TWindowId id, const TBitmap& surface, const TRect& region) = 0;
+
+    // ---- input and waiting
+    virtual bool PollEvent(TBackendEvent& out) = 0;
+    // Blocks until an event is there or the clock reaches deadlineUs (none:
+    // wait for an event only). The headless driver never blocks.
+    virtual void WaitEvent(std::optional<uint64_t> deadlineUs) = 0;
+    // Wakes a WaitEvent from the loop's own thread side (a posted message).
+    virtual void Wake() {}
+
+    // ---- clock, microseconds from an arbitrary start
+    virtual uint64_t NowUs() = 0;
+    // Length of one display frame when presents are in step with the display
+    // (vsync), else 0.
+    virtual uint64_t FrameUs() { return 0; }
+
+    // ---- cursor
+    virtual TPoint CursorPos() = 0;             // screen coordinates
+    virtual void SetCursorVisible(bool) {}      // the loop keeps the display count
+    enum class CursorShape { Arrow, Drag, NoDrop };
+    virtual void SetCursorShape(CursorShape) {}
+
+    // ---- desktop services
+    enum class BoxIcon { None, Stop, Information };
+    // Modal message box with one OK button.
+    virtual void MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
+    // Opens a file with the desktop's handler (never through a shell);
+    // false when it could not be handed over.
+    virtual bool OpenWithDesktop(const std::string&) { return false; }
+    virtual void Beep() {}
+};
+
+// The registry: SDL when a display is there, headless otherwise or when asked.
+// Returns nullptr (with a reason) when nothing can show a window.
+std::unique_ptr<TBackend> CreateBackend(bool headless, std::string* whyNot);
+
+}  // namespace zemtor

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Zemtor needs to build, test and run.
+set -euo pipefail
+pkgs=(build-essential cmake pkg-config git
+      libgtest-dev libgmock-dev libbenchmark-dev
+      libfreetype-dev libfontconfig-dev fontconfig libpng-dev libsdl2-dev libx11-dev
+      fonts-liberation fonts-dejavu-core
+      xvfb xdotool x11-utils x11-apps imagemagick xdg-utils clang)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,121 @@
+// Pictures, canvases and string lists: the plain data of the component layer.
+#include <gtest/gtest.h>
+
+#include "platform/Core.h"
+#include "platform/Graphics.h"
+#include "platform/Strings.h"
+
+using namespace zemtor;
+
+namespace {
+
+// Fills a picture with a distinct colour per pixel so copies are traceable.
+TBitmap Numbered(int w, int h) {
+    TBitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) b.SetPixel(x, y, static_cast<TColor>((y << 12) | x | 0x800000));
+    return b;
+}
+
+}  // namespace
+
+TEST(Bitmap, NewPictureIsEmptyWithoutMemory) {
+    TBitmap b;
+    EXPECT_EQ(b.Width(), 0);
+    EXPECT_EQ(b.Height(), 0);
+    EXPECT_FALSE(b.HasPixelMemory());
+    b.SetHeight(50);  // a train picture before its first vehicle
+    EXPECT_EQ(b.Height(), 50);
+    EXPECT_FALSE(b.HasPixelMemory());
+}
+
+TEST(Bitmap, ResizeKeepsPixelsFromTopLeft) {
+    TBitmap b = Numbered(5, 4);
+    const TBitmap before = b;
+    b.SetSize(9, 6);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) ASSERT_EQ(b.Pixel(x, y), before.Pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(b.Pixel(8, 5), clBlack);
+    EXPECT_EQ(b.Pixel(6, 1), clBlack);
+    b.SetSize(3, 2);
+    b.SetSize(5, 4);  // shrinking then growing shows black, not stale pixels
+    EXPECT_EQ(b.Pixel(1, 1), before.Pixel(1, 1));
+    EXPECT_EQ(b.Pixel(4, 1), clBlack);
+    EXPECT_EQ(b.Pixel(1, 3), clBlack);
+}
+
+TEST(Bitmap, WideningGrowsStorageGeometrically) {
+    TBitmap b;
+    b.SetHeight(50);
+    int reallocations = 0, lastStride = 0;
+    for (int i = 1; i <= 1000; ++i) {
+        b.SetWidth(i * 7);
+        if (b.Stride() != lastStride) ++reallocations, lastStride = b.Stride();
+    }
+    EXPECT_LE(reallocations, 12);
+    EXPECT_EQ(b.Width(), 7000);
+}
+
+TEST(Bitmap, CopyRectClipsBothSides) {
+    const TBitmap src = Numbered(10, 10);
+    struct Case { int dx, dy; TRect s; int px, py; bool drawn; int sx, sy; };
+    const Case cases[] = {
+        {0, 0, {2, 3, 6, 7}, 0, 0, true, 2, 3},      // plain
+        {-2, 0, {0, 0, 5, 5}, 0, 0, true, 2, 0},     // cut on the left
+        {8, 8, {0, 0, 5, 5}, 9, 9, true, 1, 1},      // cut at bottom right
+        {0, 0, {-3, -3, 2, 2}, 3, 3, true, 0, 0},    // source beyond its own edge
+        {0, 0, {8, 8, 20, 20}, 2, 2, false, 0, 0},   // only 2x2 lands
+    };
+    for (const Case& c : cases) {
+        TBitmap dst(10, 10);
+        dst.FillRect({0, 0, 10, 10}, clWhite);
+        dst.CopyRect(c.dx, c.dy, src, c.s);
+        if (c.drawn)
+            EXPECT_EQ(dst.Pixel(c.px, c.py), src.Pixel(c.sx, c.sy)) << "dest " << c.dx << "," << c.dy;
+        else
+            EXPECT_EQ(dst.Pixel(c.px, c.py), clWhite) << "dest " << c.dx << "," << c.dy;
+    }
+}
+
+TEST(Bitmap, AssignIsDeepAndNullEmpties) {
+    TBitmap a = Numbered(4, 4), b;
+    b.Assign(&a);
+    a.SetPixel(0, 0, clRed);
+    EXPECT_NE(b.Pixel(0, 0), clRed);
+    b.Assign(nullptr);
+    EXPECT_EQ(b.Width(), 0);
+    EXPECT_EQ(b.Height(), 0);
+}
+
+TEST(Canvas, OriginAndClip) {
+    TBitmap surface(20, 20);
+    TCanvas c;
+    c.SetTarget(&surface, {5, 5}, Bounds(5, 5, 4, 4));
+    c.Brush.Color = clRed;
+    c.FillRect({-10, -10, 100, 100});
+    EXPECT_EQ(surface.Pixel(5, 5), clRed);
+    EXPECT_EQ(surface.Pixel(8, 8), clRed);
+    EXPECT_EQ(surface.Pixel(9, 9), clBlack);
+    EXPECT_EQ(surface.Pixel(4, 4), clBlack);
+    const TBitmap src = Numbered(10, 10);
+    c.CopyRect(Bounds(-1, 2, 3, 3), src, Bounds(4, 4, 3, 3));
+    EXPECT_EQ(surface.Pixel(5, 7), src.Pixel(5, 4));
+}
+
+TEST(Strings, EditAndBounds) {
+    TStringList l;
+    l.Add("A");
+    l.Add("C");
+    l.Insert(1, "B");
+    l.Insert(3, "D");
+    EXPECT_EQ(l.Items(), (std::vector<std::string>{"A", "B", "C", "D"}));
+    l.Delete(0);
+    EXPECT_EQ(l[0], "B");
+    EXPECT_THROW(l.Delete(3), Exception);
+    EXPECT_THROW(l.Insert(5, "x"), Exception);
+    TStringList m;
+    m.Assign(l);
+    l.Clear();
+    EXPECT_EQ(m.Count(), 3);
+    EXPECT_EQ(l.Count(), 0);
+}
