@@ -119,3 +119,31 @@ TEST(Strings, EditAndBounds) {
     EXPECT_EQ(m.Count(), 3);
     EXPECT_EQ(l.Count(), 0);
 }
+
+#include "platform/SysUtils.h"
+
+TEST(SysUtils, TryStrToInt) {
+    struct Case { const char* text; bool signedHex; bool ok; int32_t value; };
+    const Case cases[] = {
+        {"311", false, true, 311},       {"  311", false, true, 311},  {"+311", false, true, 311},
+        {"-7", false, true, -7},         {"$137", false, true, 311},   {"$ff", false, true, 255},
+        {"$FFFFFFFF", false, true, -1},  {"$100000000", false, false, 0},
+        {"2147483647", false, true, 2147483647}, {"-2147483648", false, true, INT32_MIN},
+        {"2147483648", false, false, 0}, {"12345678901", false, false, 0},
+        {"311 ", false, false, 0},       {"", false, false, 0},        {"   ", false, false, 0},
+        {"4a", false, false, 0},         {"$", false, false, 0},       {"+", false, false, 0},
+        {"-$10", false, false, 0},       {"-$10", true, true, -16},    {"0x4", false, false, 0},
+        {"\t4", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t v = 12345;
+        const bool ok = TryStrToInt(c.text, v, c.signedHex);
+        EXPECT_EQ(ok, c.ok) << "'" << c.text << "'";
+        if (ok && c.ok) {
+            EXPECT_EQ(v, c.value) << "'" << c.text << "'";
+        }
+        if (!ok) {
+            EXPECT_EQ(v, 12345) << "'" << c.text << "' changed the output";
+        }
+    }
+}

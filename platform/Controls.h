@@ -1,0 +1,209 @@
+#pragma once
+// Controls: TControl (position, size, visibility, colour, font, events),
+// TGraphicControl (windowless, painted on its parent's surface) and
+// TWinControl (holds child controls, takes the keyboard focus).
+//
+// A form owns its controls (TComponent ownership); Parent is a raw,
+// non-owning pointer that decides where a control is drawn. Children paint
+// in the order they were given their parent. Every control draws itself with
+// a TCanvas onto the form's one 32-bit surface.
+//
+// Properties are methods: Width() reads, SetWidth(v) writes. Events are
+// public std::function members named as the forms name them.
+
+#include <functional>
+#include <vector>
+
+#include "platform/Core.h"
+#include "platform/Graphics.h"
+#include "platform/Messages.h"
+
+namespace zemtor {
+
+class TWinControl;
+class TCustomForm;
+class TPopupMenu;
+
+enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+using TShiftState = uint8_t;
+constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32;
+enum TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
+enum TDragMode : uint8_t { dmManual, dmAutomatic };
+enum TAlignment : uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
+
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+using TDragOverEvent =
+    std::function<void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TEndDragEvent = std::function<void(TObject* Sender, TObject* Target, int X, int Y)>;
+
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;  // leaves its parent
+
+    // ---- placement (relative to the parent's client area)
+    TWinControl* Parent() const { return parent_; }
+    virtual void SetParent(TWinControl* p);
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetLeft(int v) { SetBounds(v, top_, width_, height_); }
+    void SetTop(int v) { SetBounds(left_, v, width_, height_); }
+    void SetWidth(int v) { SetBounds(left_, top_, v, height_); }
+    void SetHeight(int v) { SetBounds(left_, top_, width_, v); }
+    virtual void SetBounds(int left, int top, int width, int height);
+    TRect BoundsRect() const { return Bounds(left_, top_, width_, height_); }
+    TRect ClientRect() const { return {0, 0, width_, height_}; }
+    // The control's top-left in its form's client coordinates, and on screen.
+    TPoint FormOrigin() const;
+    TPoint ClientToScreen(TPoint p) const;
+    TPoint ScreenToClient(TPoint p) const;
+
+    // ---- state
+    bool Visible() const { return visible_; }
+    virtual void SetVisible(bool v);
+    // Visible and every parent up to a shown form visible.
+    bool Showing() const;
+    // The platform's enabled state (mouse and keyboard input).
+    bool ControlEnabled() const { return enabled_; }
+    void SetControlEnabled(bool v);
+
+    TColor Color() const { return color_; }
+    void SetColor(TColor c);  // also ends ParentColor
+    bool ParentColor() const { return parentColor_; }
+    void SetParentColor(bool v);
+    TFont& Font() { return font_; }
+    const TFont& Font() const { return font_; }
+    void SetFont(const TFont& f);  // also ends ParentFont
+    bool ParentFont() const { return parentFont_; }
+    void SetParentFont(bool v);
+
+    // Opaque controls are never erased before they paint.
+    bool Opaque() const { return opaque_; }
+    void SetOpaque(bool v) { opaque_ = v; }
+
+    TPopupMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(TPopupMenu* m) { popupMenu_ = m; }
+    TDragMode DragMode() const { return dragMode_; }
+    void SetDragMode(TDragMode m) { dragMode_ = m; }
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool v) { showHint_ = v; }
+    bool ParentShowHint() const { return parentShowHint_; }
+    void SetParentShowHint(bool v) { parentShowHint_ = v; }
+
+    // ---- drawing
+    // The form's surface seen through this control's rectangle; drawing is
+    // clipped to it. Valid whenever the control is on a form.
+    TCanvas& Canvas();
+    // Redraw later (the next paint of the form).
+    void Invalidate();
+    // Redraw at once, within the call: Paint when the control is showing on
+    // an existing window, then present its rectangle. Not erased first when
+    // opaque.
+    void Repaint();
+    TCustomForm* ParentForm() const;
+
+    // The loop calls this through the form; controls override Paint.
+    void PaintTo();
+
+    // ---- events
+    TNotifyEvent OnClick, OnDblClick;
+    TMouseEvent OnMouseDown, OnMouseUp;
+    TMouseMoveEvent OnMouseMove;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    TEndDragEvent OnEndDrag;
+
+    // ---- input, dispatched by the form in one switch
+    virtual void MouseDown(TMouseButton b, TShiftState s, int x, int y);
+    virtual void MouseMove(TShiftState s, int x, int y);
+    virtual void MouseUp(TMouseButton b, TShiftState s, int x, int y);
+    virtual void Click();
+    virtual void DblClick();
+    virtual void MouseWheel(TShiftState, int /*delta*/, int /*x*/, int /*y*/) {}
+    // Drag and drop: asked while a drag moves over the control; without
+    // OnDragOver a control refuses.
+    virtual bool DragOver(TObject* source, int x, int y, TDragState state);
+    virtual void DragDrop(TObject* source, int x, int y);
+    // Arms a drag of this control (immediate: start at once).
+    void BeginDrag(bool immediate);
+
+protected:
+    virtual void Paint() {}
+    // The parent's colour or font changed and this control follows it.
+    virtual void ParentColorChanged();
+    virtual void ParentFontChanged();
+    virtual void FontChanged() {}
+    virtual void BoundsChanged() {}
+    virtual void VisibleChanged() {}
+
+private:
+    TWinControl* parent_ = nullptr;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    bool visible_ = true, enabled_ = true;
+    TColor color_ = clBtnFace;
+    bool parentColor_ = false;
+    TFont font_;
+    bool parentFont_ = true;
+    bool opaque_ = false;
+    TPopupMenu* popupMenu_ = nullptr;
+    TDragMode dragMode_ = dmManual;
+    bool showHint_ = false, parentShowHint_ = true;
+    TCanvas canvas_;
+    friend class TWinControl;
+};
+
+// Windowless: no focus, no children, painted onto the parent's surface.
+class TGraphicControl : public TControl {
+public:
+    explicit TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
+};
+
+class TWinControl : public TControl {
+public:
+    explicit TWinControl(TComponent* AOwner);
+    ~TWinControl() override;  // children leave it
+
+    const std::vector<TControl*>& Controls() const { return controls_; }
+    int ControlCount() const { return static_cast<int>(controls_.size()); }
+    // The topmost visible, enabled child under a point of the client area.
+    TControl* ControlAtPos(TPoint p) const;
+
+    // ---- focus
+    int TabOrder() const { return tabOrder_; }
+    void SetTabOrder(int v);
+    bool TabStop() const { return tabStop_; }
+    void SetTabStop(bool v) { tabStop_ = v; }
+    virtual bool CanFocus() const;
+    bool Focused() const;
+    void SetFocus();
+    TNotifyEvent OnEnter, OnExit;
+    TKeyEvent OnKeyDown, OnKeyUp;
+    TKeyPressEvent OnKeyPress;
+
+    virtual void KeyDown(uint16_t& key, TShiftState s);
+    virtual void KeyUp(uint16_t& key, TShiftState s);
+    virtual void KeyPress(char& key);
+    virtual void DoEnter();
+    virtual void DoExit();
+
+protected:
+    // A window control paints its own face, then its children on top.
+    void ParentColorChanged() override;
+    void ParentFontChanged() override;
+
+private:
+    void InsertControl(TControl* c);
+    void RemoveControl(TControl* c);
+    std::vector<TControl*> controls_;
+    int tabOrder_ = -1;
+    bool tabStop_ = false;
+    friend class TControl;
+};
+
+}  // namespace zemtor
