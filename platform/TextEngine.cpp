@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -47,7 +48,7 @@ struct Face {
     FT_Face face = nullptr;
     TFaceInfo info;
     int lineHeight = 0;
-    std::vector<Glyph> glyphs;
+    std::deque<Glyph> glyphs;  // stays put as it grows: a drawing holds pointers into it
     std::array<int, 128> ascii;  // index into glyphs, -1 not loaded yet
     std::unordered_map<char32_t, int> other;
 
@@ -79,6 +80,7 @@ public:
     ~Engine() {
         faces_.clear();
         FT_Done_FreeType(lib_);
+        FcFini();  // hands fontconfig's caches back, so leak checkers see none
     }
 
     Face& FaceFor(const TFont& font) {
