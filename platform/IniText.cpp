@@ -80,15 +80,37 @@ struct TSection {
     size_t Header, Body, End;  // header line start, first body line, next header or end
 };
 
+bool IsBlankInLine(char c) { return c != '\n' && IsBlank(c); }
+
+char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool SameAsciiAt(std::string_view t, size_t at, std::string_view name) {
+    if (t.size() - at < name.size()) return false;
+    // Most candidates differ in their first letter; spare them the call.
+    if (!name.empty() && FoldAscii(t[at]) != FoldAscii(name[0])) return false;
+    return SameTextAscii(t.substr(at, name.size()), name);
+}
+
+// The first section called `name`. Most "[" open a section of another name,
+// so each is first checked against the name, and only a match pays for
+// finding its line.
 std::optional<TSection> FindSection(std::string_view t, std::string_view name, size_t from = 0) {
-    std::string_view found;
-    for (size_t h = NextHeader(t, from, found); h != npos;) {
-        const size_t body = LineAt(t, h).Next;
+    // A header ends at its first "]" and within its line: no such name matches.
+    if (name.find_first_of("]\n") != std::string_view::npos) return std::nullopt;
+    for (size_t open = Find(t, '[', from, t.size()); open != npos; open = Find(t, '[', open + 1, t.size())) {
+        size_t k = open + 1;
+        while (k < t.size() && IsBlankInLine(t[k])) ++k;
+        if (!SameAsciiAt(t, k, name)) continue;
+        k += name.size();
+        while (k < t.size() && IsBlankInLine(t[k])) ++k;
+        if (k == t.size() || t[k] != ']') continue;
+        size_t start = open;
+        while (start > 0 && IsBlankInLine(t[start - 1])) --start;
+        if (start > 0 && t[start - 1] != '\n') continue;  // "[" inside a line
+        const size_t body = LineAt(t, start).Next;
         std::string_view next;
         const size_t after = NextHeader(t, body, next);
-        if (SameTextAscii(found, name)) return TSection{h, body, after == npos ? t.size() : after};
-        h = after;
-        found = next;
+        return TSection{start, body, after == npos ? t.size() : after};
     }
     return std::nullopt;
 }
