@@ -135,10 +135,21 @@ std::optional<TKey> FindKey(std::string_view t, const TSection& s, std::string_v
     return std::nullopt;
 }
 
-// The line end new lines get: the file's own, LF for a file without one.
+// The line end new lines get: the file's own (that of its first line), LF for
+// a file without one. A file whose only line ends in a bare CR gets its LF
+// after that CR, so it counts as CRLF already: the style must not change
+// between a save and the next.
 std::string_view NewLine(std::string_view t) {
     const size_t lf = Find(t, '\n', 0, t.size());
-    return lf != npos && lf > 0 && t[lf - 1] == '\r' ? "\r\n" : "\n";
+    if (lf == npos) return !t.empty() && t.back() == '\r' ? "\r\n" : "\n";
+    return lf > 0 && t[lf - 1] == '\r' ? "\r\n" : "\n";
+}
+
+// What ends the file's last line when it has no line end: nothing more is
+// added to the line itself.
+std::string_view EndOfLastLine(std::string_view t, std::string_view nl) {
+    if (t.empty() || t.back() == '\n') return {};
+    return t.back() == '\r' && nl == "\r\n" ? "\n" : nl;
 }
 
 void AppendUtf8(std::string& out, uint32_t cp) {
@@ -277,8 +288,7 @@ bool WriteValue(std::string& text, std::string_view Section, std::string_view Id
     const std::string_view nl = NewLine(text);
     const auto s = FindSection(text, Trim(Section));
     if (!s) {
-        std::string add;
-        if (!text.empty() && text.back() != '\n') add += nl;
+        std::string add(EndOfLastLine(text, nl));
         add.append("[").append(Section).append("]").append(nl);
         add.append(Ident).append("=").append(Value).append(nl);
         text += add;
@@ -306,8 +316,7 @@ bool WriteValue(std::string& text, std::string_view Section, std::string_view Id
         if (c.Begin < c.End) at = l.Next;
         pos = l.Next;
     }
-    std::string add;
-    if (at > 0 && text[at - 1] != '\n') add += nl;  // the file's last line had no line end
+    std::string add(EndOfLastLine(std::string_view(text).substr(0, at), nl));
     add.append(Ident).append("=").append(Value).append(nl);
     text.insert(at, add);
     return true;
