@@ -345,6 +345,10 @@ TEST_F(IniTest, PathsAndTheSettingsDirectory) {
     EXPECT_EQ(SettingsDirectory(), root_ + "/home/.config/zemtor");
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(TIniFile("Zemtor.INI").Path(), root_ + "/home/.config/zemtor/Zemtor.INI");
+    setenv("HOME", "/", 1);
+    EXPECT_EQ(SettingsDirectory(), "/.config/zemtor");
+    setenv("XDG_CONFIG_HOME", "/", 1);
+    EXPECT_EQ(SettingsDirectory(), "/zemtor");
 
     // A name with a directory is a path; its folder is not ours to create.
     const std::string named = root_ + "/given/my.ini";
