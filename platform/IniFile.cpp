@@ -95,7 +95,10 @@ TReadResult ReadWhole(TFileSystem& fs, const std::string& path, std::unique_ptr<
             }
             if (n == 0) break;
             size += static_cast<size_t>(n);
-            if (size == capacity) want = capacity + 1;  // the file grew while we read
+            // Having got all fstat promised spares a read that only says "end";
+            // a file that grew meanwhile is read as it was at the fstat.
+            if (st.st_size > 0 && size >= static_cast<size_t>(st.st_size)) break;
+            if (size == capacity) want = capacity + 1;  // fstat gave no size (or too small a one)
         }
     }
     fs.Close(fd);

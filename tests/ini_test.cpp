@@ -269,6 +269,8 @@ TEST_F(IniTest, WritesTouchOnlyTheirLines) {
         << "last line without line end";
     EXPECT_EQ(AfterChange("[A]", [](TIniFile& ini) { ini.WriteString("A", "y", "2"); }), "[A]\ny=2\n");
     EXPECT_EQ(AfterChange("x", [](TIniFile& ini) { ini.WriteString("A", "y", "2"); }), "x\n[A]\ny=2\n");
+    EXPECT_EQ(AfterChange("x\r", [](TIniFile& ini) { ini.WriteString("A", "y", "2"); }), "x\r\n[A]\r\ny=2\r\n")
+        << "a bare CR at the end becomes a CRLF, and so the file's line end";
     EXPECT_EQ(AfterChange("[A]\nx=1\n[a]\nx=2\n", [](TIniFile& ini) { ini.WriteString("A", "x", "3"); }),
               "[A]\nx=3\n[a]\nx=2\n")
         << "the first of duplicate sections";
