@@ -268,6 +268,7 @@ TIniFile::Loaded TIniFile::Load() const {
 
 void TIniFile::Save(const Loaded& old, const std::string& text) {
     if (old.Target.empty()) Fail();
+    if (old.Exists && !fs_->Writable(old.Target)) Fail();  // a read-only file stays as it is
     // The settings directory is ours to create; a directory named in a path
     // is the caller's.
     if (fileName_.find('/') == std::string::npos) {
