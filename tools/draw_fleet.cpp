@@ -1586,12 +1586,12 @@ Img CatenaryStrip() {
 const std::vector<C> kVga16 = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xc0c0c0,
                                0x808080, 0xff0000, 0x00ff00, 0xffff00, 0x0000ff, 0xff00ff, 0x00ffff, 0xffffff};
 
-// A left-pointing arrow mask in 16 by 16: head over columns 2..8, shaft to 13.
+// A left-pointing arrow in 16 by 16: the head from its point at column 2 to
+// column 7, the shaft on to column 13, both centred between rows 7 and 8.
 bool ArrowMask(int x, int y) {
-    const int cy = 7;  // rows 7 and 8 are the middle
-    const int dy = y <= cy ? cy - y : y - cy - 1;
-    if (x >= 2 && x <= 8) return dy <= x - 2;   // head
-    if (x > 8 && x <= 13) return dy <= 2;       // shaft
+    const int dy = y <= 7 ? 7 - y : y - 8;  // 0 on the two middle rows
+    if (x >= 2 && x <= 7) return dy <= x - 2;
+    if (x > 7 && x <= 13) return dy <= 2;
     return false;
 }
 
