@@ -202,6 +202,14 @@ TEST_F(SaveFaultsTest, EveryStepFailedInTurn) {
         TIniFile recIni(kSettingsFileName, &record);
         WriteTrainSlots(recIni, slots);
         ASSERT_EQ(ReadFileBytes(Target(start)), start == TStart::NoFile ? expectedNew : expected) << name;
+        if (start != TStart::NoFile) {
+            struct stat st;
+            ASSERT_EQ(stat(Target(start).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u) << name << ": the save did not keep the mode";
+        }
+        if (start == TStart::Link) {
+            EXPECT_TRUE(fs::is_symlink(SettingsFile())) << "the save replaced the link";
+        }
         // A save reads the file once and replaces it once: every step named.
         for (const char* step : {"open temp", "write", "sync", "close temp", "rename", "syncdir"})
             EXPECT_NE(std::find(record.steps.begin(), record.steps.end(), step), record.steps.end())
