@@ -80,15 +80,37 @@ struct TSection {
     size_t Header, Body, End;  // header line start, first body line, next header or end
 };
 
+bool IsBlankInLine(char c) { return c != '\n' && IsBlank(c); }
+
+char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool SameAsciiAt(std::string_view t, size_t at, std::string_view name) {
+    if (t.size() - at < name.size()) return false;
+    // Most candidates differ in their first letter; spare them the call.
+    if (!name.empty() && FoldAscii(t[at]) != FoldAscii(name[0])) return false;
+    return SameTextAscii(t.substr(at, name.size()), name);
+}
+
+// The first section called `name`. Most "[" open a section of another name,
+// so each is first checked against the name, and only a match pays for
+// finding its line.
 std::optional<TSection> FindSection(std::string_view t, std::string_view name, size_t from = 0) {
-    std::string_view found;
-    for (size_t h = NextHeader(t, from, found); h != npos;) {
-        const size_t body = LineAt(t, h).Next;
+    // A header ends at its first "]" and within its line: no such name matches.
+    if (name.find_first_of("]\n") != std::string_view::npos) return std::nullopt;
+    for (size_t open = Find(t, '[', from, t.size()); open != npos; open = Find(t, '[', open + 1, t.size())) {
+        size_t k = open + 1;
+        while (k < t.size() && IsBlankInLine(t[k])) ++k;
+        if (!SameAsciiAt(t, k, name)) continue;
+        k += name.size();
+        while (k < t.size() && IsBlankInLine(t[k])) ++k;
+        if (k == t.size() || t[k] != ']') continue;
+        size_t start = open;
+        while (start > 0 && IsBlankInLine(t[start - 1])) --start;
+        if (start > 0 && t[start - 1] != '\n') continue;  // "[" inside a line
+        const size_t body = LineAt(t, start).Next;
         std::string_view next;
         const size_t after = NextHeader(t, body, next);
-        if (SameTextAscii(found, name)) return TSection{h, body, after == npos ? t.size() : after};
-        h = after;
-        found = next;
+        return TSection{start, body, after == npos ? t.size() : after};
     }
     return std::nullopt;
 }
@@ -113,10 +135,21 @@ std::optional<TKey> FindKey(std::string_view t, const TSection& s, std::string_v
     return std::nullopt;
 }
 
-// The line end new lines get: the file's own, LF for a file without one.
+// The line end new lines get: the file's own (that of its first line), LF for
+// a file without one. A file whose only line ends in a bare CR gets its LF
+// after that CR, so it counts as CRLF already: the style must not change
+// between a save and the next.
 std::string_view NewLine(std::string_view t) {
     const size_t lf = Find(t, '\n', 0, t.size());
-    return lf != npos && lf > 0 && t[lf - 1] == '\r' ? "\r\n" : "\n";
+    if (lf == npos) return !t.empty() && t.back() == '\r' ? "\r\n" : "\n";
+    return lf > 0 && t[lf - 1] == '\r' ? "\r\n" : "\n";
+}
+
+// What ends the file's last line when it has no line end: nothing more is
+// added to the line itself.
+std::string_view EndOfLastLine(std::string_view t, std::string_view nl) {
+    if (t.empty() || t.back() == '\n') return {};
+    return t.back() == '\r' && nl == "\r\n" ? "\n" : nl;
 }
 
 void AppendUtf8(std::string& out, uint32_t cp) {
@@ -255,8 +288,7 @@ bool WriteValue(std::string& text, std::string_view Section, std::string_view Id
     const std::string_view nl = NewLine(text);
     const auto s = FindSection(text, Trim(Section));
     if (!s) {
-        std::string add;
-        if (!text.empty() && text.back() != '\n') add += nl;
+        std::string add(EndOfLastLine(text, nl));
         add.append("[").append(Section).append("]").append(nl);
         add.append(Ident).append("=").append(Value).append(nl);
         text += add;
@@ -284,8 +316,7 @@ bool WriteValue(std::string& text, std::string_view Section, std::string_view Id
         if (c.Begin < c.End) at = l.Next;
         pos = l.Next;
     }
-    std::string add;
-    if (at > 0 && text[at - 1] != '\n') add += nl;  // the file's last line had no line end
+    std::string add(EndOfLastLine(std::string_view(text).substr(0, at), nl));
     add.append(Ident).append("=").append(Value).append(nl);
     text.insert(at, add);
     return true;
