@@ -172,6 +172,8 @@ void TApplication::Run() {
     } catch (const std::exception& e) {
         ShowException(e);
     }
+    // Without a window nothing could ever end the loop.
+    if (!mainForm_ || !mainForm_->HandleAllocated()) Terminate();
     while (!terminated_) HandleMessage();
 }
 
