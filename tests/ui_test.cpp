@@ -128,8 +128,6 @@ TEST(FormEvents, CreateShowActivateDeactivateHideInOrder) {
     {
         HeadlessApp ui;
         auto* form = ui.App().CreateForm<TForm>();
-        // OnCreate is set by the derived class in real forms; here a second
-        // form shows that it runs inside CreateForm.
         form->OnShow = [&](TObject*) { log.push_back("show"); };
         form->OnActivate = [&](TObject*) { log.push_back("activate"); };
         form->OnDeactivate = [&](TObject*) { log.push_back("deactivate"); };
