@@ -37,7 +37,7 @@ struct TBackendEvent {
         MouseWheel,   // Delta: +1 away from the user, -1 towards
         KeyDown,      // Key: Windows virtual-key code; Alt: with Alt held
         KeyUp,
-        Text,         // Text: UTF-8 of typed characters
+        TextInput,    // Text: UTF-8 of typed characters
         FocusIn,      // the window became the active one
         FocusOut,
         CloseRequest, // the user asked the window to close
