@@ -1,0 +1,264 @@
+// The text engine: faces chosen for the form fonts, measurements against
+// FreeType's own metrics, and drawing (cell background, clip, blending).
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "platform/Graphics.h"
+#include "platform/TextEngine.h"
+
+using namespace zemtor;
+
+namespace {
+
+TFont Font(const char* name, int height, uint8_t style = 0, TColor color = clBlack) {
+    TFont f;
+    f.Name = name;
+    f.Height = height;
+    f.Style = style;
+    f.Color = color;
+    return f;
+}
+
+// The fonts the dialog's forms use.
+const TFont kDialog = Font("MS Sans Serif", 11);
+const TFont kDialogBold = Font("MS Sans Serif", 11, fsBold);
+const TFont kLists = Font("MS Sans Serif", 13, fsBold);
+const TFont kTitle = Font("Times New Roman", 48, fsBold | fsItalic, clBlue);
+const TFont kOk = Font("Symbol", 16, fsBold);
+
+int Width(const TFont& f, std::string_view s) { return text::Extent(f, s).cx; }
+
+// Is c on the straight line from a to b, channel by channel (within rounding)?
+bool Between(TColor c, TColor a, TColor b) {
+    double t = -1;
+    for (int sh : {16, 8, 0}) {
+        const int ca = (a >> sh) & 255, cb = (b >> sh) & 255, cc = (c >> sh) & 255;
+        if (ca == cb) {
+            if (std::abs(cc - ca) > 1) return false;
+            continue;
+        }
+        const double tc = double(cc - ca) / (cb - ca);
+        if (tc < -0.01 || tc > 1.01) return false;
+        if (t >= 0 && std::abs(t - tc) > 0.02) return false;
+        t = tc;
+    }
+    return true;
+}
+
+std::string OutPath(const char* name) { return std::string(ZEMTOR_BINARY_DIR) + "/" + name; }
+
+// A binary PPM: enough to look at the drawing.
+void WritePpm(const TBitmap& b, const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fprintf(f, "P6\n%d %d\n255\n", b.Width(), b.Height());
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) {
+            const TColor c = b.Pixel(x, y);
+            const unsigned char rgb[3] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
+            std::fwrite(rgb, 1, 3, f);
+        }
+    std::fclose(f);
+}
+
+}  // namespace
+
+TEST(TextFaces, FormFontsMapToInstalledFacesOfTheirSizeAndStyle) {
+    struct Case {
+        TFont font;
+        std::vector<std::string> families;  // acceptable, in order of preference
+    } cases[] = {
+        {kDialog, {"Liberation Sans", "DejaVu Sans"}},
+        {kDialogBold, {"Liberation Sans", "DejaVu Sans"}},
+        {kLists, {"Liberation Sans", "DejaVu Sans"}},
+        {kTitle, {"Liberation Serif", "DejaVu Serif"}},
+        {kOk, {"Liberation Sans", "DejaVu Sans"}},
+    };
+    for (const Case& c : cases) {
+        const text::TFaceInfo info = text::Resolve(c.font);
+        SCOPED_TRACE(c.font.Name + " " + std::to_string(c.font.Height) + " -> " + info.Family + " " + info.File);
+        EXPECT_NE(std::find(c.families.begin(), c.families.end(), info.Family), c.families.end());
+        EXPECT_EQ(info.PixelSize, c.font.Height);
+        // Liberation and DejaVu both ship every style we ask for.
+        EXPECT_FALSE(info.SyntheticBold);
+        EXPECT_FALSE(info.SyntheticItalic);
+    }
+    // "Symbol" must not pick a symbol face: "OK" has to read as OK.
+    EXPECT_EQ(text::Resolve(kOk).File, text::Resolve(Font("MS Sans Serif", 16, fsBold)).File);
+    // The forms' negative height means the same em size.
+    EXPECT_EQ(text::Extent(Font("MS Sans Serif", -13), "Vagones:"), text::Extent(Font("MS Sans Serif", 13), "Vagones:"));
+}
+
+TEST(TextMetrics, LineHeightIsTheFacesAscenderMinusDescender) {
+    FT_Library lib;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    for (const TFont& f : {kDialog, kDialogBold, kLists, kTitle, kOk}) {
+        const text::TFaceInfo info = text::Resolve(f);
+        FT_Face face;
+        ASSERT_EQ(FT_New_Face(lib, info.File.c_str(), info.Index, &face), 0) << info.File;
+        // Unhinted design metrics scaled to the em size; hinting rounds each to
+        // whole pixels, so the line may differ by up to one pixel per edge.
+        const double scale = double(f.Height) / face->units_per_EM;
+        const double line = (face->ascender - face->descender) * scale;
+        const int height = text::Extent(f, "Xj").cy;
+        EXPECT_NEAR(height, line, 2.0) << info.File << " at " << f.Height;
+        EXPECT_EQ(height, info.Ascent + info.Descent);
+        // One height for every text of the font, the empty one too.
+        for (const char* s : {"", "a", "Xj", "Información", "___", "ÁÉÍ"})
+            EXPECT_EQ(text::Extent(f, s).cy, height) << "'" << s << "'";
+
+        // The advance of a text follows the face's own advances within
+        // hinting's rounding of each glyph.
+        const std::string sample = "Configuracion v12_32";
+        FT_Set_Pixel_Sizes(face, 0, f.Height);
+        double linear = 0;
+        for (char ch : sample) {
+            FT_Load_Char(face, static_cast<unsigned char>(ch), FT_LOAD_NO_HINTING);
+            linear += face->glyph->linearHoriAdvance / 65536.0;
+        }
+        if (!info.SyntheticBold) {
+            EXPECT_NEAR(Width(f, sample), linear, 0.75 * sample.size()) << info.File;
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+}
+
+TEST(TextMetrics, WidthsAddUpWithoutKerningAndGrowWithSizeAndBold) {
+    // Pairs that kerning would tighten ("AV", "To") add up exactly all the same.
+    for (const TFont& f : {kDialog, kLists, kTitle}) {
+        for (auto [a, b] : {std::pair{"a", "b"}, {"A", "V"}, {"T", "o"}, {"D.", "Tracción"}, {"Informaci", "ón"}}) {
+            const std::string ab = std::string(a) + b;
+            EXPECT_EQ(Width(f, ab), Width(f, a) + Width(f, b)) << f.Name << " '" << ab << "'";
+        }
+        EXPECT_EQ(Width(f, ""), 0);
+    }
+    EXPECT_GT(Width(kDialogBold, "Material:"), Width(kDialog, "Material:"));
+    EXPECT_GT(text::Extent(kLists, "Xj").cy, text::Extent(kDialog, "Xj").cy);
+    EXPECT_GT(text::Extent(kTitle, "Xj").cy, text::Extent(kLists, "Xj").cy);
+    EXPECT_GT(Width(kLists, "Vagones"), Width(kDialog, "Vagones"));
+}
+
+TEST(TextMetrics, Utf8IsDecodedAndBadBytesStillMeasure) {
+    // "ó" is one character of its own width, not two bytes' worth of boxes.
+    EXPECT_EQ(Width(kDialog, "ó"), Width(kDialog, "o"));
+    EXPECT_EQ(Width(kDialog, "Tracción"), Width(kDialog, "Traccion"));
+    EXPECT_EQ(Width(kDialog, "\xC3\xB3"), Width(kDialog, "ó"));
+    // A lone continuation byte or a truncated sequence reads as U+FFFD per
+    // byte, and a truncated sequence at the end does not read past it.
+    const int replacement = Width(kDialog, "\xEF\xBF\xBD");
+    EXPECT_GT(replacement, 0);
+    EXPECT_EQ(Width(kDialog, "a\xB3" "b"), Width(kDialog, "ab") + replacement);
+    EXPECT_EQ(Width(kDialog, std::string_view("o\xC3", 2)), Width(kDialog, "o") + replacement);
+    EXPECT_EQ(Width(kDialog, "\xED\xA0\x80"), 3 * replacement);  // a surrogate is not a character
+}
+
+TEST(TextDraw, FillsTheCellsAndDrawsInsideThemOnly) {
+    const TColor sentinel = 0x123456, bg = clBtnFace, fg = clBlack;
+    TBitmap b(120, 30);
+    b.FillRect({0, 0, 120, 30}, sentinel);
+    const TFont f = Font("MS Sans Serif", 11, 0, fg);
+    const TSize ext = text::Extent(f, "Velocidad:");
+    const int x = 7, y = 5;
+    text::Draw(b, {0, 0, 120, 30}, x, y, f, "Velocidad:", &bg);
+
+    const TRect cell = Bounds(x, y, ext.cx, ext.cy);
+    int full = 0, partial = 0;
+    for (int py = 0; py < b.Height(); ++py)
+        for (int px = 0; px < b.Width(); ++px) {
+            const TColor c = b.Pixel(px, py);
+            if (!cell.Contains({px, py})) {
+                ASSERT_EQ(c, sentinel) << "outside the cell at " << px << "," << py;
+                continue;
+            }
+            ASSERT_TRUE(Between(c, bg, fg)) << std::hex << c << " at " << std::dec << px << "," << py;
+            full += c == fg;
+            partial += c != fg && c != bg;
+        }
+    // Hinted at 11 pixels the stems are solid: crisp text has full-ink pixels,
+    // and the antialiased edges blend towards the cell colour.
+    EXPECT_GT(full, 20);
+    EXPECT_GT(partial, 0);
+}
+
+TEST(TextDraw, ClipLimitsEveryPixelAndKeepsTheRestIdentical) {
+    const TColor sentinel = 0x00FF00, bg = clWhite;
+    TBitmap whole(200, 70), clipped(200, 70);
+    whole.FillRect({0, 0, 200, 70}, sentinel);
+    clipped.FillRect({0, 0, 200, 70}, sentinel);
+    const TRect clip{30, 12, 95, 41};
+    text::Draw(whole, {0, 0, 200, 70}, 3, 2, kTitle, "Zemtor", &bg);
+    text::Draw(clipped, clip, 3, 2, kTitle, "Zemtor", &bg);
+    for (int y = 0; y < 70; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const TColor expect = clip.Contains({x, y}) ? whole.Pixel(x, y) : sentinel;
+            ASSERT_EQ(clipped.Pixel(x, y), expect) << x << "," << y;
+        }
+    // Text partly or wholly off the picture, and a clip outside it, are harmless.
+    text::Draw(clipped, {0, 0, 200, 70}, -40, -20, kTitle, "Zemtor", &bg);
+    text::Draw(clipped, {0, 0, 200, 70}, 190, 60, kTitle, "Zemtor", &bg);
+    text::Draw(clipped, {300, 300, 400, 400}, 0, 0, kTitle, "Zemtor", &bg);
+    text::Draw(clipped, {-50, -50, 500, 500}, 150, 50, kTitle, "Zemtor", nullptr);
+}
+
+TEST(TextDraw, TransparentTextBlendsWithThePicture) {
+    const TColor under = clRed, fg = clWhite;
+    TBitmap b(80, 20);
+    b.FillRect({0, 0, 80, 20}, under);
+    text::Draw(b, {0, 0, 80, 20}, 2, 2, Font("MS Sans Serif", 11, fsBold, fg), "Borrar", nullptr);
+    int ink = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 80; ++x) {
+            ASSERT_TRUE(Between(b.Pixel(x, y), under, fg)) << x << "," << y;
+            ink += b.Pixel(x, y) != under;
+        }
+    EXPECT_GT(ink, 30);
+    // The same text drawn on a cell background looks different only where
+    // there is no full ink.
+    TBitmap o(80, 20);
+    o.FillRect({0, 0, 80, 20}, under);
+    const TColor black = clBlack;
+    text::Draw(o, {0, 0, 80, 20}, 2, 2, Font("MS Sans Serif", 11, fsBold, fg), "Borrar", &black);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 80; ++x)
+            if (b.Pixel(x, y) == fg) {
+                ASSERT_EQ(o.Pixel(x, y), fg) << x << "," << y;
+            }
+}
+
+// The dialog's texts in their fonts, written out to be looked at.
+TEST(TextDraw, DialogTextsScreenshot) {
+    TBitmap b(540, 200);
+    b.FillRect({0, 0, 540, 200}, clBtnFace);
+    const TColor face = clBtnFace, white = clWindow;
+    const TFont titleL = kTitle;
+    text::Draw(b, {0, 0, 540, 200}, 12, 0, titleL, "Zem", &face);
+    text::Draw(b, {0, 0, 540, 200}, 12 + Width(titleL, "Zem"), 0, titleL, "tor", &face);
+    text::Draw(b, {0, 0, 540, 200}, 430 + (93 - Width(kOk, "OK")) / 2, 24, kOk, "OK", &face);
+    text::Draw(b, {0, 0, 540, 200}, 12, 60, kLists, "Material:", &face);
+    text::Draw(b, {0, 0, 540, 200}, 144, 60, kLists, "Vehiculos:", &face);
+    text::Draw(b, {0, 0, 540, 200}, 12, 80, kLists, "Locomotoras", &white);
+    int y = 100;
+    for (const char* s : {"Titular:", "D.Tracción:", "Vagones:", "Dirección:", "Velocidad:"}) {
+        text::Draw(b, {0, 0, 540, 200}, 12, y, kDialogBold, s, &face);
+        y += text::Extent(kDialogBold, s).cy;
+    }
+    text::Draw(b, {0, 0, 540, 200}, 200, 100, kDialog, "Configuracion v12_32", &face);
+    text::Draw(b, {0, 0, 540, 200}, 200, 116, kDialog, "Información", &face);
+    text::Draw(b, {0, 0, 540, 200}, 200, 132, kDialog, "Ayuda sobre la configuración", &white);
+    text::Draw(b, {0, 0, 540, 200}, 200, 148, kDialog, "Borrar  Cancelar  1 2 3 4 5 6", nullptr);
+    const std::string path = OutPath("text_dialog.ppm");
+    WritePpm(b, path);
+    // Every line put ink on the picture.
+    for (int row : {25, 30, 66, 86, 105, 121, 137, 153}) {
+        int ink = 0;
+        for (int x = 0; x < 540; ++x) ink += b.Pixel(x, row) != clBtnFace && b.Pixel(x, row) != clWindow;
+        EXPECT_GT(ink, 0) << "row " << row;
+    }
+}
