@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ClassicLook.h"
+#include "platform/SysUtils.h"
 #include "platform/TextEngine.h"
 #include "platform/Timer.h"
 
@@ -28,6 +29,8 @@ int PrevChar(const std::string& s, int i) {
 
 int TextWidth(const TFont& f, std::string_view s) { return s.empty() ? 0 : text::Extent(f, s).cx; }
 int LineHeight(const TFont& f) { return text::Extent(f, "Ag").cy; }
+
+void Beep() {}
 
 constexpr int kBorder = 2;       // the sunken well's edge
 constexpr int kBarWidth = 16;    // a vertical scroll bar
@@ -218,10 +221,7 @@ void TEdit::ReplaceSelection(const std::string& s) {
     RestartCaret();
 }
 
-void TEdit::Refuse() {
-    if (TCustomForm* f = ParentForm()) (void)f;
-    PlatformBeep();
-}
+void TEdit::Refuse() { Beep(); }
 
 void TEdit::BoundsChanged() { ScrollToCaret(); }
 
