@@ -63,6 +63,9 @@ public:
     TPoint FormOrigin() const;
     TPoint ClientToScreen(TPoint p) const;
     TPoint ScreenToClient(TPoint p) const;
+    // The part of the control that its parents leave visible, in its form's
+    // client coordinates (empty when it is on no form).
+    TRect VisibleRectInForm() const;
 
     // ---- state
     bool Visible() const { return visible_; }
@@ -132,9 +135,35 @@ public:
     virtual void DragDrop(TObject* source, int x, int y);
     // Arms a drag of this control (immediate: start at once).
     void BeginDrag(bool immediate);
+    bool Dragging() const;
+    void EndDrag(bool drop);
+    // Called on the source when its drag ends (target nullptr: refused or
+    // cancelled); runs OnEndDrag.
+    virtual void DoEndDrag(TObject* target, int x, int y);
+
+    // While set, the mouse goes to this control whatever is under it.
+    bool MouseCapture() const;
+    void SetMouseCapture(bool v);
+
+    // ---- messages: the one switch that turns a message (positions in this
+    // control's client coordinates) into the typed handlers above.
+    virtual void WndProc(TMessage& m);
+    LRESULT Perform(UINT msg, WPARAM wParam, LPARAM lParam);
+    // The pop-up menu was asked for (right button released over the control,
+    // or the context-menu key): shows PopupMenu at a screen position through
+    // PopupMenuHandler.
+    virtual void ContextPopup(TPoint screenPos);
+    // Set by the menus module, so that controls need not know menus.
+    static inline std::function<void(TPopupMenu& menu, TControl& control, TPoint screenPos)> PopupMenuHandler;
 
 protected:
     virtual void Paint() {}
+    // What a window control paints under its face: its Color unless opaque.
+    virtual void EraseBackground() {}
+    // On: a left press and release inside the control calls Click (before
+    // MouseUp). Off by default, since buttons and lists click on their own
+    // terms; plain controls that want OnClick turn it on.
+    void SetClickOnMouseUp(bool v) { clickOnMouseUp_ = v; }
     // The parent's colour or font changed and this control follows it.
     virtual void ParentColorChanged();
     virtual void ParentFontChanged();
@@ -155,7 +184,9 @@ private:
     TDragMode dragMode_ = dmManual;
     bool showHint_ = false, parentShowHint_ = true;
     TCanvas canvas_;
+    bool clickOnMouseUp_ = false, clicked_ = false;
     friend class TWinControl;
+    friend class TCustomForm;
 };
 
 // Windowless: no focus, no children, painted onto the parent's surface.
@@ -179,6 +210,8 @@ public:
     void SetTabOrder(int v);
     bool TabStop() const { return tabStop_; }
     void SetTabStop(bool v) { tabStop_ = v; }
+    // The window children in tab order.
+    const std::vector<TWinControl*>& TabList() const { return tabList_; }
     virtual bool CanFocus() const;
     bool Focused() const;
     void SetFocus();
@@ -192,7 +225,10 @@ public:
     virtual void DoEnter();
     virtual void DoExit();
 
+    void WndProc(TMessage& m) override;
+
 protected:
+    void EraseBackground() override;
     // A window control paints its own face, then its children on top.
     void ParentColorChanged() override;
     void ParentFontChanged() override;
@@ -201,9 +237,11 @@ private:
     void InsertControl(TControl* c);
     void RemoveControl(TControl* c);
     std::vector<TControl*> controls_;
+    std::vector<TWinControl*> tabList_;  // window children in tab order
     int tabOrder_ = -1;
     bool tabStop_ = false;
     friend class TControl;
+    friend class TCustomForm;
 };
 
 }  // namespace zemtor
