@@ -6,6 +6,7 @@
 namespace zemtor {
 
 TSpeedButton::TSpeedButton(TComponent* AOwner) : TGraphicControl(AOwner) {
+    SetClickOnMouseUp(false);  // clicks after its own release handling
     SetBounds(0, 0, 25, 25);
 }
 

@@ -224,6 +224,9 @@ public:
     virtual void KeyPress(char& key);
     virtual void DoEnter();
     virtual void DoExit();
+    // A navigation key the form offers to every control before the focused
+    // one sees it (Ctrl+Tab turns a notebook's pages); true when taken.
+    virtual bool DialogKey(uint16_t /*key*/, TShiftState /*shift*/) { return false; }
 
     void WndProc(TMessage& m) override;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Application.h"
 #include "platform/ClassicLook.h"
 #include "platform/SysUtils.h"
 #include "platform/TextEngine.h"
@@ -30,7 +31,9 @@ int PrevChar(const std::string& s, int i) {
 int TextWidth(const TFont& f, std::string_view s) { return s.empty() ? 0 : text::Extent(f, s).cx; }
 int LineHeight(const TFont& f) { return text::Extent(f, "Ag").cy; }
 
-void Beep() {}
+void Beep() {
+    if (Application) Application->Backend().Beep();
+}
 
 constexpr int kBorder = 2;       // the sunken well's edge
 constexpr int kBarWidth = 16;    // a vertical scroll bar
@@ -290,7 +293,10 @@ void TEdit::KeyPress(char& key) {
         ReplaceSelection("");
         return;
     }
-    ReplaceSelection(std::string(1, key));
+    // Characters arrive one code point at a time, up to U+00FF.
+    std::string typed(1, key);
+    if (k >= 0x80) typed = {static_cast<char>(0xC0 | (k >> 6)), static_cast<char>(0x80 | (k & 0x3F))};
+    ReplaceSelection(typed);
 }
 
 void TEdit::DoEnter() {
@@ -365,6 +371,7 @@ private:
 };
 
 TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner), items_(std::make_unique<TItems>(this)) {
+    SetClickOnMouseUp(false);  // a list box clicks when its selection is made
     SetColor(clWindow);
     SetTabStop(true);
     SetBounds(0, 0, 121, 97);

@@ -56,6 +56,7 @@ void TTabPage::Paint() {
 // ---------------------------------------------------------------- TTabbedNotebook
 
 TTabbedNotebook::TTabbedNotebook(TComponent* AOwner) : TWinControl(AOwner) {
+    SetClickOnMouseUp(false);  // clicks when the user turns a page
     SetTabStop(true);
     SetBounds(0, 0, 300, 250);
 }
@@ -177,6 +178,12 @@ void TTabbedNotebook::KeyDown(uint16_t& key, TShiftState s) {
     } else if (key == VK_LEFT || key == VK_UP) {
         if (pageIndex_ > 0) UserChange(pageIndex_ - 1);
     }
+}
+
+bool TTabbedNotebook::DialogKey(uint16_t key, TShiftState shift) {
+    if (key != VK_TAB || !(shift & ssCtrl)) return false;
+    SelectNextPage(!(shift & ssShift));
+    return true;
 }
 
 void TTabbedNotebook::DoEnter() {

@@ -69,6 +69,7 @@ public:
 
     void MouseDown(TMouseButton b, TShiftState s, int x, int y) override;
     void KeyDown(uint16_t& key, TShiftState s) override;
+    bool DialogKey(uint16_t key, TShiftState shift) override;
     void DoEnter() override;
     void DoExit() override;
 
