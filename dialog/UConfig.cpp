@@ -104,8 +104,13 @@ void TConfiguracion::BuildForm() {
     SetClientHeight(420);
     OnActivate = [this](TObject* s) { FormActivate(s); };
 
-    // The product name in two labels that read as one word.
+    // The product name in two labels that read as one word: the first part
+    // keeps its laid-out width and ends where the second begins, whatever
+    // the width of the face standing in for the form's font.
     Label1 = PlaceLabel(this, "Label1", this, 12, 0, "Zem", kTitleFont);
+    Label1->SetAutoSize(false);
+    Label1->SetWidth(96);
+    Label1->SetAlignment(taRightJustify);
     Label2 = PlaceLabel(this, "Label2", this, 108, 0, "tor", kTitleFont);
 
     SpeedButton1 = Place<TSpeedButton>(this, "SpeedButton1", this, 430, 24, 93, 25);
