@@ -7,6 +7,10 @@
 
 namespace zemtor {
 
+bool TFileSystem::Writable(const std::string& path) {
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 int TFileSystem::Open(const std::string& path, int flags, mode_t mode) {
     int fd;
     do fd = ::open(path.c_str(), flags, mode);

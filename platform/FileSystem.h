@@ -17,6 +17,10 @@ class TFileSystem {
 public:
     virtual ~TFileSystem() = default;
 
+    // Whether we may write to an existing file (permission bits, ACLs, a
+    // read-only mount). A save replaces the file by a rename, which only
+    // needs the folder: this keeps a read-only file read-only.
+    virtual bool Writable(const std::string& path);
     // open(2); -1 on failure.
     virtual int Open(const std::string& path, int flags, mode_t mode);
     // read(2), retried on EINTR; -1 on failure, 0 at the end.

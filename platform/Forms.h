@@ -85,6 +85,7 @@ public:
     void Close();
     // Destroys the form once the messages being handled are done.
     void Release();
+    using TComponent::Release;  // releasing a component the form owns
     bool Active() const;
     HWND Handle() const { return hwnd_; }
     bool HandleAllocated() const { return window_ != 0; }

@@ -48,7 +48,8 @@ std::string BaseName(const std::string& path) {
 }
 
 // Follows symbolic links to the file they finally name, so a save replaces
-// that file and leaves the link in place. Empty (errno ELOOP) on a loop.
+// that file and leaves the link in place. Empty on a loop or a link too long
+// to follow.
 std::string FinalTarget(std::string path) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat st;
@@ -56,6 +57,10 @@ std::string FinalTarget(std::string path) {
         std::string target(PATH_MAX, '\0');
         const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
         if (n < 0) return path;
+        if (static_cast<size_t>(n) >= target.size()) {  // cut off: not a path we can follow
+            errno = ENAMETOOLONG;
+            return {};
+        }
         target.resize(static_cast<size_t>(n));
         path = target.empty() || target[0] == '/' ? target : DirName(path) + "/" + target;
     }
@@ -133,7 +138,8 @@ std::string SettingsDirectory() {
         // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rules say.
         const std::string home = HomeDirectory();
         if (home.empty()) return {};
-        base = WithoutTrailingSlashes(home) + "/.config";
+        base = WithoutTrailingSlashes(home);
+        base = (base == "/" ? "" : base) + "/.config";
     }
     base = WithoutTrailingSlashes(base);
     return (base == "/" ? "" : base) + "/zemtor";
@@ -262,6 +268,7 @@ TIniFile::Loaded TIniFile::Load() const {
 
 void TIniFile::Save(const Loaded& old, const std::string& text) {
     if (old.Target.empty()) Fail();
+    if (old.Exists && !fs_->Writable(old.Target)) Fail();  // a read-only file stays as it is
     // The settings directory is ours to create; a directory named in a path
     // is the caller's.
     if (fileName_.find('/') == std::string::npos) {

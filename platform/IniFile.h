@@ -6,9 +6,9 @@
 //
 // Reading never fails: a missing, unreadable or odd file gives the defaults.
 // A write replaces the whole file atomically (a new file beside the old one,
-// synced, renamed over it), keeps the old file's permission bits, writes
-// through a symbolic link to its target, and changes no line it was not asked
-// to change. A write that cannot be done raises Exception("Unable to write to
+// synced, renamed over it), refuses a file we may not write, keeps the old
+// file's permission bits, writes through a symbolic link to its target, and
+// changes no line it was not asked to change. A write that cannot be done raises Exception("Unable to write to
 // NAME") with the name given at creation, and leaves the old file as it was.
 //
 // The text, as the profile functions read it:

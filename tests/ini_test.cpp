@@ -40,9 +40,12 @@ protected:
 // A file system that fails one step of a save, and counts the saves.
 class FailingFs : public TFileSystem {
 public:
-    std::string failAt;  // "open", "read", "open-temp", "mode", "write", "sync", "close", "rename", "syncdir", "mkdir"
+    std::string failAt;  // "writable", "open", "read", "open-temp", "mode", "write", "sync", "close", "rename", "syncdir", "mkdir"
     int renames = 0;
 
+    bool Writable(const std::string& path) override {
+        return failAt == "writable" ? Fail(false) : TFileSystem::Writable(path);
+    }
     int Open(const std::string& path, int flags, mode_t mode) override {
         if (failAt == ((flags & O_CREAT) ? "open-temp" : "open")) return Fail(-1);
         return TFileSystem::Open(path, flags, mode);
@@ -345,6 +348,10 @@ TEST_F(IniTest, PathsAndTheSettingsDirectory) {
     EXPECT_EQ(SettingsDirectory(), root_ + "/home/.config/zemtor");
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(TIniFile("Zemtor.INI").Path(), root_ + "/home/.config/zemtor/Zemtor.INI");
+    setenv("HOME", "/", 1);
+    EXPECT_EQ(SettingsDirectory(), "/.config/zemtor");
+    setenv("XDG_CONFIG_HOME", "/", 1);
+    EXPECT_EQ(SettingsDirectory(), "/zemtor");
 
     // A name with a directory is a path; its folder is not ours to create.
     const std::string named = root_ + "/given/my.ini";
@@ -356,7 +363,7 @@ TEST_F(IniTest, PathsAndTheSettingsDirectory) {
 
 TEST_F(IniTest, FailedWriteLeavesTheOldFile) {
     const std::string old = "[Tren1]\nDT=1\n; keep me\n";
-    const char* steps[] = {"open", "read", "mkdir", "open-temp", "mode", "write", "sync", "close", "rename"};
+    const char* steps[] = {"writable", "open", "read", "mkdir", "open-temp", "mode", "write", "sync", "close", "rename"};
     for (const char* step : steps) {
         WriteFileBytes(SettingsFile(), old);
         FailingFs fs;
@@ -394,6 +401,8 @@ TEST_F(IniTest, WriteErrorsOnTheRealDisk) {
     if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; the seam test covers it";
     WriteFileBytes(SettingsFile(), "[A]\nx=1\n");
     ASSERT_EQ(chmod(SettingsFile().c_str(), 0200), 0);  // unreadable: must not be overwritten blind
+    ExpectWriteError([] { TIniFile("Zemtor.INI").WriteString("A", "x", "2"); });
+    ASSERT_EQ(chmod(SettingsFile().c_str(), 0444), 0);  // read-only file in a writable folder
     ExpectWriteError([] { TIniFile("Zemtor.INI").WriteString("A", "x", "2"); });
     ASSERT_EQ(chmod(SettingsFile().c_str(), 0644), 0);
     ASSERT_EQ(chmod(SettingsDir().c_str(), 0500), 0);  // read-only folder

@@ -1116,6 +1116,7 @@ struct UnitStyle {
     C lamp;               // tail lamp
     int nose;             // 0 flat front, 1 sloped, 2 rounded
     bool diesel;
+    bool plugDoors = false;  // single-leaf doors instead of two-leaf sliding ones
 };
 
 // One car of a multiple unit, w pixels, with a cab at the left when cab.
@@ -1131,7 +1132,7 @@ struct CarPlan {
 Img UnitCar(const UnitStyle& s, const CarPlan& p) {
     Img g(p.w, 50);
     const int x0 = 2, x1 = p.w - 3, top = 8, sole = 34;
-    const int noseLen = s.nose == 0 ? 3 : s.nose == 1 ? 9 : 12;
+    const int noseLen = s.nose == 0 ? 3 : s.nose == 1 ? 9 : 14;
     // Column tops: the cab end slopes or rounds towards the front.
     auto topAt = [&](int x) {
         if (!p.cab) return top;
@@ -1183,7 +1184,7 @@ Img UnitCar(const UnitStyle& s, const CarPlan& p) {
     }
     for (auto [a, b] : p.windows) Window(g, a, 12, b, 20, s.bandShade);
     for (auto [a, b] : p.doors) {
-        Door(g, a, 9, b, sole, s.bandShade, G4, true, 9);
+        Door(g, a, 9, b, sole, s.bandShade, G4, !s.plugDoors, 9);
         g.Fill(a + 1, sole + 1, b - 1, sole + 1, G3);
     }
     // Gangway to the next car.
@@ -1276,10 +1277,10 @@ Img Emu444() {
 // big windows in a black band, single-leaf plug doors, a diamond pantograph
 // on the middle car.
 Img Emu470() {
-    const UnitStyle s{0xffffff, 0xe6e8e6, 0xb4b8b4, 0x15181a, 0x0c0e10, 0xd23c26, 0x962614, 0xf0c020, 0xd23c26, 2, false};
-    CarPlan end{198, true, {}, {{64, 75}, {160, 171}}, -1};
+    const UnitStyle s{0xffffff, 0xe6e8e6, 0xb4b8b4, 0x15181a, 0x0c0e10, 0xd23c26, 0x962614, 0xf0c020, 0xd23c26, 2, false, true};
+    CarPlan end{198, true, {}, {{65, 74}, {161, 170}}, -1};
     end.windows = Join(Spread(40, 60, 1, 20), Join(Spread(80, 156, 3, 22), Spread(175, 192, 1, 16)));
-    CarPlan mid{194, false, {}, {{30, 41}, {152, 163}}, 97};
+    CarPlan mid{194, false, {}, {{31, 40}, {153, 162}}, 97};
     mid.windows = Join(Spread(6, 26, 1, 18), Join(Spread(46, 148, 4, 22), Spread(167, 188, 1, 18)));
     return ThreeCarUnit(590, s, end, mid, false);
 }
@@ -1421,6 +1422,27 @@ Img WorksTrain() {
         c.Fill(4, 33, 186, 36, G2);
         c.H(4, 186, 33, G3);
         c.H(4, 186, 37, G1);
+        // Jib: a lattice girder tapering to its head, resting on a support;
+        // its foot is pinned inside the crane house, drawn over it.
+        const int j0 = 6, j1 = 112;
+        auto chordTop = [&](int x) { return 16 - (x - j0) * 3 / (j1 - j0); };
+        auto chordBottom = [&](int x) { return 22 + (x - j0) * 3 / (j1 - j0); };
+        for (int x = j0; x <= j1; ++x) {
+            c.Set(x, chordTop(x), yel);
+            c.Set(x, chordTop(x) + 1, yelLo);
+            c.Set(x, chordBottom(x), yel);
+            c.Set(x, chordBottom(x) - 1, yelLo);
+        }
+        for (int x = j0; x + 6 <= j1; x += 6) {
+            c.Line(x, chordBottom(x) - 1, x + 3, chordTop(x + 3) + 1, yelHi);
+            c.Line(x + 3, chordTop(x + 3) + 1, x + 6, chordBottom(x + 6) - 1, yelHi);
+        }
+        c.Fill(j0 - 2, 14, j0 + 1, 24, yelLo);  // jib head with its sheave
+        c.Fill(j0 - 1, 17, j0, 20, G4);
+        c.Line(j0, 24, j0 + 1, 29, G4);         // hook hanging
+        c.Fill(j0, 29, j0 + 3, 31, G3);
+        c.Fill(40, 24, 46, 32, G2);             // jib rest
+        c.H(38, 48, 24, G3);
         // Crane house with its cab and counterweight (at the right).
         for (int y = 12; y <= 32; ++y) c.H(108, 170, y, Mix(yelHi, yelLo, (y - 12) / 20.0));
         c.Fill(170, 16, 182, 32, G2);  // counterweight
@@ -1431,22 +1453,8 @@ Img WorksTrain() {
         Window(c, 112, 15, 126, 24, yelLo);
         Door(c, 130, 13, 140, 32, yelLo, G4, false, 8);
         Louvres(c, 146, 15, 164, 24, yelLo, yelHi);
-        // Jib: a lattice girder resting on its support.
-        const int j0 = 6, j1 = 116, jt = 14, jb = 24;
-        c.H(j0, j1, jt, yel);
-        c.H(j0, j1, jb, yel);
-        c.H(j0, j1, jt + 1, yelLo);
-        c.H(j0, j1, jb - 1, yelLo);
-        for (int x = j0; x + 6 <= j1; x += 6) {
-            c.Line(x, jb - 1, x + 3, jt + 1, yelHi);
-            c.Line(x + 3, jt + 1, x + 6, jb - 1, yelHi);
-        }
-        c.Fill(j0 - 2, jt - 1, j0 + 1, jb + 1, yelLo);  // jib head with its sheaves
-        c.Fill(j0 - 1, jt + 3, j0, jt + 6, G4);
-        c.Line(j0, jb + 1, j0 + 2, 30, G4);  // hook hanging
-        c.Fill(j0 + 1, 30, j0 + 4, 31, G3);
-        c.Fill(40, jb + 1, 46, 32, G2);       // jib rest
-        c.H(38, 48, jb + 1, G3);
+        c.Fill(108, 26, 114, 31, yelLo);  // jib foot
+        c.Fill(110, 28, 112, 29, G4);
         // Stripes on the ends.
         for (int x = 4; x <= 10; ++x)
             for (int y = 33; y <= 36; ++y) c.Set(x, y, ((x + y) & 2) ? yel : blackStripe);
@@ -1586,12 +1594,12 @@ Img CatenaryStrip() {
 const std::vector<C> kVga16 = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xc0c0c0,
                                0x808080, 0xff0000, 0x00ff00, 0xffff00, 0x0000ff, 0xff00ff, 0x00ffff, 0xffffff};
 
-// A left-pointing arrow mask in 16 by 16: head over columns 2..8, shaft to 13.
+// A left-pointing arrow in 16 by 16: the head from its point at column 2 to
+// column 7, the shaft on to column 13, both centred between rows 7 and 8.
 bool ArrowMask(int x, int y) {
-    const int cy = 7;  // rows 7 and 8 are the middle
-    const int dy = y <= cy ? cy - y : y - cy - 1;
-    if (x >= 2 && x <= 8) return dy <= x - 2;   // head
-    if (x > 8 && x <= 13) return dy <= 2;       // shaft
+    const int dy = y <= 7 ? 7 - y : y - 8;  // 0 on the two middle rows
+    if (x >= 2 && x <= 7) return dy <= x - 2;
+    if (x > 7 && x <= 13) return dy <= 2;
     return false;
 }
 
