@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "platform/Application.h"
-#include "platform/Bmp.h"
 #include "platform/IniFile.h"
-#include "resources/Embedded.h"
+#include "settings/BuiltInBitmaps.h"
 
 namespace zemtor {
 
@@ -60,10 +59,10 @@ const TPageNames kPages[kTrainSlotCount] = {
 };
 
 // The dialog's own pictures, stored with its layout.
-TBitmap DialogPicture(const char* path) {
-    const resources::Blob* b = resources::Find(path);
-    if (!b) throw Exception(std::string("Missing built-in picture ") + path);
-    return LoadBmp(b->data, b->size);
+TBitmap DialogPicture(const char* name) {
+    std::optional<TBitmap> b = BuiltInBitmaps::DialogPicture(name);
+    if (!b) throw Exception(std::string("Missing built-in picture ") + name);
+    return std::move(*b);
 }
 
 template <class T>
@@ -141,7 +140,7 @@ void TConfiguracion::BuildForm() {
     Panel1->SetTabOrder(2);
     Image1 = Place<TImage>(this, "Image1", Panel1, 4, 3, 517, 50);
     Image2 = Place<TImage>(this, "Image2", Panel1, 1, 53, 523, 7);
-    Image2->SetPicture(DialogPicture("dialog/VIA.bmp"));
+    Image2->SetPicture(DialogPicture("VIA"));
 
     TabbedNotebook1 = Place<TTabbedNotebook>(this, "TabbedNotebook1", this, 272, 148, 257, 267);
     TabbedNotebook1->SetFont(kNotebookFont);
@@ -175,8 +174,8 @@ void TConfiguracion::BuildForm() {
     MainMenu1->Items()->Add(Ayuda1);
     SetMenu(MainMenu1);
 
-    const TBitmap leftGlyph = DialogPicture("dialog/ARROWLEFT.bmp");
-    const TBitmap rightGlyph = DialogPicture("dialog/ARROWRIGHT.bmp");
+    const TBitmap leftGlyph = DialogPicture("ARROWLEFT");
+    const TBitmap rightGlyph = DialogPicture("ARROWRIGHT");
     for (int page = 0; page < kTrainSlotCount; ++page) BuildPage(page, leftGlyph, rightGlyph);
 }
 
