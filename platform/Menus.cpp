@@ -89,6 +89,7 @@ struct TState {
     int hot = -1;                    // row in `rows`
     std::vector<TMenuItem*> rows;    // the visible sub-items of `parent`
     TCustomForm* altForm = nullptr;  // Alt went down alone on this form
+    TCustomForm* swallowUp = nullptr;  // a press there closed the menu: its release is ours too
 };
 
 TState g;
@@ -278,6 +279,7 @@ void OpenPopup(TCustomForm* form, TPopupMenu* menu, TPoint p) {
 
 void Cancel(TCustomForm* form) {
     if (g.altForm == form) g.altForm = nullptr;
+    if (g.swallowUp == form) g.swallowUp = nullptr;
     if (g.form == form) Exit();
 }
 
@@ -286,6 +288,10 @@ bool MouseInput(TCustomForm* form, UINT msg, TPoint p) {
                       msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDBLCLK;
     const bool up = msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_MBUTTONUP;
     if (down || up) g.altForm = nullptr;
+    if (g.swallowUp == form && (up || msg == WM_MOUSEMOVE)) {
+        if (up) g.swallowUp = nullptr;
+        return true;
+    }
     if (!Active(form)) {
         if (!OnBar(form, p)) return false;
         // The bar strip is no control's: a left press there opens a menu.
@@ -312,12 +318,17 @@ bool MouseInput(TCustomForm* form, UINT msg, TPoint p) {
     if (down) {
         if (row >= 0 || g.box.Contains(p)) return true;  // chosen on release
         if (bar >= 0 && !g.popup) {
-            if (g.mode == mdOpen && bar == g.barIndex) Exit();  // a second press closes it
-            else OpenBarItem(form, bar, false);
+            if (g.mode == mdOpen && bar == g.barIndex) {
+                Exit();  // a second press closes it
+                g.swallowUp = form;
+            } else {
+                OpenBarItem(form, bar, false);
+            }
             return true;
         }
         // A press anywhere else only closes the menu.
         Exit();
+        g.swallowUp = form;
         return true;
     }
     if (up && msg != WM_MBUTTONUP && row >= 0) {

@@ -634,7 +634,8 @@ void TListBox::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
 }
 
 void TListBox::MouseWheel(TShiftState s, int delta, int x, int y) {
-    SetTopIndex(topIndex_ - 3 * delta);
+    // Three rows per notch of 120, as the desktop scrolls.
+    SetTopIndex(topIndex_ - 3 * delta / 120);
     TWinControl::MouseWheel(s, delta, x, y);
 }
 
