@@ -322,6 +322,23 @@ TEST_F(DialogTest, FocusGoesToTheCategoryListAfterTheLoad) {
     EXPECT_EQ(seen, "269") << "the entry handler runs after the load";
 }
 
+TEST_F(DialogTest, ClosingTheWindowOtherwiseSavesNothing) {
+    TConfiguracion* d = Open();
+    ClickCentre(d->BtnDirRig1);
+    ui.Backend().RequestClose(d->BackendWindow());
+    ui.Process();
+    EXPECT_TRUE(ui.App().Terminated());
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+}
+
+TEST_F(DialogTest, AnIdleDialogWakesNothing) {
+    TConfiguracion* d = Open("[Tren1]\nTitular=269\n");
+    ASSERT_EQ(Focused(d), d->ListBox1);
+    EXPECT_FALSE(ui.App().NextDeadlineUs().has_value()) << "no timer runs while the dialog waits";
+    d->Edit3->SetFocus();
+    EXPECT_TRUE(ui.App().NextDeadlineUs().has_value()) << "the caret blinks in a focused box";
+}
+
 // ---------------------------------------------------------------- the failed save
 
 TEST_F(DialogTest, AFailedSaveShowsTheErrorBoxAndKeepsTheDialogAndTheFile) {
