@@ -679,6 +679,12 @@ void TListBox::DoEnter() {
     TWinControl::DoEnter();
 }
 
+void TListBox::DoEndDrag(TObject* target, int x, int y) {
+    // A drag of the list took the button's release: the press is over.
+    tracking_ = false;
+    TWinControl::DoEndDrag(target, x, y);
+}
+
 void TListBox::DoExit() {
     tracking_ = false;
     Invalidate();

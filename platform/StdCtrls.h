@@ -158,6 +158,7 @@ public:
     void KeyPress(char& key) override;
     void DoEnter() override;
     void DoExit() override;
+    void DoEndDrag(TObject* target, int x, int y) override;
 
 protected:
     void Paint() override;

@@ -189,6 +189,39 @@ TEST_F(WidgetTest, ListBoxDraggingWithTheButtonHeldMovesTheSelection) {
     EXPECT_EQ(log, (std::vector<std::string>{"click 0", "down", "click 2"}));
 }
 
+TEST_F(WidgetTest, ListBoxAsDragSourceKeepsThePressedItem) {
+    TListBox* source = List(4);
+    source->OnMouseDown = [source](TObject*, TMouseButton b, TShiftState, int x, int y) {
+        if (b == mbLeft && source->ItemAtPos({x, y}, true) >= 0) source->BeginDrag(false);
+    };
+    auto* target = Add<TEdit>(200, 10, 121, 21);
+    std::string dropped;
+    target->OnDragOver = [](TObject*, TObject* src, int, int, TDragState, bool& accept) {
+        accept = dynamic_cast<TListBox*>(src) != nullptr;
+    };
+    target->OnDragDrop = [&](TObject*, TObject*, int, int) {
+        dropped = source->Items()[source->ItemIndex()];
+    };
+    Show();
+    const TPoint a = Screen(source, 10, source->ItemRect(0).Top + 3);
+    const TPoint b = Screen(target, 20, 10);
+    // Over the other items on the way: the selection stays on the one pressed.
+    ui.MoveMouse(a.x, a.y);
+    ui.Press();
+    ui.MoveMouse(a.x, a.y + 30);
+    ui.MoveMouse(b.x, b.y);
+    ui.Release();
+    EXPECT_EQ(dropped, "Aitem");
+    EXPECT_EQ(source->ItemIndex(), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"click 0"}));
+    // Released before the drag starts: an ordinary click, nothing dropped.
+    dropped.clear();
+    const TPoint c = Screen(source, 10, source->ItemRect(2).Top + 3);
+    ui.Drag(c.x, c.y, c.x + 4, c.y + 4);
+    EXPECT_EQ(source->ItemIndex(), 2);
+    EXPECT_EQ(dropped, "");
+}
+
 TEST_F(WidgetTest, ListBoxLooksClassic) {
     TListBox* lb = List(3);
     Show();
