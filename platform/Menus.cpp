@@ -9,11 +9,18 @@
 
 namespace zemtor {
 
+namespace menus {
+namespace {
+void ItemGone(const TMenuItem* item);
+}
+}  // namespace menus
+
 // ================================================================ items
 
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
 
 TMenuItem::~TMenuItem() {
+    menus::ItemGone(this);  // an open menu that lists it closes
     if (parent_) parent_->Remove(this);
     for (TMenuItem* i : items_) i->parent_ = nullptr;
 }
@@ -226,6 +233,11 @@ void MoveHot(int dir) {
 }
 
 bool OnBar(const TCustomForm* f, TPoint p) { return f->ClientTop() > 0 && p.y >= 0 && p.y < f->ClientTop(); }
+
+void ItemGone(const TMenuItem* item) {
+    if (!g.form) return;
+    if (g.parent == item || std::find(g.rows.begin(), g.rows.end(), item) != g.rows.end()) Exit();
+}
 
 }  // namespace
 

@@ -229,7 +229,10 @@ void TEdit::Refuse() { Beep(); }
 void TEdit::BoundsChanged() { ScrollToCaret(); }
 
 void TEdit::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
-    if (b == mbLeft) {
+    if (b == mbLeft && dblClicked_) {
+        // The press of a double click: keep what the double click selected.
+        dblClicked_ = false;
+    } else if (b == mbLeft) {
         if (CanFocus() && !Focused()) SetFocus();
         MoveCaret(OffsetAt(x), (s & ssShift) != 0);
         selecting_ = true;
@@ -248,6 +251,7 @@ void TEdit::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
 }
 
 void TEdit::DblClick() {
+    dblClicked_ = true;
     SelectAll();
     TWinControl::DblClick();
 }

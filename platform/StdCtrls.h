@@ -115,6 +115,7 @@ private:
     int anchor_ = 0, caret_ = 0;  // selection is [min, max) of the two
     int scrollX_ = 0;             // pixels of text hidden at the left
     bool selecting_ = false;      // left button held since a press in the text
+    bool dblClicked_ = false;     // the press that follows is a double click's
     bool caretOn_ = false;
     TTimer* blink_ = nullptr;
 };

@@ -27,13 +27,8 @@ bool HasFocusInside(const TWinControl* w) {
 }
 
 // The first control in tab order on a page (depth first, as Tab walks).
-TWinControl* FirstTabStop(TWinControl* w) {
-    std::vector<TWinControl*> kids;
-    for (TControl* c : w->Controls())
-        if (auto* wc = dynamic_cast<TWinControl*>(c)) kids.push_back(wc);
-    std::stable_sort(kids.begin(), kids.end(),
-                     [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
-    for (TWinControl* k : kids) {
+TWinControl* FirstTabStop(const TWinControl* w) {
+    for (TWinControl* k : w->TabList()) {
         if (!k->Visible() || !k->ControlEnabled()) continue;
         if (k->TabStop() && k->CanFocus()) return k;
         if (TWinControl* inner = FirstTabStop(k)) return inner;

@@ -290,6 +290,8 @@ TEST_F(WidgetTest, EditableEditTypesDeletesAndPlacesTheCaretByMouse) {
     ClickOn(e, x, 10);
     EXPECT_EQ(e->SelStart(), 1);
     EXPECT_EQ(e->SelLength(), 0);
+    ClickOn(e, x, 10);  // the second click of a double click
+    EXPECT_EQ(e->SelLength(), 3) << "a double click selects the text";
 }
 
 // ---------------------------------------------------------------- TSpinEdit
