@@ -77,6 +77,11 @@ void TSpeedButton::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
 }
 
 void TSpeedButton::MouseMove(TShiftState s, int x, int y) {
+    if (tracking_ && !(s & ssLeft)) {
+        // The release went elsewhere (the window lost the mouse).
+        tracking_ = false;
+        Invalidate();
+    }
     if (tracking_) {
         const bool over = ClientRect().Contains({x, y});
         if (over != over_) {

@@ -298,13 +298,16 @@ void TCustomForm::DoActivate() {
         if (!SelectNext(nullptr, true)) SetFocusedControl(nullptr);
         return;
     }
+    const bool kept = target == focused_;
     SetFocusedControl(target);
+    if (kept && focused_ == target) target->WindowFocusChanged(true);
 }
 
 void TCustomForm::DoDeactivate() {
     menus::Cancel(this);
     EndDrag(false);
     capture_ = nullptr;
+    if (focused_) focused_->WindowFocusChanged(false);
     if (OnDeactivate) OnDeactivate(this);
 }
 

@@ -91,6 +91,12 @@ void TSpinEdit::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
         repeat_ = Make<TTimer>();
         repeat_->SetEnabled(false);
         repeat_->SetOnTimer([this](TObject*) {
+            // The press ended somewhere we were not told of (the window lost
+            // the mouse): stop rather than step on for ever.
+            if (!MouseCapture()) {
+                EndPress();
+                return;
+            }
             if (over_) Step(pressed_);
             repeat_->SetInterval(kRepeatMs);
         });
@@ -101,7 +107,15 @@ void TSpinEdit::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
     TWinControl::MouseDown(b, s, x, y);
 }
 
+void TSpinEdit::EndPress() {
+    pressed_ = spNone;
+    over_ = false;
+    if (repeat_) repeat_->SetEnabled(false);
+    Invalidate();
+}
+
 void TSpinEdit::MouseMove(TShiftState s, int x, int y) {
+    if (pressed_ != spNone && !(s & ssLeft)) EndPress();
     if (pressed_ == spNone) {
         TEdit::MouseMove(s, x, y);
         return;
@@ -116,10 +130,7 @@ void TSpinEdit::MouseMove(TShiftState s, int x, int y) {
 
 void TSpinEdit::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
     if (b == mbLeft && pressed_ != spNone) {
-        pressed_ = spNone;
-        over_ = false;
-        if (repeat_) repeat_->SetEnabled(false);
-        Invalidate();
+        EndPress();
         TWinControl::MouseUp(b, s, x, y);
         return;
     }

@@ -48,6 +48,7 @@ private:
     enum TPart : uint8_t { spNone, spUp, spDown };
     TPart PartAt(TPoint p) const;
     void Step(TPart part);
+    void EndPress();
     int CheckValue(int v) const;
 
     int minValue_ = 0, maxValue_ = 0, increment_ = 1;

@@ -241,6 +241,7 @@ void TEdit::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
 }
 
 void TEdit::MouseMove(TShiftState s, int x, int y) {
+    if (!(s & ssLeft)) selecting_ = false;
     if (selecting_) MoveCaret(OffsetAt(x), true);
     TWinControl::MouseMove(s, x, y);
 }
@@ -318,6 +319,13 @@ void TEdit::DoEnter() {
     if (autoSelect_) SelectAll();
     Invalidate();
     TWinControl::DoEnter();
+}
+
+void TEdit::WindowFocusChanged(bool focused) {
+    // The caret is the focused window's only: no blinking behind other windows.
+    caretOn_ = focused;
+    if (blink_) blink_->SetEnabled(focused);
+    Invalidate();
 }
 
 void TEdit::DoExit() {
@@ -518,6 +526,13 @@ void TListBox::BarStep(TBarPart part) {
 }
 
 void TListBox::BarRepeat() {
+    if (!MouseCapture()) {
+        // The press ended where we were not told of it.
+        barPressed_ = barHot_ = bpNone;
+        repeat_->SetEnabled(false);
+        Invalidate();
+        return;
+    }
     // Page parts repeat only while the thumb has not reached the pointer.
     barHot_ = BarPartAt(barPoint_) == barPressed_ ? barPressed_ : bpNone;
     if (barHot_ != bpNone && barPressed_ != bpThumb) BarStep(barPressed_);
@@ -593,6 +608,12 @@ void TListBox::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
 }
 
 void TListBox::MouseMove(TShiftState s, int x, int y) {
+    if (barPressed_ != bpNone && !(s & ssLeft)) {
+        barPressed_ = barHot_ = bpNone;
+        if (repeat_) repeat_->SetEnabled(false);
+        Invalidate();
+    }
+    if (!(s & ssLeft)) tracking_ = false;
     if (barPressed_ != bpNone) {
         barPoint_ = {x, y};
         if (barPressed_ == bpThumb) {

@@ -82,6 +82,7 @@ public:
     void KeyPress(char& key) override;
     void DoEnter() override;
     void DoExit() override;
+    void WindowFocusChanged(bool focused) override;
 
     // True while the caret is drawn (it blinks while the edit has the focus).
     bool CaretShown() const { return caretOn_ && Focused(); }

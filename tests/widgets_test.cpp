@@ -312,8 +312,22 @@ TEST_F(WidgetTest, SpinEditKeepsItsRangeAndReadsBadTextAsItsMinimum) {
     EXPECT_EQ(s->Value(), 1);
     s->UpClick();
     EXPECT_EQ(s->Value(), 2);
-    // Editable, it takes digits.
+    // Held while the window loses the mouse: the repeat stops with it.
     Show();
+    const TPoint up = Screen(s, s->UpButtonRect().Left + 2, s->UpButtonRect().Top + 2);
+    ui.MoveMouse(up.x, up.y);
+    ui.Press();
+    EXPECT_EQ(s->Value(), 3);
+    ui.Focus(nullptr);
+    ui.Advance(2000);
+    EXPECT_EQ(s->Value(), 3);
+    EXPECT_FALSE(ui.App().NextDeadlineUs().has_value()) << "nor does the caret blink in an inactive window";
+    EXPECT_FALSE(s->CaretShown());
+    ui.Release();
+    ui.Focus(form);
+    EXPECT_TRUE(s->CaretShown()) << "back in front, the caret shows again";
+    s->SetValue(2);
+    // Editable, it takes digits.
     s->SetEditorEnabled(true);
     s->SetFocus();
     ui.Key(VK_END);
