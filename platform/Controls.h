@@ -10,6 +10,15 @@
 //
 // Properties are methods: Width() reads, SetWidth(v) writes. Events are
 // public std::function members named as the forms name them.
+//
+// Input: the form turns each mouse or key message into a call of the
+// control's WndProc (positions in the control's own client coordinates),
+// whose one switch calls the typed virtuals below (MouseDown, KeyDown, ...);
+// their defaults call the events. The wheel's delta is in 120ths of a notch
+// (+120 away from the user). Drawing: Invalidate asks for a paint by the
+// loop; Repaint paints at once into the form's surface, and the loop shows
+// it when it next goes idle, so everything drawn in one tick reaches the
+// screen in one frame.
 
 #include <functional>
 #include <vector>
@@ -63,6 +72,9 @@ public:
     TPoint FormOrigin() const;
     TPoint ClientToScreen(TPoint p) const;
     TPoint ScreenToClient(TPoint p) const;
+    // The part of the control that its parents leave visible, in its form's
+    // client coordinates (empty when it is on no form).
+    TRect VisibleRectInForm() const;
 
     // ---- state
     bool Visible() const { return visible_; }
@@ -89,6 +101,7 @@ public:
 
     TPopupMenu* PopupMenu() const { return popupMenu_; }
     void SetPopupMenu(TPopupMenu* m) { popupMenu_ = m; }
+    // dmAutomatic: a left press arms a drag instead of reaching MouseDown.
     TDragMode DragMode() const { return dragMode_; }
     void SetDragMode(TDragMode m) { dragMode_ = m; }
     bool ShowHint() const { return showHint_; }
@@ -103,8 +116,9 @@ public:
     // Redraw later (the next paint of the form).
     void Invalidate();
     // Redraw at once, within the call: Paint when the control is showing on
-    // an existing window, then present its rectangle. Not erased first when
-    // opaque.
+    // an existing window (with the controls above it), into the form's
+    // surface; the loop shows the rectangle when it next goes idle. Not
+    // erased first when opaque.
     void Repaint();
     TCustomForm* ParentForm() const;
 
@@ -132,9 +146,35 @@ public:
     virtual void DragDrop(TObject* source, int x, int y);
     // Arms a drag of this control (immediate: start at once).
     void BeginDrag(bool immediate);
+    bool Dragging() const;
+    void EndDrag(bool drop);
+    // Called on the source when its drag ends (target nullptr: refused or
+    // cancelled); runs OnEndDrag.
+    virtual void DoEndDrag(TObject* target, int x, int y);
+
+    // While set, the mouse goes to this control whatever is under it.
+    bool MouseCapture() const;
+    void SetMouseCapture(bool v);
+
+    // ---- messages: the one switch that turns a message (positions in this
+    // control's client coordinates) into the typed handlers above.
+    virtual void WndProc(TMessage& m);
+    LRESULT Perform(UINT msg, WPARAM wParam, LPARAM lParam);
+    // The pop-up menu was asked for (right button released over the control,
+    // or the context-menu key): shows PopupMenu at a screen position through
+    // PopupMenuHandler.
+    virtual void ContextPopup(TPoint screenPos);
+    // Set by the menus module, so that controls need not know menus.
+    static inline std::function<void(TPopupMenu& menu, TControl& control, TPoint screenPos)> PopupMenuHandler;
 
 protected:
     virtual void Paint() {}
+    // What a window control paints under its face: its Color unless opaque.
+    virtual void EraseBackground() {}
+    // On: a left press and release inside the control calls Click (before
+    // MouseUp). Off by default, since buttons and lists click on their own
+    // terms; plain controls that want OnClick turn it on.
+    void SetClickOnMouseUp(bool v) { clickOnMouseUp_ = v; }
     // The parent's colour or font changed and this control follows it.
     virtual void ParentColorChanged();
     virtual void ParentFontChanged();
@@ -155,7 +195,9 @@ private:
     TDragMode dragMode_ = dmManual;
     bool showHint_ = false, parentShowHint_ = true;
     TCanvas canvas_;
+    bool clickOnMouseUp_ = false, clicked_ = false;
     friend class TWinControl;
+    friend class TCustomForm;
 };
 
 // Windowless: no focus, no children, painted onto the parent's surface.
@@ -171,15 +213,23 @@ public:
 
     const std::vector<TControl*>& Controls() const { return controls_; }
     int ControlCount() const { return static_cast<int>(controls_.size()); }
-    // The topmost visible, enabled child under a point of the client area.
+    // The topmost visible, enabled child under a point of the client area
+    // (the last given this parent lies on top).
     TControl* ControlAtPos(TPoint p) const;
 
     // ---- focus
+    // The index among the parent's window children; setting it moves the
+    // control there and renumbers the others.
     int TabOrder() const { return tabOrder_; }
     void SetTabOrder(int v);
     bool TabStop() const { return tabStop_; }
     void SetTabStop(bool v) { tabStop_ = v; }
+    // The window children in tab order.
+    const std::vector<TWinControl*>& TabList() const { return tabList_; }
+    // Visible and enabled up to the form (the form itself need not be shown).
     virtual bool CanFocus() const;
+    // The form's focused control is this one (the keys come here while the
+    // form is active).
     bool Focused() const;
     void SetFocus();
     TNotifyEvent OnEnter, OnExit;
@@ -192,8 +242,12 @@ public:
     virtual void DoEnter();
     virtual void DoExit();
 
+    void WndProc(TMessage& m) override;
+
 protected:
-    // A window control paints its own face, then its children on top.
+    // A window control fills itself with its Color, paints its face, then
+    // its children paint on top.
+    void EraseBackground() override;
     void ParentColorChanged() override;
     void ParentFontChanged() override;
 
@@ -201,9 +255,11 @@ private:
     void InsertControl(TControl* c);
     void RemoveControl(TControl* c);
     std::vector<TControl*> controls_;
+    std::vector<TWinControl*> tabList_;  // window children in tab order
     int tabOrder_ = -1;
     bool tabStop_ = false;
     friend class TControl;
+    friend class TCustomForm;
 };
 
 }  // namespace zemtor

@@ -31,7 +31,10 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 // description (a form's layout) is being read into it.
 class TComponent : public TObject {
 public:
-    explicit TComponent(TComponent* AOwner = nullptr) : owner_(AOwner) {}
+    // A component made while its owner is being read from a stored
+    // description is part of that description: it starts loading as well.
+    explicit TComponent(TComponent* AOwner = nullptr)
+        : owner_(AOwner), loading_(AOwner != nullptr && AOwner->Loading()) {}
     ~TComponent() override;
 
     TComponent(const TComponent&) = delete;
@@ -55,6 +58,9 @@ public:
     }
     // Releases (destroys) a component this one owns; false if it is not ours.
     bool Release(TComponent* c);
+    // The components this one owns, in order of creation.
+    int ComponentCount() const { return static_cast<int>(owned_.size()); }
+    TComponent* Components(int index) const { return owned_.at(static_cast<size_t>(index)).get(); }
 
     // Loading state: true while a stored description is read into it.
     bool Loading() const { return loading_; }
@@ -65,8 +71,8 @@ public:
 
 private:
     TComponent* owner_;
-    std::string name_;
     bool loading_ = false;
+    std::string name_;
     std::vector<std::unique_ptr<TComponent>> owned_;
 };
 

@@ -24,6 +24,7 @@ struct TWindowParams {
     bool Borderless = false;  // no caption bar, no frame
     bool Resizable = false;
     bool Fullscreen = false;  // covers the primary screen from its top-left corner
+    bool Popup = false;       // a pop-up (menu): on top, takes no focus, no frame
 };
 
 // Native input, already in our terms. Positions are client coordinates of the
@@ -75,6 +76,15 @@ public:
     // Shows the given region of the window's surface (same size as the client
     // area). Drivers copy only that region; the frame shows whole, never half.
     virtual void Present(TWindowId id, const TBitmap& surface, const TRect& region) = 0;
+    // Several regions of one frame at once (the loop calls this once per
+    // frame with everything drawn since the last one); drivers that can
+    // update several rectangles in one go override it.
+    virtual void PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) {
+        for (int i = 0; i < count; ++i) Present(id, surface, regions[i]);
+    }
+    // A borderless window covering the primary screen (wsMaximized), or back.
+    virtual void SetFullscreen(TWindowId, bool) {}
+    virtual void MinimizeWindow(TWindowId) {}
 
     // ---- input and waiting
     virtual bool PollEvent(TBackendEvent& out) = 0;
@@ -104,6 +114,9 @@ public:
     // false when it could not be handed over.
     virtual bool OpenWithDesktop(const std::string&) { return false; }
     virtual void Beep() {}
+    // Asks the desktop to start its screensaver (SC_SCREENSAVE reaching
+    // DefWindowProcA).
+    virtual void StartScreenSaver() {}
 };
 
 // The registry: SDL when a display is there, headless otherwise or when asked.

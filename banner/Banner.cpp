@@ -1,0 +1,361 @@
+#include "banner/Banner.h"
+
+#include <algorithm>
+
+namespace zemtor {
+
+namespace {
+
+// Counts nested text renderings for the time of one rendering.
+class DepthGuard {
+public:
+    explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+    ~DepthGuard() { --depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int& depth_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- lifetime
+
+TBanner::TBanner(TComponent* AOwner) : TGraphicControl(AOwner) {
+    // Every frame covers the whole rectangle, so nothing needs erasing first.
+    SetOpaque(true);
+    SetWidth(100);
+    SetHeight(100);
+    // The control library's own default for a control's colour.
+    SetColor(clWindow);
+    SetParentColor(true);
+    picture_ = std::make_unique<TBitmap>();
+    lines_ = std::make_unique<TStringList>();
+    scrollTimer_ = Make<TTimer>();
+    scrollTimer_->SetEnabled(false);
+    scrollTimer_->SetInterval(200);
+    scrollInterval_ = 200;
+    scrollTimer_->SetOnTimer([this](TObject*) { ScrollTick(); });
+}
+
+TBanner::~TBanner() {
+    // The timer goes first so that no tick can reach a half-destroyed banner.
+    Release(scrollTimer_);
+    scrollTimer_ = nullptr;
+    lines_.reset();
+    picture_.reset();
+}
+
+void TBanner::Loaded() {
+    TGraphicControl::Loaded();
+    if (!scrollText_.empty()) SetScrollText(scrollText_);
+    if (lines_->Count() > 0) RenderLines();
+    if (autoEnable_ && picture_ && picture_->Height() > 0) SetEnabled(true);
+}
+
+// ---------------------------------------------------------------- content
+
+void TBanner::SetBitmap(const TBitmap* picture) {
+    if (!picture_) picture_ = std::make_unique<TBitmap>();
+    picture_->Assign(picture);
+    scrollText_.clear();
+    lines_->Clear();
+    if (autoEnable_ && picture_->Width() != 0) SetEnabled(true);
+}
+
+void TBanner::NewRenderingPicture() {
+    picture_ = std::make_unique<TBitmap>();
+    TCanvas& c = picture_->Canvas();
+    c.Font = Font();
+    c.Pen.Color = Color();
+    c.Brush.Color = Color();
+}
+
+void TBanner::SetScrollText(const std::string& text) {
+    const std::string t = text;  // may be our own ScrollText
+    DepthGuard rendering(renderDepth_);
+    SetEnabled(false);
+    lines_->Clear();
+    NewRenderingPicture();
+    TCanvas& c = picture_->Canvas();
+    const TSize size = c.TextExtent(t);
+    picture_->SetSize(size.cx, size.cy);
+    c.FillRect({0, 0, size.cx, size.cy});
+    c.TextOut(0, 0, t);
+    scrollText_ = t;
+    if (autoEnable_) SetEnabled(true);
+}
+
+void TBanner::SetLines(const TStrings& lines) {
+    if (&lines != lines_.get()) lines_->Assign(lines);
+    RenderLines();
+}
+
+void TBanner::SetLinesAlign(TAlignment a) {
+    if (a == linesAlign_) return;
+    linesAlign_ = a;
+    if (lines_->Count() > 0) RenderLines();
+}
+
+void TBanner::RenderLines() {
+    DepthGuard rendering(renderDepth_);
+    const bool wasScrolling = enabled_;
+    SetEnabled(false);
+    scrollText_.clear();
+    NewRenderingPicture();
+    TCanvas& c = picture_->Canvas();
+
+    const int count = lines_->Count();
+    std::vector<int> widths(static_cast<size_t>(count));
+    int widest = 0;
+    for (int i = 0; i < count; ++i) {
+        widths[static_cast<size_t>(i)] = c.TextWidth((*lines_)[i]);
+        if (widths[static_cast<size_t>(i)] > widest) widest = widths[static_cast<size_t>(i)];
+    }
+    const int lineHeight = c.TextHeight("Xj");
+    picture_->SetSize(widest, count * lineHeight);
+    c.FillRect({0, 0, widest, picture_->Height()});
+    for (int i = 0; i < count; ++i) {
+        const int slack = widest - widths[static_cast<size_t>(i)];
+        int x = slack / 2;
+        if (linesAlign_ == taLeftJustify) x = 0;
+        if (linesAlign_ == taRightJustify) x = slack;
+        c.TextOut(x, i * lineHeight, (*lines_)[i]);
+    }
+    if (wasScrolling || autoEnable_) SetEnabled(true);
+}
+
+// ---------------------------------------------------------------- scrolling
+
+void TBanner::SetEnabled(bool v) {
+    if (Loading()) return;
+    if (v && !PictureUsable()) {
+        // A rendering that switches on and still has nothing to show would
+        // render again for ever: text that renders to nothing counts as no
+        // content at all.
+        if (renderDepth_ > 0 || !HasTextContent()) throw Exception(kNoContentError);
+        if (lines_->Count() > 0)
+            RenderLines();
+        else
+            SetScrollText(scrollText_);
+        if (!PictureUsable()) throw Exception(kNoContentError);
+    }
+    if (!v && HasTextContent() && picture_) {
+        // The rendering is only a cache of the text; it is made again on
+        // switching on, with the font and colour of that time.
+        freedSize_ = {picture_->Width(), picture_->Height()};
+        picture_.reset();
+    }
+    scrollTimer_->SetEnabled(v);
+    enabled_ = v;
+    if (v) {
+        if (OnEnable) OnEnable(this);
+    } else if (OnDisable) {
+        OnDisable(this);
+    }
+}
+
+void TBanner::SetScrollDirection(TScrollDirection d) {
+    const TScrollDirection o = direction_;
+    if (d == o) return;
+    // A text banner that is off has no picture: use the size of its last
+    // rendering, which is what switching on will most likely render again.
+    const int pw = picture_ ? picture_->Width() : freedSize_.cx;
+    const int ph = picture_ ? picture_->Height() : freedSize_.cy;
+    int p = scrollPosition_;
+    if (IsHorizontal(d))
+        p = IsHorizontal(o) ? pw + Width() - p : pw;
+    else
+        p = IsHorizontal(o) ? ph : ph + Height() - p;
+    scrollPosition_ = static_cast<uint16_t>(p);
+    direction_ = d;
+}
+
+void TBanner::SetScrollInterval(uint16_t ms) {
+    scrollTimer_->SetInterval(ms);
+    scrollInterval_ = static_cast<uint16_t>(scrollTimer_->Interval());
+}
+
+int TBanner::PictureExtent() const {
+    if (!picture_) return 0;
+    return IsHorizontal(direction_) ? picture_->Width() : picture_->Height();
+}
+
+int TBanner::ControlExtent() const { return IsHorizontal(direction_) ? Width() : Height(); }
+
+void TBanner::ScrollTick() {
+    scrollPosition_ = static_cast<uint16_t>(scrollPosition_ + scrollPixels_);
+    const int64_t pe = PictureExtent();
+    const int64_t ce = ControlExtent();
+    if (noGap_) {
+        // Repeated subtraction of the extent, done at once; a position equal
+        // to the extent stays. Nothing to repeat without an extent.
+        if (pe <= 0)
+            scrollPosition_ = 0;
+        else if (scrollPosition_ > pe)
+            scrollPosition_ = static_cast<uint16_t>((scrollPosition_ - 1) % pe + 1);
+    } else if (pe + ce < scrollPosition_) {
+        if (onlyOnce_)
+            SetEnabled(false);
+        else
+            scrollPosition_ = 0;
+    }
+    Repaint();
+    if (OnScroll) OnScroll(this);
+}
+
+// ---------------------------------------------------------------- painting
+
+void TBanner::Paint() {
+    if (noGap_)
+        PaintNoGap();
+    else
+        PaintWithGap();
+}
+
+bool TBanner::BeginFrame() {
+    const int w = Width(), h = Height();
+    if (!picture_ || !Visible()) {
+        TCanvas& c = Canvas();
+        c.Pen.Color = Color();
+        c.Brush.Color = Color();
+        c.Rectangle({0, 0, w, h});
+        return false;
+    }
+    if (w <= 0 || h <= 0) return false;
+    if (buffer_.Width() != w || buffer_.Height() != h) buffer_.SetSize(w, h);
+    covered_.clear();
+    coveredAcross_ = 0;
+    return true;
+}
+
+void TBanner::CopyAlong(int srcA, int srcB, int dstA) {
+    if (srcB <= srcA) return;
+    const TBitmap& pic = *picture_;
+    const bool horizontal = IsHorizontal(direction_);
+    const TRect want = horizontal ? TRect{srcA, 0, srcB, pic.Height()} : TRect{0, srcA, pic.Width(), srcB};
+    const int wantX = horizontal ? dstA : 0, wantY = horizontal ? 0 : dstA;
+    // Clip the source to the picture, then the destination to the buffer,
+    // moving the other side along, so what we record is what was drawn.
+    const TRect s = want.Intersect({0, 0, pic.Width(), pic.Height()});
+    if (s.Empty()) return;
+    const int dx = wantX + (s.Left - want.Left), dy = wantY + (s.Top - want.Top);
+    const TRect d = Bounds(dx, dy, s.Width(), s.Height()).Intersect({0, 0, buffer_.Width(), buffer_.Height()});
+    if (d.Empty()) return;
+    buffer_.CopyRect(d.Left, d.Top, pic, Bounds(s.Left + d.Left - dx, s.Top + d.Top - dy, d.Width(), d.Height()));
+    if (horizontal) {
+        covered_.push_back({d.Left, d.Right});
+        coveredAcross_ = d.Bottom;
+    } else {
+        covered_.push_back({d.Top, d.Bottom});
+        coveredAcross_ = d.Right;
+    }
+}
+
+void TBanner::EndFrame() {
+    // Only what no copy covered gets the background, so each pixel of the
+    // buffer is written once.
+    const bool horizontal = IsHorizontal(direction_);
+    const int w = buffer_.Width(), h = buffer_.Height();
+    const int along = horizontal ? w : h;
+    const TColor bg = Color();
+    auto fill = [&](int a0, int a1, int c0, int c1) {
+        if (horizontal)
+            buffer_.FillRect({a0, c0, a1, c1}, bg);
+        else
+            buffer_.FillRect({c0, a0, c1, a1}, bg);
+    };
+    std::sort(covered_.begin(), covered_.end(), [](const Span& x, const Span& y) { return x.a < y.a; });
+    int next = 0;
+    for (const Span& s : covered_) {
+        if (s.a > next) fill(next, s.a, 0, coveredAcross_);
+        next = std::max(next, s.b);
+    }
+    fill(next, along, 0, coveredAcross_);
+    fill(0, along, coveredAcross_, horizontal ? h : w);
+    Canvas().Draw(0, 0, buffer_);
+}
+
+void TBanner::PaintWithGap() {
+    if (!BeginFrame()) return;
+    const int p = scrollPosition_;
+    const bool horizontal = IsHorizontal(direction_);
+    const int c = horizontal ? Width() : Height();
+    const int e = horizontal ? picture_->Width() : picture_->Height();
+    switch (direction_) {
+        case sdRightToLeft:
+        case sdBottomToTop:
+            // Enters at the far edge: the picture's head shows first.
+            if (p < c)
+                CopyAlong(0, std::min(p, e), c - p);
+            else
+                CopyAlong(p - c, std::min(p, e), 0);
+            break;
+        case sdLeftToRight:
+        case sdTopToBottom:
+            // Enters at the near edge: the picture's tail shows first.
+            if (p < c) {
+                if (p < e)
+                    CopyAlong(e - p, e, 0);
+                else
+                    CopyAlong(0, e, p - e);
+            } else if (p <= e) {
+                CopyAlong(e - p, e + c - p, 0);
+            } else {
+                CopyAlong(0, e + c - p, p - e);
+            }
+            break;
+    }
+    EndFrame();
+}
+
+void TBanner::PaintNoGap() {
+    if (!BeginFrame()) return;
+    const int p = scrollPosition_;
+    const bool horizontal = IsHorizontal(direction_);
+    const int c = horizontal ? Width() : Height();
+    const int e = horizontal ? picture_->Width() : picture_->Height();
+    // A picture without extent has nothing to repeat: background only, as
+    // in gap mode.
+    if (e <= 0) {
+        EndFrame();
+        return;
+    }
+    switch (direction_) {
+        case sdRightToLeft:
+        case sdBottomToTop:
+            if (p > c) {
+                CopyAlong(p - c, p, 0);
+            } else {
+                CopyAlong(0, p, c - p);
+                int at = e + p;
+                for (; at < c; at += e) CopyAlong(0, e, c - at);
+                CopyAlong(at - c, e, 0);
+            }
+            break;
+        case sdLeftToRight:
+            if (p > c) {
+                CopyAlong(0, e, p - e);
+            } else {
+                CopyAlong(e - p, e, 0);
+                int at = e + p;
+                for (; at < c; at += e) CopyAlong(0, e, at - e);
+                CopyAlong(0, e + c - at, at - e);
+            }
+            break;
+        case sdTopToBottom:
+            if (p > c) {
+                CopyAlong(e - p, e + c - p, 0);
+            } else {
+                CopyAlong(e - p, e, 0);
+                int at = e + p;
+                for (; at < c; at += e) CopyAlong(0, e, at - e);
+                CopyAlong(0, e + c - at, at - e);
+            }
+            break;
+    }
+    EndFrame();
+}
+
+}  // namespace zemtor

@@ -1,0 +1,153 @@
+#pragma once
+// TBanner: a windowless control that moves a picture through its rectangle,
+// a fixed number of pixels on every tick of its own timer, in one of four
+// directions: once with a gap between passes, or repeated end to end
+// (NoGap). The picture is either given (SetBitmap copies it) or rendered from
+// one line of text (ScrollText) or several aligned lines (Lines).
+//
+// Every property write with a side effect (rendering, switching the timer,
+// events) does so in the order the forms rely on; see the comments below.
+// ScrollPosition is a 16-bit count of pixels travelled: additions wrap
+// modulo 65536 and comparisons use signed sums of picture and control
+// extents, so very large pictures wrap instead of ending a pass.
+//
+// Each frame is composed off-screen and reaches the control's surface in
+// one copy. The off-screen buffer is kept between paints of the same size,
+// so a paint costs about the memory traffic of the frame itself.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/Graphics.h"
+#include "platform/Strings.h"
+#include "platform/Timer.h"
+
+namespace zemtor {
+
+enum TScrollDirection : uint8_t {
+    sdRightToLeft = 0,
+    sdLeftToRight = 1,
+    sdTopToBottom = 2,
+    sdBottomToTop = 3,
+};
+
+// Values 0 and 1 are horizontal; every other value counts as vertical.
+inline bool IsHorizontal(TScrollDirection d) { return d == sdRightToLeft || d == sdLeftToRight; }
+
+class TBanner : public TGraphicControl {
+public:
+    // The one error the banner raises itself.
+    static constexpr const char* kNoContentError = "Assign a bitmap or text to banner before enabling";
+
+    explicit TBanner(TComponent* AOwner);
+    ~TBanner() override;
+
+    // ---- content
+    // The banner's own picture, or nullptr while a text banner is switched
+    // off. Changing it through this pointer neither renders nor switches on.
+    TBitmap* Bitmap() const { return picture_.get(); }
+    // Copies the picture (nullptr: the banner's becomes empty), ends any text
+    // content and, with AutoEnable, switches on when the copy is wider than 0.
+    void SetBitmap(const TBitmap* picture);
+    void SetBitmap(const TBitmap& picture) { SetBitmap(&picture); }
+
+    const std::string& ScrollText() const { return scrollText_; }
+    // Renders one line: off, Lines cleared, new picture; on only by AutoEnable.
+    void SetScrollText(const std::string& text);
+
+    // Changing the list through this reference renders nothing.
+    TStrings& Lines() { return *lines_; }
+    const TStrings& Lines() const { return *lines_; }
+    // Copies the lines, then RenderLines (also for an empty list).
+    void SetLines(const TStrings& lines);
+    TAlignment LinesAlign() const { return linesAlign_; }
+    void SetLinesAlign(TAlignment a);
+    // Renders Lines into the picture; restores the scrolling of a banner
+    // that was running, or switches on by AutoEnable.
+    void RenderLines();
+
+    // ---- scrolling
+    bool AutoEnable() const { return autoEnable_; }
+    void SetAutoEnable(bool v) { autoEnable_ = v; }
+    bool Enabled() const { return enabled_; }
+    // No test for a change: every write runs all steps and fires its event.
+    // Ignored while loading. Raises kNoContentError when there is nothing
+    // to show.
+    void SetEnabled(bool v);
+    bool NoGap() const { return noGap_; }
+    void SetNoGap(bool v) { noGap_ = v; }
+    bool OnlyOnce() const { return onlyOnce_; }
+    void SetOnlyOnce(bool v) { onlyOnce_ = v; }
+    TScrollDirection ScrollDirection() const { return direction_; }
+    // Reversal on the same axis keeps the picture where it stands; a change
+    // of axis puts it against the edge the new direction enters from.
+    void SetScrollDirection(TScrollDirection d);
+    uint16_t ScrollInterval() const { return scrollInterval_; }
+    void SetScrollInterval(uint16_t ms);
+    uint16_t ScrollPixels() const { return scrollPixels_; }
+    void SetScrollPixels(uint16_t v) { scrollPixels_ = v; }
+    uint16_t ScrollPosition() const { return scrollPosition_; }
+
+    // The timer's event: advance, wrap or stop, redraw at once, OnScroll.
+    void ScrollTick();
+
+    void Loaded() override;
+
+    TNotifyEvent OnScroll, OnEnable, OnDisable;
+
+protected:
+    void Paint() override;
+    // The two painters; a descendant may replace either.
+    virtual void PaintWithGap();
+    virtual void PaintNoGap();
+
+private:
+    // Extents along the axis of motion (0 for an absent picture).
+    int PictureExtent() const;
+    int ControlExtent() const;
+    bool HasTextContent() const { return !scrollText_.empty() || lines_->Count() > 0; }
+    bool PictureUsable() const { return picture_ && !picture_->Empty(); }
+    // A fresh picture with the banner's font and colours on its canvas.
+    void NewRenderingPicture();
+
+    // Frame composition: false when the frame is a plain background (no
+    // picture or not visible), which is then already drawn.
+    bool BeginFrame();
+    // One 1:1 copy along the axis of motion: picture [srcA, srcB) to the
+    // buffer at dstA, the whole picture across the axis; clipped.
+    void CopyAlong(int srcA, int srcB, int dstA);
+    // Fills what no copy covered and puts the buffer on the surface.
+    void EndFrame();
+
+    bool autoEnable_ = true;
+    bool enabled_ = false;
+    bool noGap_ = false;
+    bool onlyOnce_ = false;
+    TScrollDirection direction_ = sdRightToLeft;
+    uint16_t scrollInterval_ = 200;
+    uint16_t scrollPixels_ = 4;
+    uint16_t scrollPosition_ = 0;
+    TAlignment linesAlign_ = taCenter;
+    std::string scrollText_;
+    std::unique_ptr<TBitmap> picture_;
+    std::unique_ptr<TStringList> lines_;
+    TTimer* scrollTimer_ = nullptr;  // owned as a component
+    // Size of the last text rendering freed on switching off, so a direction
+    // change meanwhile still has extents to work with.
+    TSize freedSize_{};
+    int renderDepth_ = 0;  // > 0 while a text rendering runs
+
+    // Off-screen frame, reused while the banner's size stays the same.
+    TBitmap buffer_;
+    // What the copies of the current frame covered: intervals along the
+    // axis, all spanning [0, coveredAcross_) across it. Kept as a member so
+    // its storage is reused from frame to frame.
+    struct Span { int a, b; };
+    std::vector<Span> covered_;
+    int coveredAcross_ = 0;
+};
+
+}  // namespace zemtor

@@ -1,0 +1,301 @@
+#include "platform/IniFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/FileSystem.h"
+#include "platform/IniText.h"
+#include "platform/SysUtils.h"
+
+namespace zemtor {
+
+namespace {
+
+std::string WithoutTrailingSlashes(std::string s) {
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+std::string HomeDirectory() {
+    if (const char* h = std::getenv("HOME"); h && h[0] == '/') return h;
+    std::vector<char> buf(16384);
+    passwd pw;
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
+std::string DirName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links to the file they finally name, so a save replaces
+// that file and leaves the link in place. Empty on a loop or a link too long
+// to follow.
+std::string FinalTarget(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) return path;
+        if (static_cast<size_t>(n) >= target.size()) {  // cut off: not a path we can follow
+            errno = ENAMETOOLONG;
+            return {};
+        }
+        target.resize(static_cast<size_t>(n));
+        path = target.empty() || target[0] == '/' ? target : DirName(path) + "/" + target;
+    }
+    errno = ELOOP;
+    return {};
+}
+
+enum class TReadResult { Ok, Missing, Unreadable };
+
+// Reads a whole regular file into buf[0, size). A FIFO or device is never
+// opened for blocking reads and counts as unreadable, like a directory.
+TReadResult ReadWhole(TFileSystem& fs, const std::string& path, std::unique_ptr<char[]>& buf,
+                      size_t& capacity, size_t& size, struct stat& st) {
+    size = 0;
+    if (path.empty()) return TReadResult::Missing;
+    const int fd = fs.Open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? TReadResult::Missing : TReadResult::Unreadable;
+    TReadResult result = TReadResult::Ok;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        result = TReadResult::Unreadable;
+    } else {
+        // One more byte than the file holds, so the first read usually ends it.
+        size_t want = static_cast<size_t>(st.st_size) + 1;
+        for (;;) {
+            if (capacity < want) {
+                size_t grown = std::max(want, capacity + capacity / 2);
+                std::unique_ptr<char[]> bigger(new char[grown]);
+                std::copy(buf.get(), buf.get() + size, bigger.get());
+                buf = std::move(bigger);
+                capacity = grown;
+            }
+            const ssize_t n = fs.Read(fd, buf.get() + size, capacity - size);
+            if (n < 0) {
+                result = TReadResult::Unreadable;
+                break;
+            }
+            if (n == 0) break;
+            size += static_cast<size_t>(n);
+            // Having got all fstat promised spares a read that only says "end";
+            // a file that grew meanwhile is read as it was at the fstat.
+            if (st.st_size > 0 && size >= static_cast<size_t>(st.st_size)) break;
+            if (size == capacity) want = capacity + 1;  // fstat gave no size (or too small a one)
+        }
+    }
+    fs.Close(fd);
+    return result;
+}
+
+// mkdir -p, with the mode the XDG rules ask for directories they create.
+bool MakeDirs(TFileSystem& fs, const std::string& dir) {
+    if (fs.MakeDir(dir, 0700)) return true;
+    if (errno != ENOENT || dir == "/" || dir.empty()) return false;
+    return MakeDirs(fs, DirName(dir)) && fs.MakeDir(dir, 0700);
+}
+
+std::string TempSuffix() {
+    static std::atomic<unsigned> counter{0};
+    const auto t = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    unsigned long long v = t ^ (static_cast<unsigned long long>(::getpid()) << 32) ^ counter++;
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string s;
+    for (int i = 0; i < 8; ++i, v /= 36) s += digits[v % 36];
+    return s;
+}
+
+}  // namespace
+
+std::string SettingsDirectory() {
+    std::string base;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') {
+        base = x;
+    } else {
+        // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rules say.
+        const std::string home = HomeDirectory();
+        if (home.empty()) return {};
+        base = WithoutTrailingSlashes(home);
+        base = (base == "/" ? "" : base) + "/.config";
+    }
+    base = WithoutTrailingSlashes(base);
+    return (base == "/" ? "" : base) + "/zemtor";
+}
+
+// What a write starts from: the file as it is now.
+struct TIniFile::Loaded {
+    std::string Target;  // the file a save replaces (links followed)
+    bool Exists = false;
+    mode_t Mode = 0;
+    ini::TDocument Doc;
+};
+
+struct TIniFile::Pending {
+    Loaded Old;
+    std::string Text;
+};
+
+TIniFile::TIniFile(std::string FileName, TFileSystem* fs)
+    : fileName_(std::move(FileName)), fs_(fs ? fs : &TFileSystem::Posix()) {}
+
+TIniFile::~TIniFile() = default;
+
+std::string TIniFile::Path() const {
+    if (fileName_.find('/') != std::string::npos) return fileName_;
+    const std::string dir = SettingsDirectory();
+    return dir.empty() ? std::string() : dir + "/" + fileName_;
+}
+
+void TIniFile::Fail() const { throw Exception("Unable to write to " + fileName_); }
+
+std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident,
+                                 std::string_view Default) const {
+    std::optional<std::string_view> value;
+    if (pending_) {
+        value = ini::FindValue(pending_->Text, Section, Ident);
+    } else {
+        size_t size;
+        struct stat st;
+        if (ReadWhole(*fs_, Path(), buffer_, capacity_, size, st) != TReadResult::Ok)
+            return std::string(Default);
+        const std::string_view bytes(buffer_.get(), size);
+        if (const auto plain = ini::PlainText(bytes)) {
+            value = ini::FindValue(*plain, Section, Ident);
+        } else {
+            const ini::TDocument doc = ini::Decode(bytes);
+            if (const auto v = ini::FindValue(doc.Text, Section, Ident)) return std::string(*v);
+        }
+    }
+    return std::string(value ? *value : Default);
+}
+
+int32_t TIniFile::ReadInteger(std::string_view Section, std::string_view Ident,
+                              int32_t Default) const {
+    std::string s = ReadString(Section, Ident, "");
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.replace(0, 2, "$");
+    int32_t v;
+    return TryStrToInt(s, v, /*signedHex=*/true) ? v : Default;
+}
+
+void TIniFile::WriteString(std::string_view Section, std::string_view Ident,
+                           std::string_view Value) {
+    // A line break would turn one value into several lines of the file.
+    if (!ini::FitsOnLine(Section) || !ini::FitsOnLine(Ident) || !ini::FitsOnLine(Value)) Fail();
+    Change([&](std::string& text) { return ini::WriteValue(text, Section, Ident, Value); });
+}
+
+void TIniFile::WriteInteger(std::string_view Section, std::string_view Ident, int32_t Value) {
+    WriteString(Section, Ident, std::to_string(Value));
+}
+
+void TIniFile::EraseSection(std::string_view Section) {
+    Change([&](std::string& text) { return ini::EraseSection(text, Section); });
+}
+
+void TIniFile::Update(const std::function<void()>& changes) {
+    if (pending_) {
+        changes();
+        return;
+    }
+    Pending p{Load(), {}};
+    p.Text = p.Old.Doc.Text;
+    pending_ = &p;
+    try {
+        changes();
+    } catch (...) {
+        pending_ = nullptr;
+        throw;
+    }
+    pending_ = nullptr;
+    if (p.Text != p.Old.Doc.Text) Save(p.Old, p.Text);
+}
+
+void TIniFile::Change(const std::function<bool(std::string&)>& edit) {
+    if (pending_) {
+        edit(pending_->Text);
+        return;
+    }
+    Loaded old = Load();
+    std::string text = old.Doc.Text;
+    // A change that changes nothing writes nothing (and so cannot fail).
+    if (edit(text) && text != old.Doc.Text) Save(old, text);
+}
+
+TIniFile::Loaded TIniFile::Load() const {
+    Loaded l;
+    const std::string path = Path();
+    if (!path.empty()) {
+        l.Target = FinalTarget(path);
+        if (l.Target.empty()) Fail();
+    }
+    std::unique_ptr<char[]> buf;
+    size_t capacity = 0, size = 0;
+    struct stat st;
+    switch (ReadWhole(*fs_, l.Target, buf, capacity, size, st)) {
+    case TReadResult::Missing: break;
+    case TReadResult::Unreadable: Fail();  // what we cannot read we must not overwrite
+    case TReadResult::Ok:
+        l.Exists = true;
+        l.Mode = st.st_mode & 07777;
+        l.Doc = ini::Decode(std::string_view(buf.get(), size));
+        break;
+    }
+    return l;
+}
+
+void TIniFile::Save(const Loaded& old, const std::string& text) {
+    if (old.Target.empty()) Fail();
+    if (old.Exists && !fs_->Writable(old.Target)) Fail();  // a read-only file stays as it is
+    // The settings directory is ours to create; a directory named in a path
+    // is the caller's.
+    if (fileName_.find('/') == std::string::npos) {
+        if (!MakeDirs(*fs_, SettingsDirectory())) Fail();
+    }
+    ini::TDocument doc{old.Doc.Encoding, text, old.Doc.Trailer};
+    const std::string bytes = ini::Encode(doc);
+    const std::string dir = DirName(old.Target);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = dir + "/." + BaseName(old.Target) + "." + TempSuffix();
+        fd = fs_->Open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) Fail();
+    }
+    if (fd < 0) Fail();
+    bool ok = (!old.Exists || fs_->SetMode(fd, old.Mode)) && fs_->Write(fd, bytes.data(), bytes.size()) &&
+              fs_->Sync(fd);
+    ok = fs_->Close(fd) && ok;
+    ok = ok && fs_->Rename(temp, old.Target);
+    if (!ok) {
+        fs_->Remove(temp);
+        Fail();
+    }
+    // The new file is in place and complete; syncing the directory only makes
+    // the rename survive a power cut, and some file systems cannot do it.
+    fs_->SyncDir(dir);
+}
+
+}  // namespace zemtor

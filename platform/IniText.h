@@ -1,0 +1,47 @@
+#pragma once
+// The text of an INI file in memory, without any file around it: decoding the
+// bytes (byte-order marks, UTF-16), finding a key's value, and the three
+// changes TIniFile makes. TIniFile.h describes the syntax; this is where it
+// is read. Every change touches only the lines it is about, and
+// Encode(Decode(bytes)) gives back the same bytes for any input.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zemtor::ini {
+
+enum class TEncoding { Bytes, Utf8Bom, Utf16LE, Utf16BE };
+
+// The file's text as the scanner sees it: bytes, or UTF-16 turned into UTF-8.
+struct TDocument {
+    TEncoding Encoding = TEncoding::Bytes;
+    std::string Text;     // without the byte-order mark
+    std::string Trailer;  // an odd last byte of a UTF-16 file, kept as it was
+};
+
+TDocument Decode(std::string_view bytes);
+std::string Encode(const TDocument& doc);
+// The text to scan without copying, when the bytes need no decoding (no
+// UTF-16): the bytes past a UTF-8 mark. nullopt for UTF-16.
+std::optional<std::string_view> PlainText(std::string_view bytes);
+
+constexpr size_t kMaxValue = 1023;  // characters a read gives back
+
+// The value of the first key Ident in the first section Section, trimmed,
+// unquoted and cut to kMaxValue; nullopt when the section, the key or its
+// "=" is missing. Names are trimmed and match without regard to ASCII case.
+std::optional<std::string_view> FindValue(std::string_view text, std::string_view Section,
+                                          std::string_view Ident);
+
+// The changes; each returns whether the text changed.
+bool WriteValue(std::string& text, std::string_view Section, std::string_view Ident,
+                std::string_view Value);
+bool EraseSection(std::string& text, std::string_view Section);
+
+// True when a section, key or value can be written as one line: no line
+// break and no NUL, which would break the lines around it.
+bool FitsOnLine(std::string_view s);
+
+}  // namespace zemtor::ini

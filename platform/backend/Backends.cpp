@@ -1,0 +1,36 @@
+// The one place that names the drivers: SDL when a display is there, the
+// headless driver when asked for.
+#include <cstdlib>
+
+#include "platform/backend/Backend.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#ifdef ZEMTOR_HAVE_SDL
+#include "platform/backend/sdl/SdlBackend.h"
+#endif
+
+namespace zemtor {
+
+namespace {
+
+bool Set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+}  // namespace
+
+std::unique_ptr<TBackend> CreateBackend(bool headless, std::string* whyNot) {
+    if (headless) return std::make_unique<THeadlessBackend>();
+    if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+        if (whyNot) *whyNot = "no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return nullptr;
+    }
+#ifdef ZEMTOR_HAVE_SDL
+    return CreateSdlBackend(whyNot);
+#else
+    if (whyNot) *whyNot = "this build has no display driver (SDL2 was not found when it was built)";
+    return nullptr;
+#endif
+}
+
+}  // namespace zemtor

@@ -1,0 +1,139 @@
+#pragma once
+// The headless driver: a screen in memory, a virtual clock and an input
+// queue that the caller fills. It is a real driver: forms present into the
+// screen as they would on a display, so tests read back the pixels a user
+// would see, and the scene's snapshot mode writes the screen as a PNG.
+//
+// Time never passes by itself; the caller moves the clock. WaitEvent (the
+// loop being idle) jumps the clock to the loop's next deadline, so
+// TApplication::Run goes through virtual time as fast as it can. It stops
+// with a Quit event at the time limit, if one is set, or when there is
+// nothing left to wait for (no user will ever come).
+//
+// Input is injected as a display would send it: positions in screen
+// coordinates go to the window under the pointer, or to the window where a
+// button was pressed while one is held; keys go to the focused window. A
+// window that is shown takes the focus, unless it is a pop-up.
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend/Backend.h"
+
+namespace zemtor {
+
+class THeadlessBackend : public TBackend {
+public:
+    explicit THeadlessBackend(TSize screen = {1920, 1080});
+
+    // ---- TBackend
+    const char* Name() const override { return "headless"; }
+    TSize ScreenSize() override { return {screen_.Width(), screen_.Height()}; }
+    TWindowId CreateWindow(const TWindowParams& params) override;
+    void DestroyWindow(TWindowId id) override;
+    void ShowWindow(TWindowId id, bool visible) override;
+    void SetWindowBounds(TWindowId id, const TRect& screenBounds) override;
+    void SetCaption(TWindowId id, const std::string& caption) override;
+    void Present(TWindowId id, const TBitmap& surface, const TRect& region) override;
+    void SetFullscreen(TWindowId id, bool on) override;
+    void MinimizeWindow(TWindowId id) override;
+    bool PollEvent(TBackendEvent& out) override;
+    void WaitEvent(std::optional<uint64_t> deadlineUs) override;
+    uint64_t NowUs() override { return now_; }
+    TPoint CursorPos() override { return cursor_; }
+    void SetCursorVisible(bool v) override { cursorVisible_ = v; }
+    void SetCursorShape(CursorShape s) override { cursorShape_ = s; }
+    void MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
+    bool OpenWithDesktop(const std::string& path) override;
+    void Beep() override { ++beeps_; }
+    void StartScreenSaver() override { ++screenSaverRequests_; }
+
+    // ---- the clock
+    void SetNowUs(uint64_t us) { now_ = us; }
+    void AdvanceUs(uint64_t us) { now_ += us; }
+    // Run ends (a Quit event) once the loop would wait past this time.
+    void SetTimeLimitUs(std::optional<uint64_t> us) { limit_ = us; }
+    // How often the loop waited: an idle loop waits once and stays.
+    int WaitCount() const { return waits_; }
+
+    // ---- input
+    void Inject(const TBackendEvent& e) { events_.push_back(e); }
+    void MoveMouse(int x, int y);
+    void PressButton(int button);  // 1 left, 2 right, 3 middle; at the cursor
+    void ReleaseButton(int button);
+    void Wheel(int delta);
+    void PressKey(int vk, bool shift = false, bool ctrl = false, bool alt = false);
+    void ReleaseKey(int vk, bool shift = false, bool ctrl = false, bool alt = false);
+    void TypeText(const std::string& utf8);
+    // Gives the focus to a window (0: to none), as a window manager does.
+    void FocusWindow(TWindowId id);
+    // The user asks to close a window (its close button).
+    void RequestClose(TWindowId id);
+    // The display goes away: the program must end.
+    void DisconnectDisplay();
+    bool HasPendingEvents() const { return !events_.empty(); }
+
+    // ---- reading back
+    const TBitmap& Screen() const { return screen_; }
+    TColor Pixel(int x, int y) const { return screen_.Pixel(x, y); }
+    bool WritePng(const std::string& path, std::string* error) const;
+
+    struct Window {
+        TWindowId id = 0;
+        TWindowParams params;
+        TRect bounds;  // the client area on the screen
+        bool visible = false, fullscreen = false, minimized = false;
+    };
+    const Window* FindWindow(TWindowId id) const;
+    // Visible windows, bottom first.
+    std::vector<TWindowId> StackingOrder() const;
+    TWindowId FocusedWindow() const { return focused_; }
+
+    struct Box {
+        std::string Text, Caption;
+        BoxIcon Icon;
+    };
+    const std::vector<Box>& MessageBoxes() const { return boxes_; }
+    void ClearMessageBoxes() { boxes_.clear(); }
+
+    bool CursorVisible() const { return cursorVisible_; }
+    CursorShape CurrentCursorShape() const { return cursorShape_; }
+    const std::vector<std::string>& OpenedFiles() const { return opened_; }
+    void SetOpenResult(bool ok) { openResult_ = ok; }
+    int Beeps() const { return beeps_; }
+    int ScreenSaverRequests() const { return screenSaverRequests_; }
+    uint64_t PresentCalls() const { return presentCalls_; }
+    uint64_t PresentedPixels() const { return presentedPixels_; }
+
+private:
+    Window* Find(TWindowId id);
+    TWindowId WindowAt(TPoint p) const;
+    TBackendEvent MouseEvent(TBackendEvent::Kind kind);
+    void Raise(TWindowId id);
+    void Uncover(const TRect& area);  // a window left this area: the ones beneath show again
+
+    TBitmap screen_;
+    std::vector<Window> windows_;  // bottom first
+    std::deque<TBackendEvent> events_;
+    TWindowId nextId_ = 1;
+    TWindowId focused_ = 0;
+    TWindowId grab_ = 0;
+    int buttons_ = 0;
+    bool shift_ = false, ctrl_ = false, alt_ = false;
+    uint64_t now_ = 0;
+    std::optional<uint64_t> limit_;
+    int waits_ = 0;
+    TPoint cursor_{};
+    bool cursorVisible_ = true;
+    CursorShape cursorShape_ = CursorShape::Arrow;
+    std::vector<Box> boxes_;
+    std::vector<std::string> opened_;
+    bool openResult_ = true;
+    int beeps_ = 0, screenSaverRequests_ = 0;
+    uint64_t presentCalls_ = 0, presentedPixels_ = 0;
+};
+
+}  // namespace zemtor

@@ -1,0 +1,65 @@
+#include "settings/TrainSettings.h"
+
+#include "platform/Core.h"
+
+namespace zemtor {
+
+const char* DirectionText(TTrainDirection d) {
+    return d == TTrainDirection::Left ? kIzquierda : kDerecha;
+}
+
+std::string TrainSection(int slot) {
+    if (slot < 1 || slot > kTrainSlotCount)
+        throw Exception("Train slot out of range (" + std::to_string(slot) + ")");
+    return "Tren" + std::to_string(slot);
+}
+
+std::vector<std::string> SplitWagonList(std::string_view text) {
+    std::vector<std::string> names;
+    std::string current;
+    for (const char c : text) {
+        if (c == ',') names.push_back(std::move(current)), current.clear();
+        else current += c;
+    }
+    return names;
+}
+
+std::string JoinWagonList(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text.append(n).append(",");
+    return text;
+}
+
+TrainSlot ReadTrainSlot(const TIniFile& ini, int slot, TTrainDirection fallback) {
+    const std::string section = TrainSection(slot);
+    TrainSlot s;
+    s.Velocidad = ini.ReadInteger(section, kKeyVelocidad, 1);
+    // An exact comparison: "derecha" is not "Derecha".
+    const std::string dir = ini.ReadString(section, kKeyDireccion, DirectionText(fallback));
+    s.Direccion = dir == kIzquierda ? TTrainDirection::Left
+                  : dir == kDerecha ? TTrainDirection::Right
+                                    : fallback;
+    s.Titular = ini.ReadString(section, kKeyTitular, "");
+    s.DT = ini.ReadString(section, kKeyDT, "");
+    s.Composicion = SplitWagonList(ini.ReadString(section, kKeyComposicion, ""));
+    return s;
+}
+
+void WriteTrainSlots(TIniFile& ini, const TTrainSlots& slots) {
+    // Erase all six first, then write them anew, as one replacement of the
+    // file: a failure part-way leaves the old file whole.
+    ini.Update([&] {
+        for (int n = 1; n <= kTrainSlotCount; ++n) ini.EraseSection(TrainSection(n));
+        for (int n = 1; n <= kTrainSlotCount; ++n) {
+            const TrainSlot& s = slots[static_cast<size_t>(n - 1)];
+            const std::string section = TrainSection(n);
+            ini.WriteString(section, kKeyTitular, s.Titular);
+            ini.WriteString(section, kKeyDT, s.DT);
+            ini.WriteString(section, kKeyComposicion, JoinWagonList(s.Composicion));
+            ini.WriteString(section, kKeyDireccion, DirectionText(s.Direccion));
+            ini.WriteInteger(section, kKeyVelocidad, s.Velocidad);
+        }
+    });
+}
+
+}  // namespace zemtor

@@ -1,0 +1,255 @@
+// The six train slots in Zemtor.INI: the dialog's reader, the save, and that
+// what the program writes reads back the same, byte for byte on a second save.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+
+#include "SettingsFixture.h"
+#include "platform/FileSystem.h"
+#include "settings/TrainSettings.h"
+
+using namespace zemtor;
+using zemtor::testing::OtherEntries;
+using zemtor::testing::ReadFileBytes;
+using zemtor::testing::WriteFileBytes;
+
+namespace {
+
+using Dir = TTrainDirection;
+
+TrainSlot Slot(std::string titular, std::string dt, std::vector<std::string> wagons, Dir d, int32_t v) {
+    return TrainSlot{std::move(titular), std::move(dt), std::move(wagons), d, v};
+}
+
+// The six composed trains of the settings file's example.
+TTrainSlots ExampleSlots() {
+    return {Slot("269", "269", {"9000", "9001", "9002", "9004"}, Dir::Left, 3),
+            Slot("311", "", {"TOLVA", "TOLVA", "TOLVA", "TOLVA"}, Dir::Right, 2),
+            Slot("444", "", {}, Dir::Left, 5),
+            Slot("333", "", {"CIS1", "CON1", "CON2", "CIS2"}, Dir::Right, 1),
+            Slot("", "", {}, Dir::Left, 1),
+            Slot("269-200", "", {"J", "X", "J", "X"}, Dir::Right, 4)};
+}
+
+const char* const kExampleFile =
+    "[Tren1]\nTitular=269\nDT=269\nComposicion=9000,9001,9002,9004,\nDireccion=Izquierda\nVelocidad=3\n"
+    "[Tren2]\nTitular=311\nDT=\nComposicion=TOLVA,TOLVA,TOLVA,TOLVA,\nDireccion=Derecha\nVelocidad=2\n"
+    "[Tren3]\nTitular=444\nDT=\nComposicion=\nDireccion=Izquierda\nVelocidad=5\n"
+    "[Tren4]\nTitular=333\nDT=\nComposicion=CIS1,CON1,CON2,CIS2,\nDireccion=Derecha\nVelocidad=1\n"
+    "[Tren5]\nTitular=\nDT=\nComposicion=\nDireccion=Izquierda\nVelocidad=1\n"
+    "[Tren6]\nTitular=269-200\nDT=\nComposicion=J,X,J,X,\nDireccion=Derecha\nVelocidad=4\n";
+
+std::string Describe(const TrainSlot& s) {
+    std::string w;
+    for (const auto& n : s.Composicion) w += "'" + n + "' ";
+    return "Titular='" + s.Titular + "' DT='" + s.DT + "' Composicion=[" + w + "] " +
+           DirectionText(s.Direccion) + " " + std::to_string(s.Velocidad);
+}
+
+class TrainSettingsTest : public zemtor::testing::SettingsDirTest {
+protected:
+    TrainSlot ReadSlot(int n, Dir fallback = Dir::Left) {
+        return ReadTrainSlot(TIniFile(kSettingsFileName), n, fallback);
+    }
+    // Tren1 holding `body`, read by the dialog.
+    TrainSlot ReadBody(const std::string& body) {
+        WriteFileBytes(SettingsFile(), "[Tren1]\n" + body);
+        return ReadSlot(1);
+    }
+    void Save(const TTrainSlots& slots) {
+        TIniFile ini(kSettingsFileName);
+        WriteTrainSlots(ini, slots);
+    }
+    void ExpectReadsBack(const TTrainSlots& slots) {
+        for (int n = 1; n <= 6; ++n) {
+            const TrainSlot got = ReadSlot(n, n % 2 ? Dir::Left : Dir::Right);
+            EXPECT_EQ(got, slots[n - 1]) << "slot " << n << "\n got:      " << Describe(got)
+                                         << "\n expected: " << Describe(slots[n - 1]);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(TrainSettingsTest, NoFileGivesEmptySlots) {
+    for (int n = 1; n <= 6; ++n) {
+        EXPECT_EQ(ReadSlot(n, Dir::Left), Slot("", "", {}, Dir::Left, 1)) << n;
+        EXPECT_EQ(ReadSlot(n, Dir::Right), Slot("", "", {}, Dir::Right, 1)) << n;
+    }
+    EXPECT_FALSE(std::filesystem::exists(SettingsDir())) << "reading creates nothing";
+}
+
+TEST_F(TrainSettingsTest, TheExampleFile) {
+    Save(ExampleSlots());
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), kExampleFile);
+    ExpectReadsBack(ExampleSlots());
+    Save(ExampleSlots());
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), kExampleFile) << "a second save changes nothing";
+}
+
+TEST_F(TrainSettingsTest, ReadingTheKeys) {
+    struct Case {
+        std::string body;
+        TrainSlot expected;
+    };
+    const std::string longList = [] {
+        std::string s;
+        while (s.size() < 1020) s += "9000,";  // 1020 characters, then "9001," straddles the cut
+        return s + "9001,J,";
+    }();
+    std::vector<std::string> cut(204, "9000");
+    const Case cases[] = {
+        {"DT=269\n", Slot("", "269", {}, Dir::Left, 1)},
+        {"dt=269\n", Slot("", "269", {}, Dir::Left, 1)},
+        {"Dt=269\n", Slot("", "269", {}, Dir::Left, 1)},
+        {"Titular= 269 \n", Slot("269", "", {}, Dir::Left, 1)},
+        {"Direccion=Izquierda\n", Slot("", "", {}, Dir::Left, 1)},
+        {"Direccion=Derecha\n", Slot("", "", {}, Dir::Right, 1)},
+        {"Direccion=derecha\n", Slot("", "", {}, Dir::Left, 1)},
+        {"Direccion=Right\n", Slot("", "", {}, Dir::Left, 1)},
+        {"Direccion=\n", Slot("", "", {}, Dir::Left, 1)},
+        {"Velocidad=0x4\n", Slot("", "", {}, Dir::Left, 4)},
+        {"Velocidad=0X4\n", Slot("", "", {}, Dir::Left, 4)},
+        {"Velocidad=$4\n", Slot("", "", {}, Dir::Left, 4)},
+        {"Velocidad=4a\n", Slot("", "", {}, Dir::Left, 1)},
+        {"Velocidad=\n", Slot("", "", {}, Dir::Left, 1)},
+        {"Velocidad=12345678901\n", Slot("", "", {}, Dir::Left, 1)},
+        {"Velocidad=0\n", Slot("", "", {}, Dir::Left, 0)},
+        {"Velocidad=9\n", Slot("", "", {}, Dir::Left, 9)},
+        {"Composicion=9000,J\n", Slot("", "", {"9000"}, Dir::Left, 1)},
+        {"Composicion=,,J,\n", Slot("", "", {"", "", "J"}, Dir::Left, 1)},
+        {"Composicion=,J,\n", Slot("", "", {"", "J"}, Dir::Left, 1)},
+        {"Composicion=" + longList + "\n", Slot("", "", cut, Dir::Left, 1)},
+    };
+    for (const Case& c : cases) {
+        const TrainSlot got = ReadBody(c.body);
+        EXPECT_EQ(got, c.expected) << c.body << " got: " << Describe(got);
+    }
+    // The scene's default direction is its own: derecha is not Derecha.
+    WriteFileBytes(SettingsFile(), "[Tren1]\nDireccion=derecha\n");
+    EXPECT_EQ(ReadSlot(1, Dir::Right).Direccion, Dir::Right);
+}
+
+TEST_F(TrainSettingsTest, SaveWritesBackWhatWasRead) {
+    // Hand-edited lists come back in the form the program writes.
+    WriteFileBytes(SettingsFile(), "[Tren1]\nComposicion=9000,J\n[Tren2]\nComposicion=,,J,\n");
+    TTrainSlots slots;
+    for (int n = 1; n <= 6; ++n) slots[n - 1] = ReadSlot(n);
+    Save(slots);
+    TIniFile ini(kSettingsFileName);
+    EXPECT_EQ(ini.ReadString("Tren1", "Composicion", "?"), "9000,");
+    EXPECT_EQ(ini.ReadString("Tren2", "Composicion", "?"), ",,J,");
+}
+
+TEST_F(TrainSettingsTest, OtherSectionsSurviveExtraKeysGo) {
+    WriteFileBytes(SettingsFile(),
+                   "; hand-written\r\n[Tren3]\r\nTitular=444\r\nExtra=1\r\n\r\n[Other]\r\nKeep=yes\r\n"
+                   "[tren1]\r\nDT=9\r\n[Tren3]\r\nDT=dup\r\n");
+    Save(ExampleSlots());
+    const std::string once = ReadFileBytes(SettingsFile());
+    std::string expected = "; hand-written\r\n[Other]\r\nKeep=yes\r\n";
+    for (const char* p = kExampleFile; *p; ++p) expected += *p == '\n' ? std::string("\r\n") : std::string(1, *p);
+    EXPECT_EQ(once, expected) << "Other first, then Tren1 to Tren6 once each in the file's CRLF";
+    ExpectReadsBack(ExampleSlots());
+    Save(ExampleSlots());
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), once);
+}
+
+TEST_F(TrainSettingsTest, EveryWrittenFileReadsBack) {
+    // Speeds beyond 1 to 5, empty names in lists, every name shape the
+    // catalogue has, both directions in every slot.
+    TTrainSlots slots;
+    const std::vector<std::vector<std::string>> lists = {
+        {}, {""}, {"", "", "J"}, {"269-200", "Ttaller", "9000"}, {std::string(2000, 'A')}, {"X"}};
+    const int32_t speeds[] = {INT32_MIN, -1, 0, 5, 65537, INT32_MAX};
+    for (int round = 0; round < 2; ++round) {
+        for (int n = 0; n < 6; ++n) {
+            const auto& wagons = lists[(n + round) % 6];
+            slots[n] = Slot(n % 3 ? "269" : "", n % 2 ? "9000" : "", wagons,
+                            (n + round) % 2 ? Dir::Left : Dir::Right, speeds[(n + round) % 6]);
+        }
+        Save(slots);
+        TTrainSlots expected = slots;
+        for (auto& s : expected)
+            if (!s.Composicion.empty() && s.Composicion[0].size() == 2000) s.Composicion.clear();  // cut at 1023
+        ExpectReadsBack(expected);
+        const std::string once = ReadFileBytes(SettingsFile());
+        Save(slots);
+        EXPECT_EQ(ReadFileBytes(SettingsFile()), once);
+    }
+}
+
+TEST_F(TrainSettingsTest, SaveIsOneReplacement) {
+    // Thirty-six changes, one new file: nothing half-written is ever on disk.
+    struct Counting : TFileSystem {
+        int renames = 0;
+        bool Rename(const std::string& from, const std::string& to) override {
+            ++renames;
+            return TFileSystem::Rename(from, to);
+        }
+    } fs;
+    WriteFileBytes(SettingsFile(), "[Tren1]\nDT=1\n");
+    TIniFile ini(kSettingsFileName, &fs);
+    WriteTrainSlots(ini, ExampleSlots());
+    EXPECT_EQ(fs.renames, 1);
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), kExampleFile);
+}
+
+TEST_F(TrainSettingsTest, FailedSaveLeavesTheOldFile) {
+    // A disk that fills up halfway through the new file, and a rename that
+    // fails: the old file stays as it was, with no temporary file beside it.
+    struct FullDisk : TFileSystem {
+        bool failRename = false;
+        bool Write(int fd, const char* data, size_t size) override {
+            if (failRename) return TFileSystem::Write(fd, data, size);
+            TFileSystem::Write(fd, data, size / 2);
+            errno = ENOSPC;
+            return false;
+        }
+        bool Rename(const std::string& from, const std::string& to) override {
+            if (!failRename) return TFileSystem::Rename(from, to);
+            errno = EACCES;
+            return false;
+        }
+    };
+    Save(ExampleSlots());
+    TTrainSlots other = ExampleSlots();
+    other[0].Titular = "311";
+    other[5].Velocidad = 2;
+    for (const bool failRename : {false, true}) {
+        FullDisk fs;
+        fs.failRename = failRename;
+        TIniFile ini(kSettingsFileName, &fs);
+        try {
+            WriteTrainSlots(ini, other);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Unable to write to Zemtor.INI");
+        }
+        EXPECT_EQ(ReadFileBytes(SettingsFile()), kExampleFile);
+        EXPECT_EQ(OtherEntries(SettingsDir(), "Zemtor.INI"), 0);
+    }
+}
+
+TEST(TrainSettings, WagonLists) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"9000,J,", {"9000", "J"}},
+        {"9000,J", {"9000"}},
+        {",J,", {"", "J"}},
+        {",", {""}},
+        {"J", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitWagonList(c.text), c.names) << c.text;
+    EXPECT_EQ(JoinWagonList({"9000", "9001", "J", "J"}), "9000,9001,J,J,");
+    EXPECT_EQ(JoinWagonList({"", "", "J"}), ",,J,");
+    EXPECT_EQ(JoinWagonList({}), "");
+    EXPECT_EQ(TrainSection(6), "Tren6");
+    EXPECT_THROW(TrainSection(0), Exception);
+    EXPECT_THROW(TrainSection(7), Exception);
+}
