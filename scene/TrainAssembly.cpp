@@ -20,14 +20,16 @@ std::string DrawingList(std::string_view direccion, std::string_view titular, st
 
 namespace {
 
-void AddVehicle(TBitmap& train, const std::string& name) {
+// False once the train is full: it ends with the last vehicle that fitted.
+bool AddVehicle(TBitmap& train, const std::string& name) {
     const TBitmap vehicle = LoadVehicleBitmap(name);
     const int w = vehicle.Width();
-    if (w == 0) return;  // no picture: no gap either
-    if (train.Width() > kMaxTrainWidth - w) return;
+    if (w == 0) return true;  // no picture: no gap either
+    if (train.Width() > kMaxTrainWidth - w) return false;
     const int x = train.Width();
     train.SetWidth(x + w);
     train.CopyRect(x, 0, vehicle, {0, 0, w, vehicle.Height()});
+    return true;
 }
 
 }  // namespace
@@ -40,10 +42,13 @@ TBitmap AssembleTrain(std::string_view drawingList) {
         if (c != ',') {
             name.push_back(c);
         } else if (!name.empty()) {
-            AddVehicle(train, name);
+            if (!AddVehicle(train, name)) break;
             name.clear();
         }
     }
+    // Widening left spare room at the end of every row; the picture is kept
+    // until the banner has its copy, so give that memory back now.
+    if (train.Stride() > train.Width() && !train.Empty()) return TBitmap(train);
     return train;
 }
 
