@@ -172,6 +172,8 @@ void TApplication::Run() {
     } catch (const std::exception& e) {
         ShowException(e);
     }
+    // Without a window nothing could ever end the loop.
+    if (!mainForm_ || !mainForm_->HandleAllocated()) Terminate();
     while (!terminated_) HandleMessage();
 }
 
@@ -301,7 +303,9 @@ void TApplication::Translate(const TBackendEvent& ev) {
 
     if (ev.kind == TBackendEvent::MouseDown) heldButtons_ |= ButtonBit(ev.Button);
     if (ev.kind == TBackendEvent::MouseUp) heldButtons_ &= static_cast<uint8_t>(~ButtonBit(ev.Button));
-    if (ev.kind != TBackendEvent::Exposed && ev.kind != TBackendEvent::Resized && ev.kind != TBackendEvent::Quit) {
+    const bool input = keyboard || ev.kind == TBackendEvent::MouseMove || ev.kind == TBackendEvent::MouseDown ||
+                       ev.kind == TBackendEvent::MouseUp || ev.kind == TBackendEvent::MouseWheel;
+    if (input) {
         inputShift_ = static_cast<uint8_t>((ev.Shift ? ssShift : 0) | (ev.Ctrl ? ssCtrl : 0) | (ev.Alt ? ssAlt : 0) |
                                            (heldButtons_ & 1 ? ssLeft : 0) | (heldButtons_ & 2 ? ssRight : 0) |
                                            (heldButtons_ & 4 ? ssMiddle : 0));

@@ -287,6 +287,10 @@ void TControl::WndProc(TMessage& m) {
             MouseMove(s, x, y);
             break;
         case WM_LBUTTONDOWN:
+            if (dragMode_ == dmAutomatic) {
+                BeginDrag(false);
+                break;
+            }
             clicked_ = clickOnMouseUp_;
             MouseDown(mbLeft, s, x, y);
             break;

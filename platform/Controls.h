@@ -10,6 +10,15 @@
 //
 // Properties are methods: Width() reads, SetWidth(v) writes. Events are
 // public std::function members named as the forms name them.
+//
+// Input: the form turns each mouse or key message into a call of the
+// control's WndProc (positions in the control's own client coordinates),
+// whose one switch calls the typed virtuals below (MouseDown, KeyDown, ...);
+// their defaults call the events. The wheel's delta is in 120ths of a notch
+// (+120 away from the user). Drawing: Invalidate asks for a paint by the
+// loop; Repaint paints at once into the form's surface, and the loop shows
+// it when it next goes idle, so everything drawn in one tick reaches the
+// screen in one frame.
 
 #include <functional>
 #include <vector>
@@ -92,6 +101,7 @@ public:
 
     TPopupMenu* PopupMenu() const { return popupMenu_; }
     void SetPopupMenu(TPopupMenu* m) { popupMenu_ = m; }
+    // dmAutomatic: a left press arms a drag instead of reaching MouseDown.
     TDragMode DragMode() const { return dragMode_; }
     void SetDragMode(TDragMode m) { dragMode_ = m; }
     bool ShowHint() const { return showHint_; }
@@ -106,8 +116,9 @@ public:
     // Redraw later (the next paint of the form).
     void Invalidate();
     // Redraw at once, within the call: Paint when the control is showing on
-    // an existing window, then present its rectangle. Not erased first when
-    // opaque.
+    // an existing window (with the controls above it), into the form's
+    // surface; the loop shows the rectangle when it next goes idle. Not
+    // erased first when opaque.
     void Repaint();
     TCustomForm* ParentForm() const;
 
@@ -202,17 +213,23 @@ public:
 
     const std::vector<TControl*>& Controls() const { return controls_; }
     int ControlCount() const { return static_cast<int>(controls_.size()); }
-    // The topmost visible, enabled child under a point of the client area.
+    // The topmost visible, enabled child under a point of the client area
+    // (the last given this parent lies on top).
     TControl* ControlAtPos(TPoint p) const;
 
     // ---- focus
+    // The index among the parent's window children; setting it moves the
+    // control there and renumbers the others.
     int TabOrder() const { return tabOrder_; }
     void SetTabOrder(int v);
     bool TabStop() const { return tabStop_; }
     void SetTabStop(bool v) { tabStop_ = v; }
     // The window children in tab order.
     const std::vector<TWinControl*>& TabList() const { return tabList_; }
+    // Visible and enabled up to the form (the form itself need not be shown).
     virtual bool CanFocus() const;
+    // The form's focused control is this one (the keys come here while the
+    // form is active).
     bool Focused() const;
     void SetFocus();
     TNotifyEvent OnEnter, OnExit;
@@ -228,8 +245,9 @@ public:
     void WndProc(TMessage& m) override;
 
 protected:
+    // A window control fills itself with its Color, paints its face, then
+    // its children paint on top.
     void EraseBackground() override;
-    // A window control paints its own face, then its children on top.
     void ParentColorChanged() override;
     void ParentFontChanged() override;
 

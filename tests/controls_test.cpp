@@ -392,6 +392,21 @@ TEST_F(DragTest, ReleasedBeforeItStartsIsAnOrdinaryClick) {
     EXPECT_EQ(Take(), (Log_{"T move 50,50"}));
 }
 
+TEST_F(LoggedTest, AutomaticDragModeArmsADragOnALeftPress) {
+    TForm* f = MakeForm();
+    auto* s = Put<TPatch>(f, "S", {0, 0, 100, 100});
+    s->SetDragMode(dmAutomatic);
+    ui.Show(f);
+    ui.MoveMouse(10, 10);
+    Take();
+    ui.Press(1);
+    ui.MoveMouse(30, 10);
+    EXPECT_TRUE(s->Dragging());
+    ui.Release(1);
+    EXPECT_FALSE(s->Dragging());
+    EXPECT_EQ(Take(), Log_{});  // the press went to the drag, not to MouseDown
+}
+
 TEST_F(DragTest, EscapeCancelsTheDrag) {
     ui.MoveMouse(210, 20);
     ui.Key(VK_ESCAPE);

@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "platform/Png.h"
 #include "platform/Timer.h"
 #include "tests/support/Headless.h"
 
@@ -127,8 +128,6 @@ TEST(FormEvents, CreateShowActivateDeactivateHideInOrder) {
     {
         HeadlessApp ui;
         auto* form = ui.App().CreateForm<TForm>();
-        // OnCreate is set by the derived class in real forms; here a second
-        // form shows that it runs inside CreateForm.
         form->OnShow = [&](TObject*) { log.push_back("show"); };
         form->OnActivate = [&](TObject*) { log.push_back("activate"); };
         form->OnDeactivate = [&](TObject*) { log.push_back("deactivate"); };
@@ -467,4 +466,56 @@ TEST(BadInput, OneApplicationAtATime) {
     EXPECT_THROW(TApplication(std::make_unique<THeadlessBackend>()), Exception);
     EXPECT_THROW(TApplication(nullptr), Exception);
     EXPECT_THROW(THeadlessBackend(TSize{0, 600}), Exception);
+}
+
+namespace {
+class TNoWindowsBackend : public THeadlessBackend {
+public:
+    TWindowId CreateWindow(const TWindowParams&) override { return 0; }
+};
+}  // namespace
+
+TEST(BadInput, AMainWindowThatCannotBeMadeIsReportedAndTheRunEnds) {
+    auto backend = std::make_unique<TNoWindowsBackend>();
+    TNoWindowsBackend* b = backend.get();
+    TApplication app(std::move(backend));
+    app.SetTitle("T");
+    app.CreateForm<TForm>();
+    app.Run();
+    ASSERT_EQ(b->MessageBoxes().size(), 1u);
+    EXPECT_EQ(b->MessageBoxes()[0].Text, "Cannot create a window.");
+    EXPECT_TRUE(app.Terminated());
+}
+
+TEST_F(HeadlessTest, InputQueuedBeforeTheQuitIsStillHandled) {
+    auto* form = ui.App().CreateForm<TForm>();
+    int closes = 0;
+    ui.App().OnMessage = [&](TMsg& m, bool&) {
+        if (m.message == WM_KEYDOWN) {
+            ++closes;
+            form->Close();
+        }
+    };
+    ui.Show(form);
+    ui.Backend().PressKey('A');
+    ui.Backend().PressKey('B');
+    ui.App().Run();
+    // The first key closed the window; the second, already queued, closes it again.
+    EXPECT_EQ(closes, 2);
+    EXPECT_TRUE(ui.App().Terminated());
+}
+
+TEST_F(HeadlessTest, TheScreenIsWrittenAsAPng) {
+    auto* form = ui.App().CreateForm<TSceneLike>();
+    ui.Show(form);
+    ui.Ticks(10);
+    const std::string path = std::string(ZEMTOR_BINARY_DIR) + "/ui_test_screen.png";
+    std::string error;
+    ASSERT_TRUE(ui.Backend().WritePng(path, &error)) << error;
+    TBitmap back;
+    ASSERT_TRUE(ReadPng(path, back, &error)) << error;
+    EXPECT_TRUE(back.SamePixels(ui.Backend().Screen()));
+    EXPECT_EQ(back.Pixel(10 + 40, 20), clWhite);
+    EXPECT_FALSE(ui.Backend().WritePng(std::string(ZEMTOR_BINARY_DIR) + "/no/such/dir/x.png", &error));
+    EXPECT_FALSE(error.empty());
 }

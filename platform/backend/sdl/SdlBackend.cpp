@@ -1,0 +1,531 @@
+#include "platform/backend/sdl/SdlBackend.h"
+
+#include <SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "platform/Messages.h"
+#include "platform/backend/sdl/SdlCursors.h"
+#include "platform/backend/sdl/SdlKeys.h"
+#include "platform/backend/sdl/SdlX11.h"
+
+extern char** environ;
+
+namespace zemtor {
+namespace {
+
+// Presents between two polls are sent to the display together; past this
+// many separate rectangles their bounding box is cheaper than the list.
+constexpr size_t kMaxPendingRects = 32;
+
+class TSdlBackend final : public TBackend {
+public:
+    TSdlBackend() : start_(std::chrono::steady_clock::now()) {}
+    ~TSdlBackend() override;
+
+    bool Init(std::string* whyNot);
+
+    const char* Name() const override { return "sdl"; }
+    TSize ScreenSize() override;
+
+    TWindowId CreateWindow(const TWindowParams& params) override;
+    void DestroyWindow(TWindowId id) override;
+    void ShowWindow(TWindowId id, bool visible) override;
+    void SetWindowBounds(TWindowId id, const TRect& screenBounds) override;
+    void SetCaption(TWindowId id, const std::string& caption) override;
+    void Present(TWindowId id, const TBitmap& surface, const TRect& region) override;
+
+    bool PollEvent(TBackendEvent& out) override;
+    void WaitEvent(std::optional<uint64_t> deadlineUs) override;
+    void Wake() override;
+
+    uint64_t NowUs() override {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now() - start_)
+                                         .count());
+    }
+
+    TPoint CursorPos() override;
+    void SetCursorVisible(bool visible) override;
+    void SetCursorShape(CursorShape shape) override;
+
+    void MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
+    bool OpenWithDesktop(const std::string& path) override;
+    void Beep() override;
+
+    void DisplayGone() {
+        displayGone_ = true;
+        // Wakes SDL's own wait, which would otherwise keep polling the dead
+        // connection until its timeout.
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    }
+
+private:
+    struct Window {
+        SDL_Window* sdl = nullptr;
+        std::vector<SDL_Rect> pending;  // copied into the window surface, not yet shown
+    };
+
+    Window* Find(TWindowId id) {
+        auto it = windows_.find(id);
+        return it == windows_.end() ? nullptr : &it->second;
+    }
+    TWindowId IdOf(uint32_t sdlId) const {
+        auto it = bySdlId_.find(sdlId);
+        return it == bySdlId_.end() ? 0 : it->second;
+    }
+    void Flush();
+    void Pump();  // native events into queue_, without blocking
+    void Translate(const SDL_Event& e);
+    void Reshow(Window& w);  // the window surface again, whole
+    void WatchDisplay(SDL_Window* w);
+    void ReapChildren();
+    bool Usable() const { return !displayGone_; }
+
+    std::chrono::steady_clock::time_point start_;
+    bool sdlUp_ = false;
+    bool displayGone_ = false;
+    bool quitSent_ = false;
+    bool watching_ = false;
+    uint32_t wakeEvent_ = 0;
+    TWindowId nextId_ = 1;
+    std::map<TWindowId, Window> windows_;
+    std::map<uint32_t, TWindowId> bySdlId_;
+    std::deque<TBackendEvent> queue_;
+    TWindowId focused_ = 0;
+    // Modifiers as of the last key event taken: SDL's own state is already
+    // that of the last event queued, which may come after a click.
+    uint16_t mods_ = 0;
+    SDL_Cursor* cursors_[3] = {nullptr, nullptr, nullptr};
+    std::vector<pid_t> children_;
+};
+
+bool TSdlBackend::Init(std::string* whyNot) {
+    // The window-surface path: no GL rasteriser, only the changed rectangles
+    // go to the server.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A screensaver's own dialog must not keep the system's screensaver away.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Closing is the application's decision (the main window's close ends it).
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The full-screen scene must stay up when a message box takes the focus.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (whyNot) *whyNot = std::string("SDL cannot open a display: ") + SDL_GetError();
+        return false;
+    }
+    sdlUp_ = true;
+    SDL_EnableScreenSaver();
+    wakeEvent_ = SDL_RegisterEvents(1);
+    SDL_StartTextInput();
+    return true;
+}
+
+TSdlBackend::~TSdlBackend() {
+    if (sdlUp_ && Usable()) {
+        for (SDL_Cursor*& c : cursors_)
+            if (c) SDL_FreeCursor(c), c = nullptr;
+        SDL_ShowCursor(SDL_ENABLE);
+        for (auto& [id, w] : windows_) SDL_DestroyWindow(w.sdl);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    // With the display gone SDL would only talk to a dead connection: its
+    // memory goes with the process.
+    for (pid_t p : children_) waitpid(p, nullptr, 0);
+}
+
+TSize TSdlBackend::ScreenSize() {
+    SDL_Rect r{};
+    if (!Usable() || SDL_GetDisplayBounds(0, &r) != 0) return {0, 0};
+    return {r.w, r.h};
+}
+
+// ------------------------------------------------------------------ windows
+
+TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
+    if (!Usable()) return 0;
+    uint32_t flags = SDL_WINDOW_HIDDEN;
+    int x = p.Bounds.Left, y = p.Bounds.Top, w = std::max(1, p.Bounds.Width()), h = std::max(1, p.Bounds.Height());
+    if (p.Borderless) flags |= SDL_WINDOW_BORDERLESS;
+    if (p.Resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (p.Fullscreen) {
+        // The primary screen from its top-left corner, without a frame.
+        SDL_Rect r{};
+        SDL_GetDisplayBounds(0, &r);
+        x = r.x, y = r.y, w = r.w, h = r.h;
+        flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    SDL_Window* sw = SDL_CreateWindow(p.Caption.c_str(), x, y, w, h, flags);
+    if (!sw) return 0;
+    WatchDisplay(sw);
+    const TWindowId id = nextId_++;
+    windows_[id].sdl = sw;
+    bySdlId_[SDL_GetWindowID(sw)] = id;
+    return id;
+}
+
+void TSdlBackend::DestroyWindow(TWindowId id) {
+    Window* w = Find(id);
+    if (!w) return;
+    bySdlId_.erase(SDL_GetWindowID(w->sdl));
+    if (Usable()) SDL_DestroyWindow(w->sdl);
+    windows_.erase(id);
+    if (focused_ == id) focused_ = 0;
+    // Events already queued for it name a window that no longer exists; the
+    // loop drops those, as it drops messages for destroyed windows.
+}
+
+void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
+    Window* w = Find(id);
+    if (!w || !Usable()) return;
+    if (!visible) {
+        SDL_HideWindow(w->sdl);
+        return;
+    }
+    SDL_ShowWindow(w->sdl);
+    // A shown window is the active one, as on the original platform; without
+    // a window manager nobody else would give it the keyboard.
+    SDL_RaiseWindow(w->sdl);
+    SDL_SetWindowInputFocus(w->sdl);
+}
+
+void TSdlBackend::SetWindowBounds(TWindowId id, const TRect& b) {
+    Window* w = Find(id);
+    if (!w || !Usable()) return;
+    SDL_SetWindowPosition(w->sdl, b.Left, b.Top);
+    SDL_SetWindowSize(w->sdl, std::max(1, b.Width()), std::max(1, b.Height()));
+}
+
+void TSdlBackend::SetCaption(TWindowId id, const std::string& caption) {
+    if (Window* w = Find(id); w && Usable()) SDL_SetWindowTitle(w->sdl, caption.c_str());
+}
+
+void TSdlBackend::Present(TWindowId id, const TBitmap& surface, const TRect& region) {
+    Window* w = Find(id);
+    if (!w || !Usable() || !surface.HasPixelMemory()) return;
+    SDL_Surface* ws = SDL_GetWindowSurface(w->sdl);
+    if (!ws) return;
+    const TRect r = region.Intersect({0, 0, std::min(surface.Width(), ws->w), std::min(surface.Height(), ws->h)});
+    if (r.Empty()) return;
+
+    if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
+    auto* base = static_cast<uint8_t*>(ws->pixels);
+    const uint32_t fmt = ws->format->format;
+    if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
+        // Our pixels are already the window's: a row copy (opaque alpha where
+        // the window has an alpha channel).
+        const uint32_t alpha = fmt == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0;
+        for (int y = r.Top; y < r.Bottom; ++y) {
+            auto* dst = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * ws->pitch) + r.Left;
+            const uint32_t* src = surface.ScanLine(y) + r.Left;
+            if (!alpha) {
+                std::memcpy(dst, src, static_cast<size_t>(r.Width()) * 4);
+            } else {
+                for (int x = 0; x < r.Width(); ++x) dst[x] = src[x] | alpha;
+            }
+        }
+    } else {
+        SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888, surface.ScanLine(r.Top) + r.Left,
+                          surface.Stride() * 4, fmt,
+                          base + static_cast<ptrdiff_t>(r.Top) * ws->pitch + r.Left * ws->format->BytesPerPixel,
+                          ws->pitch);
+    }
+    if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+
+    // Remember the rectangle; contained ones add nothing.
+    SDL_Rect nr{r.Left, r.Top, r.Width(), r.Height()};
+    auto& pend = w->pending;
+    const auto inside = [](const SDL_Rect& a, const SDL_Rect& b) {  // a within b
+        return a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h;
+    };
+    for (const SDL_Rect& p : pend)
+        if (inside(nr, p)) return;
+    pend.erase(std::remove_if(pend.begin(), pend.end(), [&](const SDL_Rect& p) { return inside(p, nr); }),
+               pend.end());
+    pend.push_back(nr);
+    if (pend.size() > kMaxPendingRects) {
+        SDL_Rect u = pend[0];
+        for (const SDL_Rect& p : pend) SDL_UnionRect(&u, &p, &u);
+        pend.assign(1, u);
+    }
+}
+
+void TSdlBackend::Flush() {
+    if (!Usable()) return;
+    for (auto& [id, w] : windows_) {
+        if (w.pending.empty()) continue;
+        SDL_UpdateWindowSurfaceRects(w.sdl, w.pending.data(), static_cast<int>(w.pending.size()));
+        w.pending.clear();
+    }
+}
+
+void TSdlBackend::Reshow(Window& w) {
+    w.pending.clear();
+    SDL_UpdateWindowSurface(w.sdl);
+}
+
+void TSdlBackend::WatchDisplay(SDL_Window* sw) {
+    // Once per connection: the first window leads to it. When the display
+    // goes away the next poll hands the loop a Quit, so the program ends in
+    // order instead of being ended by Xlib.
+    if (watching_) return;
+    watching_ = true;
+    sdl::WatchX11Display(
+        sw, [](void* self) { static_cast<TSdlBackend*>(self)->DisplayGone(); }, this);
+}
+
+// ------------------------------------------------------------------ events
+
+void TSdlBackend::Translate(const SDL_Event& e) {
+    TBackendEvent ev;
+    const auto mods = [&ev](uint16_t m) {
+        ev.Shift = (m & KMOD_SHIFT) != 0;
+        ev.Ctrl = (m & KMOD_CTRL) != 0;
+        ev.Alt = (m & KMOD_ALT) != 0;
+    };
+    const auto place = [&](uint32_t sdlWindow, int x, int y) {
+        ev.window = IdOf(sdlWindow);
+        ev.X = x, ev.Y = y;
+        int wx = 0, wy = 0;
+        if (Window* w = Find(ev.window)) SDL_GetWindowPosition(w->sdl, &wx, &wy);
+        ev.ScreenX = wx + x, ev.ScreenY = wy + y;
+        mods(mods_);
+    };
+    const auto button = [](uint8_t b) {
+        switch (b) {
+            case SDL_BUTTON_LEFT: return 1;
+            case SDL_BUTTON_RIGHT: return 2;
+            case SDL_BUTTON_MIDDLE: return 3;
+            default: return 0;
+        }
+    };
+    switch (e.type) {
+        case SDL_QUIT:
+            ev.kind = TBackendEvent::Quit;
+            break;
+        case SDL_MOUSEMOTION:
+            ev.kind = TBackendEvent::MouseMove;
+            place(e.motion.windowID, e.motion.x, e.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            ev.Button = button(e.button.button);
+            if (ev.Button == 0) return;
+            ev.kind = e.type == SDL_MOUSEBUTTONDOWN ? TBackendEvent::MouseDown : TBackendEvent::MouseUp;
+            place(e.button.windowID, e.button.x, e.button.y);
+            break;
+        case SDL_MOUSEWHEEL: {
+            int y = e.wheel.y;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+            if (y == 0) return;
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            ev.kind = TBackendEvent::MouseWheel;
+            place(e.wheel.windowID, mx, my);
+            ev.Delta = y;
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            ev.kind = e.type == SDL_KEYDOWN ? TBackendEvent::KeyDown : TBackendEvent::KeyUp;
+            ev.window = IdOf(e.key.windowID);
+            ev.Key = sdl::VirtualKey(e.key.keysym.sym, e.key.keysym.scancode);
+            mods_ = e.key.keysym.mod;
+            mods(mods_);
+            break;
+        case SDL_TEXTINPUT:
+            ev.kind = TBackendEvent::TextInput;
+            ev.window = IdOf(e.text.windowID);
+            ev.Text = e.text.text;
+            break;
+        case SDL_WINDOWEVENT:
+            ev.window = IdOf(e.window.windowID);
+            if (ev.window == 0) return;
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    mods_ = static_cast<uint16_t>(SDL_GetModState());
+                    ev.kind = TBackendEvent::FocusIn;
+                    focused_ = ev.window;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    ev.kind = TBackendEvent::FocusOut;
+                    if (focused_ == ev.window) focused_ = 0;
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    ev.kind = TBackendEvent::CloseRequest;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    // The window surface still holds what we presented: show
+                    // it again at once, and let the loop repaint if it likes.
+                    if (Window* w = Find(ev.window)) Reshow(*w);
+                    ev.kind = TBackendEvent::Exposed;
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    ev.kind = TBackendEvent::Resized;
+                    ev.X = e.window.data1, ev.Y = e.window.data2;
+                    break;
+                default:
+                    return;
+            }
+            break;
+        default:
+            return;  // our own wake-up among them: it has done its job
+    }
+    queue_.push_back(std::move(ev));
+}
+
+void TSdlBackend::Pump() {
+    if (!Usable()) return;
+    SDL_Event e;
+    while (!displayGone_ && SDL_PollEvent(&e)) Translate(e);
+}
+
+bool TSdlBackend::PollEvent(TBackendEvent& out) {
+    Flush();
+    ReapChildren();
+    if (queue_.empty()) Pump();
+    if (displayGone_ && !quitSent_) {
+        // Whatever was queued before still counts; Quit comes last.
+        TBackendEvent q;
+        q.kind = TBackendEvent::Quit;
+        queue_.push_back(q);
+        quitSent_ = true;
+    }
+    if (queue_.empty()) return false;
+    out = std::move(queue_.front());
+    queue_.pop_front();
+    return true;
+}
+
+void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
+    Flush();
+    if (!queue_.empty()) return;
+    if (displayGone_) {
+        // Nothing will come from the display again: keep the timers' time
+        // without spinning, and repeat the Quit to a loop that waits on.
+        if (!quitSent_) return;
+        if (deadlineUs) {
+            std::this_thread::sleep_for(std::chrono::microseconds(
+                *deadlineUs > NowUs() ? *deadlineUs - NowUs() : 0));
+        } else {
+            quitSent_ = false;
+        }
+        return;
+    }
+    int timeoutMs = -1;
+    if (deadlineUs) {
+        const uint64_t now = NowUs();
+        if (*deadlineUs <= now) return Pump();
+        // Rounded up: waking before the deadline would only wait again.
+        timeoutMs = static_cast<int>(std::min<uint64_t>((*deadlineUs - now + 999) / 1000, 1u << 30));
+    }
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, timeoutMs)) {
+        if (displayGone_) return;
+        Translate(e);
+        Pump();
+    }
+}
+
+void TSdlBackend::Wake() {
+    if (!sdlUp_ || wakeEvent_ == static_cast<uint32_t>(-1)) return;
+    SDL_Event e{};
+    e.type = wakeEvent_;
+    SDL_PushEvent(&e);
+}
+
+// ------------------------------------------------------------------ cursor
+
+TPoint TSdlBackend::CursorPos() {
+    int x = 0, y = 0;
+    if (Usable()) SDL_GetGlobalMouseState(&x, &y);
+    return {x, y};
+}
+
+void TSdlBackend::SetCursorVisible(bool visible) {
+    if (Usable()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void TSdlBackend::SetCursorShape(CursorShape shape) {
+    if (!Usable()) return;
+    const int i = static_cast<int>(shape);
+    if (!cursors_[i]) {
+        if (shape == CursorShape::Arrow) {
+            cursors_[i] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+        } else {
+            const sdl::TCursorPicture pic = sdl::CursorPicture(shape == CursorShape::Drag);
+            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<uint32_t*>(pic.argb.data()), pic.width, pic.height, 32, pic.width * 4,
+                SDL_PIXELFORMAT_ARGB8888);
+            if (s) {
+                cursors_[i] = SDL_CreateColorCursor(s, pic.hotX, pic.hotY);
+                SDL_FreeSurface(s);
+            }
+        }
+    }
+    if (cursors_[i]) SDL_SetCursor(cursors_[i]);
+}
+
+// ------------------------------------------------------------------ desktop
+
+void TSdlBackend::MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
+    Flush();
+    uint32_t flags = 0;
+    if (icon == BoxIcon::Stop) flags = SDL_MESSAGEBOX_ERROR;
+    if (icon == BoxIcon::Information) flags = SDL_MESSAGEBOX_INFORMATION;
+    SDL_Window* parent = nullptr;
+    if (Window* w = Find(focused_)) parent = w->sdl;
+    if (!Usable() || SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), parent) != 0) {
+        // Nowhere to show it: the text must not be lost.
+        std::fprintf(stderr, "%s: %s (%s)\n", caption.c_str(), text.c_str(), SDL_GetError());
+    }
+}
+
+bool TSdlBackend::OpenWithDesktop(const std::string& path) {
+    if (path.empty()) return false;
+    // One argument, no shell: the path cannot become a command or an option.
+    std::error_code ec;
+    std::string abs = std::filesystem::absolute(path, ec).string();
+    if (ec) abs = path;
+    char arg0[] = "xdg-open";
+    char* argv[] = {arg0, abs.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+    children_.push_back(pid);
+    return true;
+}
+
+void TSdlBackend::ReapChildren() {
+    children_.erase(std::remove_if(children_.begin(), children_.end(),
+                                   [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; }),
+                    children_.end());
+}
+
+void TSdlBackend::Beep() {
+    if (!Usable()) return;
+    // X11's bell through any of our windows; Wayland has no bell: silence.
+    for (auto& [id, w] : windows_)
+        if (sdl::X11Bell(w.sdl)) return;
+}
+
+}  // namespace
+
+std::unique_ptr<TBackend> CreateSdlBackend(std::string* whyNot) {
+    auto b = std::make_unique<TSdlBackend>();
+    if (!b->Init(whyNot)) return nullptr;
+    return b;
+}
+
+}  // namespace zemtor

@@ -1,0 +1,20 @@
+#pragma once
+// The drag-and-drop cursors, drawn by us since a desktop's cursor theme has
+// no "drag" or "no drop" of the original platform's look: an arrow carrying a
+// small page, and a barred circle.
+
+#include <cstdint>
+#include <vector>
+
+namespace zemtor::sdl {
+
+struct TCursorPicture {
+    int width = 0, height = 0;
+    int hotX = 0, hotY = 0;
+    std::vector<uint32_t> argb;  // 0xAARRGGBB, rows top to bottom
+};
+
+// drag: the arrow with its page; otherwise the no-drop circle.
+TCursorPicture CursorPicture(bool drag);
+
+}  // namespace zemtor::sdl

@@ -1,0 +1,53 @@
+#include "platform/backend/sdl/SdlX11.h"
+
+#include <SDL_syswm.h>
+
+namespace zemtor::sdl {
+
+#if defined(ZEMTOR_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+
+namespace {
+
+Display* DisplayOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    return info.info.x11.display;
+}
+
+void (*gGone)(void*) = nullptr;
+
+// Xlib ends the process when the server goes away unless the exit handler
+// returns; then the connection is dead and further calls do nothing.
+int OnIoError(Display*) { return 0; }
+void OnIoErrorExit(Display*, void* context) {
+    if (gGone) gGone(context);
+}
+
+}  // namespace
+
+bool WatchX11Display(SDL_Window* window, void (*gone)(void*), void* context) {
+    Display* d = DisplayOf(window);
+    if (!d) return false;
+    gGone = gone;
+    XSetIOErrorHandler(OnIoError);
+    XSetIOErrorExitHandler(d, OnIoErrorExit, context);
+    return true;
+}
+
+bool X11Bell(SDL_Window* window) {
+    Display* d = DisplayOf(window);
+    if (!d) return false;
+    XBell(d, 0);
+    XFlush(d);
+    return true;
+}
+
+#else
+
+bool WatchX11Display(SDL_Window*, void (*)(void*), void*) { return false; }
+bool X11Bell(SDL_Window*) { return false; }
+
+#endif
+
+}  // namespace zemtor::sdl

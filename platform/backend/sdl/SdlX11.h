@@ -1,0 +1,17 @@
+#pragma once
+// The few things the SDL driver needs from X11 itself, kept apart because
+// Xlib's headers define names (FocusIn, CursorShape, ...) that clash with ours.
+
+#include <SDL_video.h>
+
+namespace zemtor::sdl {
+
+// Watches the X connection behind window: when the server goes away, Xlib
+// calls gone(context) instead of ending the process. False when the window is
+// not on X11 (nothing to watch).
+bool WatchX11Display(SDL_Window* window, void (*gone)(void* context), void* context);
+
+// Rings the X server's bell for window; false when it is not on X11.
+bool X11Bell(SDL_Window* window);
+
+}  // namespace zemtor::sdl

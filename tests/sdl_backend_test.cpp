@@ -1,0 +1,636 @@
+// The SDL driver on a real X server: a private Xvfb, pixels read back with
+// XGetImage, input made by xdotool (through XTEST, as a person would).
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "XvfbServer.h"
+#include "platform/Messages.h"
+#include "platform/Png.h"
+#include "platform/backend/sdl/SdlBackend.h"
+
+// Xlib last: its macros would rename our event kinds.
+#include <SDL.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef FocusIn
+#undef FocusOut
+#undef None
+#undef CursorShape
+
+using namespace zemtor;
+using zemtor::testing::TXvfb;
+
+namespace {
+
+// A window's title, from _NET_WM_NAME (UTF-8) or else WM_NAME.
+std::string TitleOf(Display* d, Window w) {
+    std::string title;
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False,
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &n, &after, &data) == Success &&
+        data) {
+        title.assign(reinterpret_cast<char*>(data), n);
+        XFree(data);
+    }
+    char* name = nullptr;
+    if (title.empty() && XFetchName(d, w, &name) && name) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+// The top-level X window titled title, or 0.
+Window FindTopLevel(Display* d, const std::string& title) {
+    Window root, parent, *kids = nullptr, found = 0;
+    unsigned n = 0;
+    XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n);
+    for (unsigned i = 0; i < n && !found; ++i)
+        if (TitleOf(d, kids[i]) == title) found = kids[i];
+    if (kids) XFree(kids);
+    return found;
+}
+
+// One X server for the whole program; each test makes its own driver.
+class SdlEnv {
+public:
+    static SdlEnv& Get() {
+        static SdlEnv env;
+        return env;
+    }
+    bool Ready() const { return ready_; }
+    const std::string& Why() const { return why_; }
+    Display* X() const { return x_; }
+
+private:
+    SdlEnv() {
+        if (!server_.Start(1024, 768, 24, &why_)) return;
+        setenv("DISPLAY", server_.Display().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        x_ = XOpenDisplay(server_.Display().c_str());
+        if (!x_) {
+            why_ = "cannot connect to " + server_.Display();
+            return;
+        }
+        ready_ = true;
+    }
+    ~SdlEnv() {
+        if (x_) XCloseDisplay(x_);
+    }
+    TXvfb server_;
+    Display* x_ = nullptr;
+    bool ready_ = false;
+    std::string why_;
+};
+
+class SdlBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!SdlEnv::Get().Ready()) GTEST_SKIP() << "no X server for the SDL driver: " << SdlEnv::Get().Why();
+        std::string why;
+        backend = CreateSdlBackend(&why);
+        ASSERT_NE(backend, nullptr) << why;
+        x = SdlEnv::Get().X();
+    }
+    void TearDown() override { backend.reset(); }
+
+    // Events until pred accepts one or a few seconds pass; everything seen
+    // goes to seen for the failure message.
+    bool WaitFor(const std::function<bool(const TBackendEvent&)>& pred, TBackendEvent* got = nullptr) {
+        const uint64_t end = backend->NowUs() + 5'000'000;
+        while (backend->NowUs() < end) {
+            TBackendEvent e;
+            while (backend->PollEvent(e)) {
+                history.push_back(e);
+                seen << int(e.kind) << "(" << e.X << "," << e.Y << " b" << e.Button << " k" << e.Key << " '"
+                     << e.Text << "') ";
+                if (pred(e)) {
+                    if (got) *got = e;
+                    return true;
+                }
+            }
+            backend->WaitEvent(backend->NowUs() + 100'000);
+        }
+        return false;
+    }
+    bool WaitForKind(TBackendEvent::Kind k, TBackendEvent* got = nullptr) {
+        return WaitFor([k](const TBackendEvent& e) { return e.kind == k; }, got);
+    }
+    void Drain() {
+        TBackendEvent e;
+        XSync(x, False);
+        for (int i = 0; i < 3; ++i) {
+            backend->WaitEvent(backend->NowUs() + 20'000);
+            while (backend->PollEvent(e)) {
+            }
+        }
+    }
+    // Presented pixels reach the server at the next poll.
+    void Show() {
+        TBackendEvent e;
+        while (backend->PollEvent(e)) {
+        }
+        XSync(x, False);
+    }
+    TColor ScreenPixel(XImage* img, int px, int py) {
+        const unsigned long p = XGetPixel(img, px, py);
+        const auto ch = [&](unsigned long mask) {
+            const int shift = __builtin_ctzl(mask);
+            const unsigned long max = mask >> shift;
+            return static_cast<int>(((p & mask) >> shift) * 255 / max);
+        };
+        return RGB(ch(img->red_mask), ch(img->green_mask), ch(img->blue_mask));
+    }
+    // The screen's pixels in r, as TColors.
+    TBitmap Screen(const TRect& r) {
+        TBitmap out(r.Width(), r.Height());
+        XImage* img = XGetImage(x, DefaultRootWindow(x), r.Left, r.Top, r.Width(), r.Height(), AllPlanes, ZPixmap);
+        if (!img) return out;
+        for (int py = 0; py < r.Height(); ++py)
+            for (int px = 0; px < r.Width(); ++px) out.SetPixel(px, py, ScreenPixel(img, px, py));
+        XDestroyImage(img);
+        return out;
+    }
+    Window FindWindow(const std::string& caption) { return FindTopLevel(x, caption); }
+    static void Xdo(const std::string& args) {
+        ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << "xdotool " << args;
+    }
+    TWindowId ShownWindow(const TRect& bounds, const char* caption, bool borderless = false) {
+        TWindowParams p;
+        p.Caption = caption;
+        p.Bounds = bounds;
+        p.Borderless = borderless;
+        const TWindowId id = backend->CreateWindow(p);
+        EXPECT_NE(id, 0u);
+        backend->ShowWindow(id, true);
+        EXPECT_TRUE(WaitFor([id](const TBackendEvent& e) { return e.kind == TBackendEvent::FocusIn && e.window == id; }))
+            << "a shown window becomes the active one: " << seen.str();
+        return id;
+    }
+
+    std::unique_ptr<TBackend> backend;
+    Display* x = nullptr;
+    std::ostringstream seen;
+    std::vector<TBackendEvent> history;  // every event taken, in order
+};
+
+TBitmap Pattern(int w, int h) {
+    TBitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int px = 0; px < w; ++px) b.SetPixel(px, y, RGB(px * 255 / w, y * 255 / h, (px ^ y) & 255));
+    return b;
+}
+
+std::string Diff(const TBitmap& got, const TBitmap& want) {
+    for (int y = 0; y < want.Height(); ++y)
+        for (int x = 0; x < want.Width(); ++x)
+            if (got.Pixel(x, y) != want.Pixel(x, y)) {
+                char buf[96];
+                std::snprintf(buf, sizeof buf, "at %d,%d got %06X expected %06X", x, y, got.Pixel(x, y),
+                              want.Pixel(x, y));
+                return buf;
+            }
+    return "";
+}
+
+}  // namespace
+
+TEST_F(SdlBackendTest, WindowHasItsSizeAndShowsExactlyThePresentedRegions) {
+    const TRect bounds = Bounds(30, 40, 200, 150);
+    const TWindowId id = ShownWindow(bounds, "Configuracion v12_32");
+    const Window xw = FindWindow("Configuracion v12_32");
+    ASSERT_NE(xw, 0u) << "no X window with the caption";
+    XWindowAttributes a;
+    XGetWindowAttributes(x, xw, &a);
+    EXPECT_EQ(a.width, 200);
+    EXPECT_EQ(a.height, 150);
+    // A fixed-size window: the size hints pin minimum and maximum.
+    XSizeHints hints{};
+    long supplied = 0;
+    XGetWMNormalHints(x, xw, &hints, &supplied);
+    EXPECT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize));
+    EXPECT_EQ(hints.min_width, 200);
+    EXPECT_EQ(hints.max_width, 200);
+
+    TBitmap surface = Pattern(200, 150);
+    backend->Present(id, surface, {0, 0, 200, 150});
+    Show();
+    EXPECT_EQ(Diff(Screen(bounds), surface), "");
+
+    // Change everything, present one band: only that band changes on screen.
+    const TBitmap before = surface;
+    surface.FillRect({0, 0, 200, 150}, clRed);
+    const TRect band{0, 60, 200, 110};
+    backend->Present(id, surface, band);
+    Show();
+    TBitmap expect = before;
+    expect.FillRect(band, clRed);
+    EXPECT_EQ(Diff(Screen(bounds), expect), "");
+
+    // A region reaching outside the surface is clipped, not refused.
+    surface.FillRect({0, 0, 200, 150}, clBlue);
+    backend->Present(id, surface, {150, -20, 400, 30});
+    Show();
+    expect.FillRect({150, 0, 200, 30}, clBlue);
+    EXPECT_EQ(Diff(Screen(bounds), expect), "");
+}
+
+TEST_F(SdlBackendTest, FullscreenCoversThePrimaryScreenFromTheTopLeft) {
+    EXPECT_EQ(backend->ScreenSize(), (TSize{1024, 768}));
+    TWindowParams p;
+    p.Caption = "Zemtor11_32";
+    p.Bounds = Bounds(0, 0, 320, 200);
+    p.Borderless = true;
+    p.Fullscreen = true;
+    const TWindowId id = backend->CreateWindow(p);
+    ASSERT_NE(id, 0u);
+    backend->ShowWindow(id, true);
+    WaitForKind(TBackendEvent::FocusIn);
+    TBitmap surface(1024, 768);
+    surface.FillRect({0, 0, 1024, 768}, 0x102030);
+    surface.FillRect({0, 100, 1024, 150}, 0xC08040);  // a band where the first train runs
+    backend->Present(id, surface, {0, 0, 1024, 768});
+    Show();
+    EXPECT_EQ(Diff(Screen({0, 0, 1024, 768}), surface), "");
+}
+
+TEST_F(SdlBackendTest, MouseReachesTheWindowInClientAndScreenCoordinates) {
+    const TWindowId id = ShownWindow(Bounds(100, 80, 300, 200), "mouse");
+    Drain();
+    Xdo("mousemove 130 125");
+    TBackendEvent e;
+    ASSERT_TRUE(WaitFor([](const TBackendEvent& ev) { return ev.kind == TBackendEvent::MouseMove && ev.X == 30; }, &e))
+        << seen.str();
+    EXPECT_EQ(e.window, id);
+    EXPECT_EQ(e.Y, 45);
+    EXPECT_EQ(e.ScreenX, 130);
+    EXPECT_EQ(e.ScreenY, 125);
+    EXPECT_EQ(backend->CursorPos(), (TPoint{130, 125}));
+
+    // X buttons 1 2 3 are left, middle, right; ours 1 left, 2 right, 3 middle.
+    for (auto [xbutton, ours] : {std::pair{1, 1}, {3, 2}, {2, 3}}) {
+        Xdo("click " + std::to_string(xbutton));
+        ASSERT_TRUE(WaitForKind(TBackendEvent::MouseDown, &e)) << seen.str();
+        EXPECT_EQ(e.Button, ours) << "X button " << xbutton;
+        EXPECT_EQ(e.X, 30);
+        ASSERT_TRUE(WaitForKind(TBackendEvent::MouseUp, &e)) << seen.str();
+        EXPECT_EQ(e.Button, ours);
+    }
+    Xdo("keydown shift click 1 keyup shift");
+    ASSERT_TRUE(WaitForKind(TBackendEvent::MouseDown, &e)) << seen.str();
+    EXPECT_TRUE(e.Shift);
+    // Wheel: X buttons 4 and 5, away from and towards the user.
+    Xdo("click 4");
+    ASSERT_TRUE(WaitForKind(TBackendEvent::MouseWheel, &e)) << seen.str();
+    EXPECT_EQ(e.Delta, 1);
+    EXPECT_EQ(e.X, 30);
+    Xdo("click 5");
+    ASSERT_TRUE(WaitForKind(TBackendEvent::MouseWheel, &e)) << seen.str();
+    EXPECT_EQ(e.Delta, -1);
+}
+
+TEST_F(SdlBackendTest, KeysArriveAsVirtualKeysWithTheirModifiersAndText) {
+    const TWindowId id = ShownWindow(Bounds(10, 10, 100, 100), "keys");
+    Drain();
+    struct Case {
+        const char* xdotool;
+        int vk;
+        bool shift, ctrl, alt;
+    } cases[] = {
+        {"a", 'A', false, false, false},        {"shift+a", 'A', true, false, false},
+        {"ctrl+c", 'C', false, true, false},    {"alt+x", 'X', false, false, true},
+        {"7", '7', false, false, false},        {"Escape", VK_ESCAPE, false, false, false},
+        {"Return", VK_RETURN, false, false, false}, {"space", VK_SPACE, false, false, false},
+        {"F1", VK_F1, false, false, false},     {"Left", VK_LEFT, false, false, false},
+        {"Delete", VK_DELETE, false, false, false}, {"alt+F4", VK_F1 + 3, false, false, true},
+        {"minus", 0xBD, false, false, false},   {"KP_5", 0x65, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xdotool);
+        Xdo(std::string("key ") + c.xdotool);
+        TBackendEvent e;
+        ASSERT_TRUE(WaitFor([&](const TBackendEvent& ev) { return ev.kind == TBackendEvent::KeyDown && ev.Key == c.vk; }, &e))
+            << seen.str();
+        EXPECT_EQ(e.window, id);
+        EXPECT_EQ(e.Shift, c.shift);
+        EXPECT_EQ(e.Ctrl, c.ctrl);
+        EXPECT_EQ(e.Alt, c.alt);
+        ASSERT_TRUE(WaitFor([&](const TBackendEvent& ev) { return ev.kind == TBackendEvent::KeyUp && ev.Key == c.vk; }))
+            << seen.str();
+    }
+    Xdo("type 'Hola 5'");
+    std::string typed;
+    ASSERT_TRUE(WaitFor([&](const TBackendEvent& ev) {
+        if (ev.kind == TBackendEvent::TextInput) typed += ev.Text;
+        return typed == "Hola 5";
+    })) << typed;
+
+    // On a Spanish keyboard "ñ" is text of its own and, having no key code of
+    // its own, the key of its place.
+    ASSERT_EQ(std::system("setxkbmap es"), 0);
+    Xdo("key ntilde");
+    typed.clear();
+    TBackendEvent e;
+    ASSERT_TRUE(WaitForKind(TBackendEvent::KeyDown, &e)) << seen.str();
+    EXPECT_EQ(e.Key, 0xBA);
+    ASSERT_TRUE(WaitFor([&](const TBackendEvent& ev) {
+        if (ev.kind == TBackendEvent::TextInput) typed += ev.Text;
+        return typed == "ñ";
+    })) << typed;
+    ASSERT_EQ(std::system("setxkbmap us"), 0);
+}
+
+TEST_F(SdlBackendTest, FocusMovesBetweenWindowsAndCloseIsOnlyARequest) {
+    const TWindowId first = ShownWindow(Bounds(10, 10, 100, 100), "first");
+    const TWindowId second = ShownWindow(Bounds(200, 10, 100, 100), "second");
+    EXPECT_TRUE(std::any_of(history.begin(), history.end(), [&](const TBackendEvent& ev) {
+        return ev.kind == TBackendEvent::FocusOut && ev.window == first;
+    })) << seen.str();
+    TBackendEvent e;
+
+    // A window manager's close: WM_DELETE_WINDOW to the window.
+    const Window xw = FindWindow("second");
+    ASSERT_NE(xw, 0u);
+    XEvent ce{};
+    ce.xclient.type = ClientMessage;
+    ce.xclient.window = xw;
+    ce.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    ce.xclient.format = 32;
+    ce.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    ce.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, xw, False, NoEventMask, &ce);
+    XSync(x, False);
+    ASSERT_TRUE(WaitForKind(TBackendEvent::CloseRequest, &e)) << seen.str();
+    EXPECT_EQ(e.window, second);
+    // Closing is the application's business: no Quit follows, the window stays.
+    EXPECT_FALSE(WaitForKind(TBackendEvent::Quit)) << seen.str();
+    EXPECT_NE(FindWindow("second"), 0u);
+    backend->DestroyWindow(second);
+    backend->DestroyWindow(second);  // twice is harmless
+    XSync(x, False);
+    EXPECT_EQ(FindWindow("second"), 0u);
+    backend->Present(second, TBitmap(10, 10), {0, 0, 10, 10});  // a window that is gone: nothing
+}
+
+TEST_F(SdlBackendTest, WaitBlocksUntilTheDeadlineOrAWake) {
+    ShownWindow(Bounds(10, 10, 50, 50), "wait");
+    Drain();
+    TBackendEvent e;
+    // Nothing happens: the wait lasts until the deadline and uses no CPU.
+    const auto cpu = [] {
+        timespec t;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+    };
+    const uint64_t t0 = backend->NowUs();
+    const double c0 = cpu();
+    backend->WaitEvent(t0 + 200'000);
+    const uint64_t waited = backend->NowUs() - t0;
+    const double used = cpu() - c0;
+    EXPECT_GE(waited, 200'000u);
+    EXPECT_LT(used, waited / 2.0) << "the wait spins";
+    EXPECT_FALSE(backend->PollEvent(e));
+
+    // A deadline already past returns at once.
+    backend->WaitEvent(backend->NowUs() - 1);
+
+    // Wake from another thread ends a wait without deadline; the wake-up is
+    // not an event of its own.
+    std::thread waker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        backend->Wake();
+    });
+    backend->WaitEvent(std::nullopt);
+    waker.join();
+    EXPECT_FALSE(backend->PollEvent(e));
+    // A wake before the wait is not lost.
+    backend->Wake();
+    backend->WaitEvent(std::nullopt);
+    EXPECT_FALSE(backend->PollEvent(e));
+}
+
+TEST_F(SdlBackendTest, LeavesTheSystemScreensaverAlone) {
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+    ShownWindow(Bounds(10, 10, 50, 50), "saver");
+    EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+}
+
+TEST_F(SdlBackendTest, CursorCanBeHiddenAndShaped) {
+    ShownWindow(Bounds(0, 0, 200, 200), "cursor");
+    Xdo("mousemove 50 50");
+    backend->SetCursorVisible(false);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    backend->SetCursorVisible(true);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    for (auto shape : {TBackend::CursorShape::Drag, TBackend::CursorShape::NoDrop, TBackend::CursorShape::Arrow}) {
+        backend->SetCursorShape(shape);
+        ASSERT_NE(SDL_GetCursor(), nullptr);
+    }
+    backend->SetCursorShape(TBackend::CursorShape::Drag);
+    const SDL_Cursor* drag = SDL_GetCursor();
+    backend->SetCursorShape(TBackend::CursorShape::NoDrop);
+    EXPECT_NE(SDL_GetCursor(), drag);
+    backend->SetCursorShape(TBackend::CursorShape::Drag);
+    EXPECT_EQ(SDL_GetCursor(), drag);  // made once, kept
+}
+
+TEST_F(SdlBackendTest, DesktopOpensThePathAsOneArgumentWithoutAShell) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(ZEMTOR_BINARY_DIR) / "sdl_test_bin";
+    fs::create_directories(dir);
+    const fs::path out = dir / "args.txt";
+    fs::remove(out);
+    {
+        std::ofstream s(dir / "xdg-open");
+        s << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"" << out.string() << ".tmp\"\nmv \""
+          << out.string() << ".tmp\" \"" << out.string() << "\"\n";
+    }
+    fs::permissions(dir / "xdg-open", fs::perms::owner_all);
+    const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
+    const std::string tricky = "/tmp/Zemtor11_32 $(touch pwned); `id` -x.HLP";
+    const bool handed = backend->OpenWithDesktop(tricky);
+    setenv("PATH", (dir / "none").c_str(), 1);
+    const bool missing = backend->OpenWithDesktop("/tmp/whatever.HLP");
+    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_TRUE(handed);
+    EXPECT_FALSE(missing) << "no xdg-open on PATH";
+    for (int i = 0; i < 500 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(out);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_EQ(got.str(), "[" + tricky + "]\n");
+    EXPECT_FALSE(fs::exists("pwned"));
+}
+
+TEST_F(SdlBackendTest, StopBoxShowsTextAndCaptionUntilDismissed) {
+    ShownWindow(Bounds(200, 150, 500, 400), "owner");  // the box centres on it
+    // The box is modal: a helper finds it, keeps a picture of it and presses
+    // Return, as a user would.
+    bool found = false;
+    TBitmap shot;
+    std::thread user([&] {
+        Display* d = XOpenDisplay(nullptr);
+        Window box = 0;
+        XWindowAttributes a{};
+        for (int i = 0; i < 1000 && !found; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            box = FindTopLevel(d, "Zemtor11_32");
+            found = box && XGetWindowAttributes(d, box, &a) && a.map_state == IsViewable;
+        }
+        if (found) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it draw
+            // From the root: a window partly off the screen cannot be read itself.
+            XGetWindowAttributes(d, box, &a);
+            Window child;
+            int bx = 0, by = 0;
+            XTranslateCoordinates(d, box, DefaultRootWindow(d), 0, 0, &bx, &by, &child);
+            const TRect r = Bounds(bx, by, a.width, a.height).Intersect({0, 0, 1024, 768});
+            if (!r.Empty()) {
+                if (XImage* img = XGetImage(d, DefaultRootWindow(d), r.Left, r.Top, r.Width(), r.Height(), AllPlanes, ZPixmap)) {
+                    shot.SetSize(r.Width(), r.Height());
+                    for (int y = 0; y < r.Height(); ++y)
+                        for (int xx = 0; xx < r.Width(); ++xx)
+                            shot.SetPixel(xx, y, static_cast<TColor>(XGetPixel(img, xx, y) & 0xFFFFFF));
+                    XDestroyImage(img);
+                }
+            }
+            XSetInputFocus(d, box, RevertToParent, CurrentTime);
+            XSync(d, False);
+            Xdo("key Return");
+        }
+        XCloseDisplay(d);
+    });
+    backend->MessageBox("Unable to write to /nonexistent/Zemtor.INI.", "Zemtor11_32", TBackend::BoxIcon::Stop);
+    user.join();
+    EXPECT_TRUE(found) << "no box with the caption appeared";
+    ASSERT_FALSE(shot.Empty());
+    WritePng(shot, std::string(ZEMTOR_BINARY_DIR) + "/sdl_message_box.png");
+    // Text was drawn on the box: more than one colour in it.
+    int other = 0;
+    for (int y = 0; y < shot.Height(); ++y)
+        for (int xx = 0; xx < shot.Width(); ++xx) other += shot.Pixel(xx, y) != shot.Pixel(0, 0);
+    EXPECT_GT(other, 50);
+}
+
+// The display going away ends the driver's wait with a Quit, in a child
+// process: Xlib would otherwise end the whole program.
+TEST(SdlBackendDisplay, DisplayGoingAwayEndsInQuit) {
+    if (const char* role = getenv("ZEMTOR_SDL_CHILD"); role && std::string(role) == "display-gone") {
+        std::string why;
+        auto b = CreateSdlBackend(&why);
+        ASSERT_NE(b, nullptr) << why;
+        TWindowParams p;
+        p.Bounds = Bounds(0, 0, 64, 64);
+        const TWindowId id = b->CreateWindow(p);
+        b->ShowWindow(id, true);
+        b->SetCursorVisible(false);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        TBackendEvent e;
+        for (;;) {
+            b->WaitEvent(std::nullopt);
+            bool quit = false;
+            while (b->PollEvent(e)) quit |= e.kind == TBackendEvent::Quit;
+            if (quit) break;
+        }
+        // After the display is gone everything is a harmless no-op.
+        b->Present(id, TBitmap(64, 64), {0, 0, 64, 64});
+        b->SetCursorVisible(true);
+        b->DestroyWindow(id);
+        b.reset();
+        std::printf("quit\n");
+        std::fflush(stdout);
+        return;
+    }
+    TXvfb server;
+    std::string why;
+    if (!server.Start(320, 240, 24, &why)) GTEST_SKIP() << why;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        setenv("DISPLAY", server.Display().c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("ZEMTOR_SDL_CHILD", "display-gone", 1);
+        const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+        execl(self.c_str(), self.c_str(), "--gtest_filter=SdlBackendDisplay.DisplayGoingAwayEndsInQuit", nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    const auto readUntil = [&](const std::string& word) {
+        pollfd p{fds[0], POLLIN, 0};
+        char buf[256];
+        while (out.find(word) == std::string::npos && poll(&p, 1, 10000) > 0) {
+            const ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, n);
+        }
+        return out.find(word) != std::string::npos;
+    };
+    const bool ready = readUntil("ready");
+    server.Stop();
+    const bool quit = ready && readUntil("quit");
+    if (!quit) kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(fds[0]);
+    EXPECT_TRUE(ready) << out;
+    EXPECT_TRUE(quit) << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+}
+
+// A 16-bit screen: the window surface is not our format, the driver converts.
+TEST(SdlBackendDepth16, PresentConvertsToTheWindowsFormat) {
+    TXvfb server;
+    std::string why;
+    if (!server.Start(320, 240, 16, &why)) GTEST_SKIP() << why;
+    const std::string old = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    {
+        auto b = CreateSdlBackend(&why);
+        ASSERT_NE(b, nullptr) << why;
+        TWindowParams p;
+        p.Bounds = Bounds(0, 0, 64, 32);
+        p.Borderless = true;
+        const TWindowId id = b->CreateWindow(p);
+        b->ShowWindow(id, true);
+        TBitmap s(64, 32);
+        s.FillRect({0, 0, 32, 32}, 0xF80000);   // exact in 5-6-5
+        s.FillRect({32, 0, 64, 32}, 0x00FC00);
+        b->Present(id, s, {0, 0, 64, 32});
+        TBackendEvent e;
+        while (b->PollEvent(e)) {
+        }
+        Display* d = XOpenDisplay(server.Display().c_str());
+        ASSERT_NE(d, nullptr);
+        XSync(d, False);
+        XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, 64, 32, AllPlanes, ZPixmap);
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(img->red_mask, 0xF800u);
+        EXPECT_EQ(XGetPixel(img, 5, 5), 0xF800u);
+        EXPECT_EQ(XGetPixel(img, 40, 20), 0x07E0u);
+        XDestroyImage(img);
+        XCloseDisplay(d);
+    }
+    setenv("DISPLAY", old.c_str(), 1);
+}
