@@ -26,13 +26,13 @@ void OnIoErrorExit(Display*, void* context) {
 
 }  // namespace
 
-bool WatchX11Display(SDL_Window* window, void (*gone)(void*), void* context) {
+int WatchX11Display(SDL_Window* window, void (*gone)(void*), void* context) {
     Display* d = DisplayOf(window);
-    if (!d) return false;
+    if (!d) return -1;
     gGone = gone;
     XSetIOErrorHandler(OnIoError);
     XSetIOErrorExitHandler(d, OnIoErrorExit, context);
-    return true;
+    return ConnectionNumber(d);
 }
 
 bool X11Bell(SDL_Window* window) {
@@ -45,7 +45,7 @@ bool X11Bell(SDL_Window* window) {
 
 #else
 
-bool WatchX11Display(SDL_Window*, void (*)(void*), void*) { return false; }
+int WatchX11Display(SDL_Window*, void (*)(void*), void*) { return -1; }
 bool X11Bell(SDL_Window*) { return false; }
 
 #endif
