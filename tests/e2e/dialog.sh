@@ -77,7 +77,12 @@ find_dialog() {
 click_at() { xdotool mousemove $((CX + $1)) $((CY + $2)) click 1; sleep 0.15; }
 # Controls, in client coordinates, from the dialog's layout.
 NB_X=272; NB_Y=148            # the notebook; its pages lie 4 right and 24 down
-click_tab() { click_at $((NB_X + 2 + $1 * 42 + 21)) $((NB_Y + 10)); }   # tab 0..5
+# Only the tab in front reaches the notebook's top row, in white.
+tab_in_front() { [ "$(pixel $((CX + NB_X + 2 + $1 * 42 + 21)) $((CY + NB_Y)))" = FFFFFF ]; }
+click_tab() {   # tab 0..5
+    click_at $((NB_X + 2 + $1 * 42 + 21)) $((NB_Y + 10))
+    wait_for tab_in_front "$1" || fail "tab $(($1 + 1)) did not come to the front"
+}
 click_spin_up() { click_at $((NB_X + 4 + 160 + 61 - 2 - 8)) $((NB_Y + 24 + 200 + 5)); }
 click_right_arrow() { click_at $((NB_X + 4 + 188 + 14)) $((NB_Y + 24 + 44 + 12)); }
 click_ok() { click_at $((430 + 46)) $((24 + 12)); }
