@@ -169,12 +169,16 @@ void TSalvapantallas::FormActivate(TObject*) { SetWindowState(wsMaximized); }
 void TSalvapantallas::AppMessage(TMsg& Msg, bool& /*Handled*/) {
     switch (Msg.message) {
         case WM_MOUSEMOVE: {
-            // Client positions, which for the maximised window are screen
-            // positions; each 16-bit half is unsigned.
-            const int64_t x = LoWord(Msg.lParam);
-            const int64_t y = HiWord(Msg.lParam);
-            if (std::llabs(x - StartCursorPos.x) > kMouseSlack || std::llabs(y - StartCursorPos.y) > kMouseSlack)
-                Close();
+            // Screen positions on both sides. The message's own position is
+            // relative to where the window was when the pointer moved: one
+            // that arrives from before the first activation maximised the
+            // window would be off by the stored position (191, 99) and end
+            // the scene the moment it starts.
+            TPoint p;
+            if (!GetCursorPos(p)) break;
+            const int64_t dx = static_cast<int64_t>(p.x) - StartCursorPos.x;
+            const int64_t dy = static_cast<int64_t>(p.y) - StartCursorPos.y;
+            if (std::llabs(dx) > kMouseSlack || std::llabs(dy) > kMouseSlack) Close();
             break;
         }
         case WM_KEYDOWN:

@@ -353,31 +353,35 @@ TEST_F(SceneTest, WhichMessagesEndTheScene) {
         UINT message;
         WPARAM wParam;
         LPARAM lParam;
+        TPoint pointer;  // where the pointer is, from the start position
         bool ends;
     };
     const Case cases[] = {
-        {"key down", WM_KEYDOWN, 'A', 1, true},
-        {"activate", WM_ACTIVATE, WA_INACTIVE, 0, true},
-        {"activate app", WM_ACTIVATEAPP, 0, 0, true},
-        {"non-client activate", WM_NCACTIVATE, 0, 0, true},
-        {"mouse at the start", WM_MOUSEMOVE, 0, MakeLParam(10, 20), false},
-        {"mouse 6 away", WM_MOUSEMOVE, 0, MakeLParam(16, 20), true},
-        // Each half unsigned: x -1 is 65535, far from 10.
-        {"mouse at x -1 is x 65535", WM_MOUSEMOVE, 0, MakeLParam(-1, 20), true},
-        {"left button", WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(10, 20), false},
-        {"right button up", WM_RBUTTONUP, 0, MakeLParam(10, 20), false},
-        {"wheel", WM_MOUSEWHEEL, 120u << 16, MakeLParam(10, 20), false},
-        {"key up", WM_KEYUP, 'A', 1, false},
-        {"character", WM_CHAR, 'a', 1, false},
-        {"system key (Alt, F10)", WM_SYSKEYDOWN, VK_MENU, 1 << 29, false},
-        {"timer", WM_TIMER, 1, 0, false},
-        {"system command", WM_SYSCOMMAND, SC_SCREENSAVE, 0, false},
+        {"key down", WM_KEYDOWN, 'A', 1, {0, 0}, true},
+        {"activate", WM_ACTIVATE, WA_INACTIVE, 0, {0, 0}, true},
+        {"activate app", WM_ACTIVATEAPP, 0, 0, {0, 0}, true},
+        {"non-client activate", WM_NCACTIVATE, 0, 0, {0, 0}, true},
+        {"mouse at the start", WM_MOUSEMOVE, 0, MakeLParam(400, 300), {0, 0}, false},
+        {"mouse 6 away", WM_MOUSEMOVE, 0, MakeLParam(406, 300), {6, 0}, true},
+        {"mouse 5 and 5 away", WM_MOUSEMOVE, 0, MakeLParam(405, 305), {5, 5}, false},
+        // Screen positions count: a move seen by the window while it still
+        // stood at its stored place (191, 99), before it was maximised.
+        {"mouse still, relative to the stored window", WM_MOUSEMOVE, 0, MakeLParam(209, 201), {0, 0}, false},
+        {"left button", WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(400, 300), {0, 0}, false},
+        {"right button up", WM_RBUTTONUP, 0, MakeLParam(400, 300), {0, 0}, false},
+        {"wheel", WM_MOUSEWHEEL, 120u << 16, MakeLParam(400, 300), {0, 0}, false},
+        {"key up", WM_KEYUP, 'A', 1, {0, 0}, false},
+        {"character", WM_CHAR, 'a', 1, {0, 0}, false},
+        {"system key (Alt, F10)", WM_SYSKEYDOWN, VK_MENU, 1 << 29, {0, 0}, false},
+        {"timer", WM_TIMER, 1, 0, {0, 0}, false},
+        {"system command", WM_SYSCOMMAND, SC_SCREENSAVE, 0, {0, 0}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Scene s({800, 600}, {10, 20});
+        Scene s({800, 600}, {400, 300});
         int closes = 0;
         s.form->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+        s.ui.Backend().MoveMouse(400 + c.pointer.x, 300 + c.pointer.y);  // its message stays queued
         TMsg m{s.form->Handle(), c.message, c.wParam, c.lParam, 0};
         bool handled = false;
         ASSERT_TRUE(s.ui.App().OnMessage) << "the filter is installed while the scene is shown";

@@ -14,4 +14,8 @@ int WatchX11Display(SDL_Window* window, void (*gone)(void* context), void* conte
 // Rings the X server's bell for window; false when it is not on X11.
 bool X11Bell(SDL_Window* window);
 
+// Where the pointer is now on the screen of window, as the server says;
+// false when it is not on X11.
+bool X11PointerPosition(SDL_Window* window, int& x, int& y);
+
 }  // namespace zemtor::sdl
