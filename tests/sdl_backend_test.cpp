@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -29,6 +31,10 @@
 
 using namespace zemtor;
 using zemtor::testing::TXvfb;
+
+// SDL's input-method support asks libdbus for the session bus; libdbus keeps
+// what that allocates until dbus_shutdown(), which SDL 2.26 never calls.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
 
@@ -303,6 +309,17 @@ TEST_F(SdlBackendTest, MouseReachesTheWindowInClientAndScreenCoordinates) {
     EXPECT_EQ(e.Delta, -1);
 }
 
+TEST_F(SdlBackendTest, CursorPosIsWhereThePointerIsNow) {
+    ShownWindow(Bounds(0, 0, 200, 150), "pointer");
+    // Asked after every move, with no events taken in between: no cache may
+    // lag behind.
+    for (TPoint p : {TPoint{10, 20}, TPoint{13, 20}, TPoint{16, 20}, TPoint{300, 200}}) {
+        Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+        XSync(x, False);
+        EXPECT_EQ(backend->CursorPos(), p);
+    }
+}
+
 TEST_F(SdlBackendTest, KeysArriveAsVirtualKeysWithTheirModifiersAndText) {
     const TWindowId id = ShownWindow(Bounds(10, 10, 100, 100), "keys");
     Drain();
@@ -479,47 +496,56 @@ TEST_F(SdlBackendTest, DesktopOpensThePathAsOneArgumentWithoutAShell) {
 
 TEST_F(SdlBackendTest, StopBoxShowsTextAndCaptionUntilDismissed) {
     ShownWindow(Bounds(200, 150, 500, 400), "owner");  // the box centres on it
-    // The box is modal: a helper finds it, keeps a picture of it and presses
-    // Return, as a user would.
-    bool found = false;
-    TBitmap shot;
-    std::thread user([&] {
+    // The box is modal: a helper process finds it, keeps a picture of it and
+    // presses Return, as a user would. A process, not a thread: SDL shows the
+    // box from a forked child, and a fork while another thread allocates can
+    // leave that child stuck on the allocator's lock.
+    const std::string shotPath = std::string(ZEMTOR_BINARY_DIR) + "/sdl_message_box.png";
+    std::filesystem::remove(shotPath);
+    const pid_t user = fork();
+    ASSERT_GE(user, 0);
+    if (user == 0) {
         Display* d = XOpenDisplay(nullptr);
         Window box = 0;
         XWindowAttributes a{};
-        for (int i = 0; i < 1000 && !found; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        bool found = false;
+        for (int i = 0; d && i < 1000 && !found; ++i) {
+            usleep(10'000);
             box = FindTopLevel(d, "Zemtor11_32");
             found = box && XGetWindowAttributes(d, box, &a) && a.map_state == IsViewable;
         }
         if (found) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it draw
+            usleep(300'000);  // let it draw
             // From the root: a window partly off the screen cannot be read itself.
             XGetWindowAttributes(d, box, &a);
             Window child;
             int bx = 0, by = 0;
             XTranslateCoordinates(d, box, DefaultRootWindow(d), 0, 0, &bx, &by, &child);
             const TRect r = Bounds(bx, by, a.width, a.height).Intersect({0, 0, 1024, 768});
-            if (!r.Empty()) {
-                if (XImage* img = XGetImage(d, DefaultRootWindow(d), r.Left, r.Top, r.Width(), r.Height(), AllPlanes, ZPixmap)) {
-                    shot.SetSize(r.Width(), r.Height());
-                    for (int y = 0; y < r.Height(); ++y)
-                        for (int xx = 0; xx < r.Width(); ++xx)
-                            shot.SetPixel(xx, y, static_cast<TColor>(XGetPixel(img, xx, y) & 0xFFFFFF));
-                    XDestroyImage(img);
-                }
+            XImage* img = r.Empty() ? nullptr
+                                    : XGetImage(d, DefaultRootWindow(d), r.Left, r.Top, r.Width(), r.Height(),
+                                                AllPlanes, ZPixmap);
+            if (img) {
+                TBitmap shot(r.Width(), r.Height());
+                for (int y = 0; y < r.Height(); ++y)
+                    for (int xx = 0; xx < r.Width(); ++xx)
+                        shot.SetPixel(xx, y, static_cast<TColor>(XGetPixel(img, xx, y) & 0xFFFFFF));
+                XDestroyImage(img);
+                WritePng(shot, shotPath);
             }
             XSetInputFocus(d, box, RevertToParent, CurrentTime);
             XSync(d, False);
-            Xdo("key Return");
         }
-        XCloseDisplay(d);
-    });
+        // Return even when nothing was found, so a box we missed cannot hang the run.
+        const int rc = std::system("xdotool key Return");
+        _exit(found && rc == 0 ? 0 : 1);
+    }
     backend->MessageBox("Unable to write to /nonexistent/Zemtor.INI.", "Zemtor11_32", TBackend::BoxIcon::Stop);
-    user.join();
-    EXPECT_TRUE(found) << "no box with the caption appeared";
-    ASSERT_FALSE(shot.Empty());
-    WritePng(shot, std::string(ZEMTOR_BINARY_DIR) + "/sdl_message_box.png");
+    int status = 0;
+    waitpid(user, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no box with the caption appeared";
+    TBitmap shot;
+    ASSERT_TRUE(ReadPng(shotPath, shot));
     // Text was drawn on the box: more than one colour in it.
     int other = 0;
     for (int y = 0; y < shot.Height(); ++y)
@@ -570,6 +596,10 @@ TEST(SdlBackendDisplay, DisplayGoingAwayEndsInQuit) {
         setenv("DISPLAY", server.Display().c_str(), 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("ZEMTOR_SDL_CHILD", "display-gone", 1);
+        // With its display gone the driver leaves SDL's shutdown out on
+        // purpose (it would end the process); what SDL held is no leak of ours.
+        const std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+        setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
         const std::string self = std::filesystem::read_symlink("/proc/self/exe");
         execl(self.c_str(), self.c_str(), "--gtest_filter=SdlBackendDisplay.DisplayGoingAwayEndsInQuit", nullptr);
         _exit(127);

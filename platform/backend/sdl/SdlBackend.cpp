@@ -1,8 +1,12 @@
 #include "platform/backend/sdl/SdlBackend.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -63,14 +67,7 @@ public:
     bool OpenWithDesktop(const std::string& path) override;
     void Beep() override;
 
-    void DisplayGone() {
-        displayGone_ = true;
-        // Wakes SDL's own wait, which would otherwise keep polling the dead
-        // connection until its timeout.
-        SDL_Event e{};
-        e.type = SDL_QUIT;
-        SDL_PushEvent(&e);
-    }
+    void DisplayGone() { displayGone_ = true; }
 
 private:
     struct Window {
@@ -100,6 +97,8 @@ private:
     bool quitSent_ = false;
     bool watching_ = false;
     uint32_t wakeEvent_ = 0;
+    int xfd_ = -1;    // the X connection, when SDL runs on X11
+    int wakeFd_ = -1; // an eventfd that Wake writes
     TWindowId nextId_ = 1;
     std::map<TWindowId, Window> windows_;
     std::map<uint32_t, TWindowId> bySdlId_;
@@ -129,20 +128,27 @@ bool TSdlBackend::Init(std::string* whyNot) {
     sdlUp_ = true;
     SDL_EnableScreenSaver();
     wakeEvent_ = SDL_RegisterEvents(1);
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     SDL_StartTextInput();
     return true;
 }
 
 TSdlBackend::~TSdlBackend() {
+    // With the display gone SDL is left alone: destroying a window waits for
+    // the server's answer, which never comes, and its shutdown syncs a second
+    // connection, which Xlib answers by ending the process. What SDL holds
+    // then goes with the process.
     if (sdlUp_ && Usable()) {
         for (SDL_Cursor*& c : cursors_)
             if (c) SDL_FreeCursor(c), c = nullptr;
         SDL_ShowCursor(SDL_ENABLE);
         for (auto& [id, w] : windows_) SDL_DestroyWindow(w.sdl);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // The last user of SDL also ends what video started beside it (its
+        // D-Bus connection for input methods).
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
-    // With the display gone SDL would only talk to a dead connection: its
-    // memory goes with the process.
+    if (wakeFd_ >= 0) close(wakeFd_);
     for (pid_t p : children_) waitpid(p, nullptr, 0);
 }
 
@@ -180,7 +186,7 @@ void TSdlBackend::DestroyWindow(TWindowId id) {
     Window* w = Find(id);
     if (!w) return;
     bySdlId_.erase(SDL_GetWindowID(w->sdl));
-    if (Usable()) SDL_DestroyWindow(w->sdl);
+    if (Usable()) SDL_DestroyWindow(w->sdl);  // see the destructor
     windows_.erase(id);
     if (focused_ == id) focused_ = 0;
     // Events already queued for it name a window that no longer exists; the
@@ -282,7 +288,7 @@ void TSdlBackend::WatchDisplay(SDL_Window* sw) {
     // order instead of being ended by Xlib.
     if (watching_) return;
     watching_ = true;
-    sdl::WatchX11Display(
+    xfd_ = sdl::WatchX11Display(
         sw, [](void* self) { static_cast<TSdlBackend*>(self)->DisplayGone(); }, this);
 }
 
@@ -411,14 +417,15 @@ bool TSdlBackend::PollEvent(TBackendEvent& out) {
 
 void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     Flush();
+    if (queue_.empty()) Pump();
     if (!queue_.empty()) return;
     if (displayGone_) {
         // Nothing will come from the display again: keep the timers' time
         // without spinning, and repeat the Quit to a loop that waits on.
         if (!quitSent_) return;
         if (deadlineUs) {
-            std::this_thread::sleep_for(std::chrono::microseconds(
-                *deadlineUs > NowUs() ? *deadlineUs - NowUs() : 0));
+            const uint64_t now = NowUs();
+            std::this_thread::sleep_for(std::chrono::microseconds(*deadlineUs > now ? *deadlineUs - now : 0));
         } else {
             quitSent_ = false;
         }
@@ -427,30 +434,62 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     int timeoutMs = -1;
     if (deadlineUs) {
         const uint64_t now = NowUs();
-        if (*deadlineUs <= now) return Pump();
+        if (*deadlineUs <= now) return;
         // Rounded up: waking before the deadline would only wait again.
         timeoutMs = static_cast<int>(std::min<uint64_t>((*deadlineUs - now + 999) / 1000, 1u << 30));
     }
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, timeoutMs)) {
-        if (displayGone_) return;
-        Translate(e);
+    if (xfd_ < 0 || wakeFd_ < 0) {
+        // Not on X11: SDL's own wait, woken by a pushed event.
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, timeoutMs)) {
+            Translate(e);
+            Pump();
+        }
+        return;
+    }
+    // On X11 we wait on the connection ourselves: SDL's wait would wake
+    // itself through a second connection, which a vanished server turns into
+    // the end of the process.
+    pollfd fds[2] = {{xfd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    if (poll(fds, 2, timeoutMs) <= 0) return;  // the deadline, or a signal (SDL turns it into Quit)
+    if (fds[1].revents & POLLIN) {
+        uint64_t n;
+        while (read(wakeFd_, &n, sizeof n) == sizeof n) {
+        }
+    }
+    if (fds[0].revents) {
         Pump();
+        // Readable but nothing to read: the server closed the connection.
+        char c;
+        if (!displayGone_ && queue_.empty() &&
+            ((fds[0].revents & (POLLHUP | POLLERR)) || recv(xfd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0))
+            displayGone_ = true;
     }
 }
 
 void TSdlBackend::Wake() {
-    if (!sdlUp_ || wakeEvent_ == static_cast<uint32_t>(-1)) return;
-    SDL_Event e{};
-    e.type = wakeEvent_;
-    SDL_PushEvent(&e);
+    if (wakeFd_ >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
+    }
+    if (xfd_ < 0 && sdlUp_ && wakeEvent_ != static_cast<uint32_t>(-1)) {
+        SDL_Event e{};
+        e.type = wakeEvent_;
+        SDL_PushEvent(&e);
+    }
 }
 
 // ------------------------------------------------------------------ cursor
 
 TPoint TSdlBackend::CursorPos() {
     int x = 0, y = 0;
-    if (Usable()) SDL_GetGlobalMouseState(&x, &y);
+    if (!Usable()) return {x, y};
+    // SDL's global position is a cache that moves only with XInput's raw
+    // events, which not every server sends (Xvfb with XTEST does not): ask the
+    // server itself wherever we can.
+    for (auto& [id, w] : windows_)
+        if (sdl::X11PointerPosition(w.sdl, x, y)) return {x, y};
+    SDL_GetGlobalMouseState(&x, &y);
     return {x, y};
 }
 

@@ -26,13 +26,13 @@ void OnIoErrorExit(Display*, void* context) {
 
 }  // namespace
 
-bool WatchX11Display(SDL_Window* window, void (*gone)(void*), void* context) {
+int WatchX11Display(SDL_Window* window, void (*gone)(void*), void* context) {
     Display* d = DisplayOf(window);
-    if (!d) return false;
+    if (!d) return -1;
     gGone = gone;
     XSetIOErrorHandler(OnIoError);
     XSetIOErrorExitHandler(d, OnIoErrorExit, context);
-    return true;
+    return ConnectionNumber(d);
 }
 
 bool X11Bell(SDL_Window* window) {
@@ -43,10 +43,23 @@ bool X11Bell(SDL_Window* window) {
     return true;
 }
 
+bool X11PointerPosition(SDL_Window* window, int& x, int& y) {
+    Display* d = DisplayOf(window);
+    if (!d) return false;
+    Window root, child;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+    x = rx;
+    y = ry;
+    return true;
+}
+
 #else
 
-bool WatchX11Display(SDL_Window*, void (*)(void*), void*) { return false; }
+int WatchX11Display(SDL_Window*, void (*)(void*), void*) { return -1; }
 bool X11Bell(SDL_Window*) { return false; }
+bool X11PointerPosition(SDL_Window*, int&, int&) { return false; }
 
 #endif
 
