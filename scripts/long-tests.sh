@@ -6,15 +6,20 @@
 # bounded in time; on two cores the whole takes about fifteen minutes.
 #   ZEMTOR_SAVE_KILLS   saves killed at random moments (default 2000)
 #   ZEMTOR_FUZZ_SECONDS seconds per fuzz target (default 60)
+#   ZEMTOR_SOAK_TICKS   ticks of the scene on the virtual clock (default 8 hours' worth)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 kills=${ZEMTOR_SAVE_KILLS:-2000}
 fuzz_seconds=${ZEMTOR_FUZZ_SECONDS:-60}
+soak_ticks=${ZEMTOR_SOAK_TICKS:-1843200}  # 8 hours at 64 ticks a second
 
 echo "== $kills saves killed at random moments"
 ZEMTOR_SAVE_KILLS=$kills timeout 900 build/tests/savefaults_test \
   --gtest_brief=1 --gtest_filter=SaveFaultsTest.KilledAtRandomMoments
+
+echo "== the scene for $soak_ticks ticks on the virtual clock"
+ZEMTOR_SOAK_TICKS=$soak_ticks timeout 1200 build/tests/soak_test --gtest_brief=1
 
 echo "== fuzzing, ${fuzz_seconds}s per target"
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
