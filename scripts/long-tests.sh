@@ -3,16 +3,18 @@
 # when CI=true): saves killed thousands of times, every fuzz target for about
 # a minute under AddressSanitizer and UndefinedBehaviorSanitizer, and the
 # soaks. Expects the build/ folder scripts/test.sh made. Each step is
-# bounded in time; on two cores the whole takes about fifteen minutes.
+# bounded in time; on two cores the whole takes about half an hour.
 #   ZEMTOR_SAVE_KILLS   saves killed at random moments (default 2000)
 #   ZEMTOR_FUZZ_SECONDS seconds per fuzz target (default 60)
 #   ZEMTOR_SOAK_TICKS   ticks of the scene on the virtual clock (default 8 hours' worth)
+#   ZEMTOR_XVFB_SOAK_SECONDS  seconds of the scene on Xvfb (default 600)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 kills=${ZEMTOR_SAVE_KILLS:-2000}
 fuzz_seconds=${ZEMTOR_FUZZ_SECONDS:-60}
 soak_ticks=${ZEMTOR_SOAK_TICKS:-1843200}  # 8 hours at 64 ticks a second
+xvfb_seconds=${ZEMTOR_XVFB_SOAK_SECONDS:-600}
 
 echo "== $kills saves killed at random moments"
 ZEMTOR_SAVE_KILLS=$kills timeout 900 build/tests/savefaults_test \
@@ -20,6 +22,9 @@ ZEMTOR_SAVE_KILLS=$kills timeout 900 build/tests/savefaults_test \
 
 echo "== the scene for $soak_ticks ticks on the virtual clock"
 ZEMTOR_SOAK_TICKS=$soak_ticks timeout 1200 build/tests/soak_test --gtest_brief=1
+
+echo "== the scene on Xvfb for $xvfb_seconds s"
+ZEMTOR_XVFB_SOAK_SECONDS=$xvfb_seconds timeout $((xvfb_seconds + 300)) bash tests/long/xvfb_soak.sh build
 
 echo "== fuzzing, ${fuzz_seconds}s per target"
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
