@@ -43,10 +43,27 @@ bool X11Bell(SDL_Window* window) {
     return true;
 }
 
+bool X11Sync(SDL_Window* window) {
+    Display* d = DisplayOf(window);
+    if (!d) return false;
+    XSync(d, False);
+    return true;
+}
+
+bool X11ActivateScreenSaver(SDL_Window* window) {
+    Display* d = DisplayOf(window);
+    if (!d) return false;
+    XActivateScreenSaver(d);
+    XFlush(d);
+    return true;
+}
+
 #else
 
 int WatchX11Display(SDL_Window*, void (*)(void*), void*) { return -1; }
 bool X11Bell(SDL_Window*) { return false; }
+bool X11Sync(SDL_Window*) { return false; }
+bool X11ActivateScreenSaver(SDL_Window*) { return false; }
 
 #endif
 
