@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config git
       libgtest-dev libgmock-dev libbenchmark-dev
-      libfreetype-dev libfontconfig-dev fontconfig libpng-dev libsdl2-dev libx11-dev
+      libfreetype-dev libfontconfig-dev fontconfig libpng-dev libsdl2-dev libx11-dev libxfixes-dev
       fonts-liberation fonts-dejavu-core
       xvfb xdotool x11-utils x11-apps x11-xkb-utils imagemagick xdg-utils clang
       libclang-rt-14-dev)  # libFuzzer and the sanitizer runtimes for clang (fuzz/)

@@ -317,6 +317,17 @@ TEST_F(SdlBackendTest, MouseReachesTheWindowInClientAndScreenCoordinates) {
     EXPECT_EQ(e.Delta, -1);
 }
 
+TEST_F(SdlBackendTest, CursorPosIsWhereThePointerIsNow) {
+    ShownWindow(Bounds(0, 0, 200, 150), "pointer");
+    // Asked after every move, with no events taken in between: no cache may
+    // lag behind.
+    for (TPoint p : {TPoint{10, 20}, TPoint{13, 20}, TPoint{16, 20}, TPoint{300, 200}}) {
+        Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y));
+        XSync(x, False);
+        EXPECT_EQ(backend->CursorPos(), p);
+    }
+}
+
 TEST_F(SdlBackendTest, KeysArriveAsVirtualKeysWithTheirModifiersAndText) {
     const TWindowId id = ShownWindow(Bounds(10, 10, 100, 100), "keys");
     Drain();

@@ -531,7 +531,13 @@ void TSdlBackend::Wake() {
 
 TPoint TSdlBackend::CursorPos() {
     int x = 0, y = 0;
-    if (Usable()) SDL_GetGlobalMouseState(&x, &y);
+    if (!Usable()) return {x, y};
+    // SDL's global position is a cache that moves only with XInput's raw
+    // events, which not every server sends (Xvfb with XTEST does not): ask the
+    // server itself wherever we can.
+    for (auto& [id, w] : windows_)
+        if (sdl::X11PointerPosition(w.sdl, x, y)) return {x, y};
+    SDL_GetGlobalMouseState(&x, &y);
     return {x, y};
 }
 

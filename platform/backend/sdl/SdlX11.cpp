@@ -58,12 +58,25 @@ bool X11ActivateScreenSaver(SDL_Window* window) {
     return true;
 }
 
+bool X11PointerPosition(SDL_Window* window, int& x, int& y) {
+    Display* d = DisplayOf(window);
+    if (!d) return false;
+    Window root, child;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+    x = rx;
+    y = ry;
+    return true;
+}
+
 #else
 
 int WatchX11Display(SDL_Window*, void (*)(void*), void*) { return -1; }
 bool X11Bell(SDL_Window*) { return false; }
 bool X11Sync(SDL_Window*) { return false; }
 bool X11ActivateScreenSaver(SDL_Window*) { return false; }
+bool X11PointerPosition(SDL_Window*, int&, int&) { return false; }
 
 #endif
 

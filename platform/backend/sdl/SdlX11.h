@@ -19,4 +19,8 @@ bool X11Sync(SDL_Window* window);
 // Starts the X server's own screensaver; false when not on X11.
 bool X11ActivateScreenSaver(SDL_Window* window);
 
+// Where the pointer is now on the screen of window, as the server says;
+// false when it is not on X11.
+bool X11PointerPosition(SDL_Window* window, int& x, int& y);
+
 }  // namespace zemtor::sdl

@@ -1,0 +1,69 @@
+#pragma once
+// The screensaver scene: a borderless black window over the whole screen
+// with six tracks one above the other, 100 rows apart. Each track is an
+// overhead line (1 row), a 50-row band in which a banner scrolls the track's
+// train, and the rails under it (7 rows); a track without a train stays
+// black.
+//
+// The trains are built once, in FormCreate, from the settings file; after
+// that the banners move them on their own timers. While the scene is shown
+// the cursor is hidden and AppMessage watches the application's input: a
+// key press or a mouse movement of more than 5 pixels from where the
+// cursor was at the start closes the window, which ends the program.
+
+#include "banner/Banner.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
+#include "platform/Messages.h"
+
+namespace zemtor {
+
+class TSalvapantallas : public TForm {
+public:
+    // Reads the form's stored layout: window settings and the eighteen
+    // controls in their order of creation (also their painting order).
+    explicit TSalvapantallas(TComponent* AOwner);
+
+    // The form's controls, in their order of creation.
+    TImage* Image1;
+    TImage* Image2;
+    TBanner* Banner1;
+    TBanner* Banner2;
+    TBanner* Banner3;
+    TBanner* Banner4;
+    TBanner* Banner5;
+    TBanner* Banner6;
+    TImage* Image3;
+    TImage* Image4;
+    TImage* Image5;
+    TImage* Image6;
+    TImage* Image7;
+    TImage* Image8;
+    TImage* Image9;
+    TImage* Image10;
+    TImage* Image11;
+    TImage* Image12;
+
+    // Track k (1 to 6): its train band, overhead line and rails.
+    TBanner* TrackBanner(int k) const;
+    TImage* OverheadLine(int k) const;
+    TImage* Rails(int k) const;
+
+    // Where the cursor was when the scene was shown, in screen coordinates.
+    TPoint StartCursorPos{};
+
+    // ---- handlers
+    void FormCreate(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void FormHide(TObject* Sender);
+    void FormActivate(TObject* Sender);
+    // The application's message filter while the scene is shown.
+    void AppMessage(TMsg& Msg, bool& Handled);
+    // Swallows SC_SCREENSAVE; every other command goes to DefWindowProcA.
+    void WMSysCommand(TMessage& m) override;
+
+    // How far the mouse may move from StartCursorPos, in either direction.
+    static constexpr int kMouseSlack = 5;
+};
+
+}  // namespace zemtor
