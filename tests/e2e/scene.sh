@@ -27,7 +27,7 @@ cleanup() {
   [ -n "$zpid" ] && kill "$zpid" 2>/dev/null || true
   [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
   wait 2>/dev/null || true
-  [ -n "${KEEP:-}" ] || rm -rf "$tmp"; [ -n "${KEEP:-}" ] && echo "kept $tmp"
+  rm -rf "$tmp"
 }
 trap cleanup EXIT
 mkdir -p "$tmp/cfg/zemtor"
