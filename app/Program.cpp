@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/Startup.h"
+#include "dialog/UConfig.h"
 #include "platform/Application.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -123,7 +124,8 @@ int RunProgram(int argc, const char* const argv[], std::ostream& err) {
                 app.CreateForm<TSalvapantallas>();
                 break;
             case TStartMode::Config:
-                break;  // the configuration dialog is not built yet
+                app.CreateForm<TConfiguracion>();
+                break;
             case TStartMode::None:
                 break;
         }

@@ -1,6 +1,7 @@
 #include "banner/Banner.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zemtor {
 
@@ -259,12 +260,23 @@ void TBanner::EndFrame() {
     const bool horizontal = IsHorizontal(direction_);
     const int w = buffer_.Width(), h = buffer_.Height();
     const int along = horizontal ? w : h;
+    // Rows of background are copied from one prepared row: a block copy
+    // runs several times faster than storing pixel by pixel.
     const TColor bg = Color();
+    if (static_cast<int>(bgRow_.size()) != w || bgColor_ != bg) {
+        bgRow_.assign(static_cast<size_t>(w), bg);
+        bgColor_ = bg;
+    }
+    auto fillRect = [&](const TRect& r) {
+        if (r.Empty()) return;
+        for (int y = r.Top; y < r.Bottom; ++y)
+            std::memcpy(buffer_.ScanLine(y) + r.Left, bgRow_.data(), static_cast<size_t>(r.Width()) * 4);
+    };
     auto fill = [&](int a0, int a1, int c0, int c1) {
         if (horizontal)
-            buffer_.FillRect({a0, c0, a1, c1}, bg);
+            fillRect(TRect{a0, c0, a1, c1}.Intersect({0, 0, w, h}));
         else
-            buffer_.FillRect({c0, a0, c1, a1}, bg);
+            fillRect(TRect{c0, a0, c1, a1}.Intersect({0, 0, w, h}));
     };
     std::sort(covered_.begin(), covered_.end(), [](const Span& x, const Span& y) { return x.a < y.a; });
     int next = 0;

@@ -148,6 +148,8 @@ private:
     struct Span { int a, b; };
     std::vector<Span> covered_;
     int coveredAcross_ = 0;
+    std::vector<uint32_t> bgRow_;  // one row of Color, as wide as the buffer
+    TColor bgColor_ = 0;
 };
 
 }  // namespace zemtor

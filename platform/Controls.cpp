@@ -183,7 +183,9 @@ TCanvas& TControl::Canvas() {
     }
     TRect clip = VisibleRectInForm();
     if (const TRect* pc = f->PaintClip()) clip = clip.Intersect(*pc);
-    canvas_.SetTarget(&f->MutableSurface(), FormOrigin(), clip);
+    // The surface holds the menu bar above the client area.
+    const TPoint o = FormOrigin();
+    canvas_.SetTarget(&f->MutableSurface(), {o.x, o.y + f->ClientTop()}, clip.Offset(0, f->ClientTop()));
     return canvas_;
 }
 

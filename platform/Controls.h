@@ -241,6 +241,13 @@ public:
     virtual void KeyPress(char& key);
     virtual void DoEnter();
     virtual void DoExit();
+    // A navigation key the form offers to every control before the focused
+    // one sees it (Ctrl+Tab turns a notebook's pages); true when taken.
+    virtual bool DialogKey(uint16_t /*key*/, TShiftState /*shift*/) { return false; }
+    // The form's window lost (false) or got back (true) the keyboard while
+    // this control keeps the form's focus: no OnExit or OnEnter, but a caret
+    // hides or shows again.
+    virtual void WindowFocusChanged(bool /*focused*/) {}
 
     void WndProc(TMessage& m) override;
 

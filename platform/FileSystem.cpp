@@ -55,7 +55,9 @@ bool TFileSystem::SyncDir(const std::string& dir) {
     const int fd = Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0;
+    const int error = errno;  // the caller tells "cannot sync" from a failure by it
     ::close(fd);
+    errno = error;
     return ok;
 }
 

@@ -35,7 +35,9 @@ public:
     virtual bool Close(int fd);
     // rename(2): atomically replaces `to`.
     virtual bool Rename(const std::string& from, const std::string& to);
-    // fsync of a directory, so a rename in it survives a power cut.
+    // fsync of a directory, so a rename in it survives a power cut. errno
+    // tells a folder that cannot be synced (EINVAL, EACCES, ...) from a
+    // failed sync (EIO, ...).
     virtual bool SyncDir(const std::string& dir);
     // mkdir(2) of one directory; an existing directory counts as success.
     virtual bool MakeDir(const std::string& path, mode_t mode);

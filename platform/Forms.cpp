@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/Application.h"
+#include "platform/Menus.h"
 
 namespace zemtor {
 
@@ -27,6 +28,16 @@ void CollectTabOrder(const TWinControl* w, std::vector<TWinControl*>& out) {
         out.push_back(c);
         CollectTabOrder(c, out);
     }
+}
+
+// Depth first, in painting order; the first control that takes the key ends it.
+bool OfferDialogKey(TWinControl* w, uint16_t key, TShiftState shift) {
+    for (size_t i = 0; i < w->Controls().size(); ++i) {
+        auto* c = dynamic_cast<TWinControl*>(w->Controls()[i]);
+        if (!c || !c->Visible() || !c->ControlEnabled()) continue;
+        if (c->DialogKey(key, shift) || OfferDialogKey(c, key, shift)) return true;
+    }
+    return false;
 }
 
 void AddRegion(std::vector<TRect>& list, const TRect& r) {
@@ -57,6 +68,7 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 TCustomForm::~TCustomForm() {
+    menus::Cancel(this);
     if (Application) {
         Application->UnregisterForm(this);
         if (window_) Application->Backend().DestroyWindow(window_);
@@ -82,19 +94,30 @@ void TCustomForm::SetBounds(int left, int top, int width, int height) {
     top_ = top;
     width_ = width;
     height_ = height;
-    surface_.SetSize(width_, height_);
-    if (window_ && Application) Application->Backend().SetWindowBounds(window_, BoundsRect());
+    surface_.SetSize(width_, height_ + clientTop_);
+    if (window_ && Application) Application->Backend().SetWindowBounds(window_, WindowBounds());
     InvalidateAll();
     BoundsChanged();
 }
 
 void TCustomForm::WindowResized(int w, int h) {
+    h -= clientTop_;  // the window holds the menu bar too
     if (w == width_ && h == height_) return;
     width_ = std::max(w, 0);
     height_ = std::max(h, 0);
-    surface_.SetSize(width_, height_);
+    surface_.SetSize(width_, height_ + clientTop_);
     InvalidateAll();
     BoundsChanged();
+}
+
+void TCustomForm::SetMenu(TMainMenu* m) {
+    if (m == menu_) return;
+    menus::Cancel(this);
+    menu_ = m;
+    clientTop_ = m ? menus::kBarHeight : 0;
+    surface_.SetSize(width_, height_ + clientTop_);
+    if (window_ && Application) Application->Backend().SetWindowBounds(window_, WindowBounds());
+    InvalidateAll();
 }
 
 void TCustomForm::SetWindowState(TWindowState s) {
@@ -129,7 +152,7 @@ void TCustomForm::CreateWindowNow() {
     if (!Application) throw Exception("No application to show the window");
     TWindowParams p;
     p.Caption = caption_;
-    p.Bounds = BoundsRect();
+    p.Bounds = WindowBounds();
     p.Borderless = borderStyle_ == bsNone;
     p.Resizable = borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin;
     p.Fullscreen = windowState_ == wsMaximized && borderStyle_ == bsNone;
@@ -141,7 +164,8 @@ void TCustomForm::ShowingChanged(bool show) {
     if (show) {
         if (position_ == poScreenCenter && windowState_ != wsMaximized && Application) {
             const TSize screen = Application->Backend().ScreenSize();
-            SetBounds((screen.cx - width_) / 2, (screen.cy - height_) / 2, width_, height_);
+            // The whole window is centred, menu bar included.
+            SetBounds((screen.cx - width_) / 2, (screen.cy - height_ - clientTop_) / 2 + clientTop_, width_, height_);
         }
         if (!window_) CreateWindowNow();
         visible_ = true;
@@ -149,12 +173,13 @@ void TCustomForm::ShowingChanged(bool show) {
         if (!visible_ || !window_) return;  // OnShow hid it again
         dirty_.clear();
         toPaint_.clear();
-        PaintRegion(ClientRect());
+        PaintRegion(PaintableRect());
         Application->Backend().ShowWindow(window_, true);
         Application->FlushPresents();
         shownOnce_ = true;
         Application->ActivateForm(this);
     } else {
+        menus::Cancel(this);
         EndDrag(false);
         capture_ = nullptr;
         visible_ = false;
@@ -273,12 +298,16 @@ void TCustomForm::DoActivate() {
         if (!SelectNext(nullptr, true)) SetFocusedControl(nullptr);
         return;
     }
+    const bool kept = target == focused_;
     SetFocusedControl(target);
+    if (kept && focused_ == target) target->WindowFocusChanged(true);
 }
 
 void TCustomForm::DoDeactivate() {
+    menus::Cancel(this);
     EndDrag(false);
     capture_ = nullptr;
+    if (focused_) focused_->WindowFocusChanged(false);
     if (OnDeactivate) OnDeactivate(this);
 }
 
@@ -305,7 +334,7 @@ void TCustomForm::ControlHidden(TControl* c) {
 
 void TCustomForm::InvalidateRect(const TRect& r) {
     if (!window_ || !visible_) return;  // showing paints everything anyway
-    const TRect c = r.Intersect(ClientRect());
+    const TRect c = r.Intersect(PaintableRect());
     if (!c.Empty()) AddRegion(dirty_, c);
 }
 
@@ -323,7 +352,7 @@ bool TCustomForm::TakePresents(std::vector<TRect>& out) {
 }
 
 void TCustomForm::PaintRegion(const TRect& region, const TControl* from) {
-    const TRect r = region.Intersect(ClientRect());
+    const TRect r = region.Intersect(PaintableRect());
     if (r.Empty()) return;
     const bool wasPainting = painting_;
     const TRect oldClip = paintClip_;
@@ -341,7 +370,10 @@ void TCustomForm::PaintRegion(const TRect& region, const TControl* from) {
     bool started = from == nullptr || from == this;
     if (started) PaintTo();
     PaintChildren(this, r, from, started);
-    if (window_ && visible_) AddRegion(toPresent_, r);
+    // The menu bar and an open menu lie over everything else.
+    const TRect onSurface = r.Offset(0, clientTop_);
+    if (clientTop_ > 0 || menus::Active(this)) menus::Paint(this, surface_, onSurface);
+    if (window_ && visible_) AddRegion(toPresent_, onSurface);
 }
 
 void TCustomForm::PaintChildren(const TWinControl* parent, const TRect& r, const TControl* from, bool& started) {
@@ -430,10 +462,13 @@ TControl* TCustomForm::ControlAtPoint(TPoint p) const {
 }
 
 void TCustomForm::MouseInput(TMessage& m) {
-    TPoint p{SignedLo(m.LParam), SignedHi(m.LParam)};
-    if (m.Msg == WM_MOUSEWHEEL) p = ScreenToClient(p);  // the wheel comes in screen coordinates
+    TPoint p{SignedLo(m.LParam), SignedHi(m.LParam) - clientTop_};  // window to client coordinates
+    if (m.Msg == WM_MOUSEWHEEL) p = ScreenToClient({SignedLo(m.LParam), SignedHi(m.LParam)});  // screen coordinates
     lastMouse_ = p;
     if (drag_.source && DragMouse(m.Msg, p)) return;
+    // An open menu takes the mouse; so does the menu bar, unless a control
+    // holds the mouse while a button is down.
+    if ((menus::Active(this) || !capture_) && menus::MouseInput(this, m.Msg, {p.x, p.y + clientTop_})) return;
 
     const bool down = m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK || m.Msg == WM_RBUTTONDOWN ||
                       m.Msg == WM_RBUTTONDBLCLK || m.Msg == WM_MBUTTONDOWN;
@@ -475,11 +510,15 @@ void TCustomForm::MouseInput(TMessage& m) {
 void TCustomForm::KeyInput(TMessage& m) {
     const TShiftState shift =
         Application ? static_cast<TShiftState>(Application->ShiftState() & (ssShift | ssAlt | ssCtrl)) : 0;
+    if (!drag_.source && menus::KeyInput(this, m.Msg, static_cast<uint16_t>(m.WParam), shift)) return;
     if (m.Msg == WM_KEYDOWN) {
         if (m.WParam == VK_ESCAPE && drag_.source) {
             EndDrag(false);
             return;
         }
+        if (m.WParam == VK_TAB && (shift & ssCtrl) && !(shift & ssAlt) &&
+            OfferDialogKey(this, static_cast<uint16_t>(m.WParam), shift))
+            return;
         if (m.WParam == VK_TAB && !(shift & (ssCtrl | ssAlt))) {
             SelectNext(focused_, !(shift & ssShift));
             return;

@@ -29,6 +29,8 @@
 
 namespace zemtor {
 
+class TMainMenu;
+
 enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 using TBorderIcons = uint8_t;
 constexpr TBorderIcons biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8;
@@ -63,6 +65,16 @@ public:
     void SetClientWidth(int v) { SetWidth(v); }
     void SetClientHeight(int v) { SetHeight(v); }
     void SetBounds(int left, int top, int width, int height) override;
+
+    // ---- menu bar
+    // A form with a menu shows its bar in a strip above the client area: the
+    // window grows by the strip, the client area keeps its size and place.
+    TMainMenu* Menu() const { return menu_; }
+    void SetMenu(TMainMenu* m);
+    // Rows of the window's surface above the client area (the menu bar).
+    int ClientTop() const { return clientTop_; }
+    // Marks a region of the surface (menu bar included) to be painted.
+    void InvalidateSurface(const TRect& surfaceRect) { InvalidateRect(surfaceRect.Offset(0, -clientTop_)); }
 
     // ---- showing and closing
     void SetVisible(bool v) override;
@@ -128,7 +140,7 @@ public:
     void DoCreate();                  // OnCreate, errors to the error box
     void DestroyHandle();             // hides (OnHide), then destroys the window
     void WindowResized(int w, int h); // the window manager changed the size
-    void InvalidateAll() { InvalidateRect(ClientRect()); }
+    void InvalidateAll() { InvalidateRect(PaintableRect()); }
     bool TakeDirty();                 // moves the dirty regions to be painted
     bool TakePresents(std::vector<TRect>& out);
     void ControlRemoved(TControl* c); // forget every pointer into c's subtree
@@ -147,6 +159,10 @@ private:
     void ShowingChanged(bool show);
     void CreateWindowNow();
     TRect ScreenBounds() const { return BoundsRect(); }
+    // The window on the screen: the client area with the menu bar above it.
+    TRect WindowBounds() const { return {left_, top_ - clientTop_, left_ + width_, top_ + height_}; }
+    // The whole surface in client coordinates (the bar lies above 0).
+    TRect PaintableRect() const { return {0, -clientTop_, width_, height_}; }
     TControl* ControlAtPoint(TPoint p) const;  // deepest, form coordinates
     void MouseInput(TMessage& m);
     void KeyInput(TMessage& m);
@@ -177,6 +193,8 @@ private:
     Drag drag_;
     TPoint lastMouse_{};
     bool shownOnce_ = false;
+    TMainMenu* menu_ = nullptr;
+    int clientTop_ = 0;
 };
 
 class TForm : public TCustomForm {

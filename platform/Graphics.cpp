@@ -166,6 +166,13 @@ void TCanvas::SetTarget(TBitmap* target, TPoint origin, TRect clip) {
 
 TBitmap* TCanvas::Surface() const { return target_; }
 
+TCanvas TCanvas::Clipped(const TRect& local) const {
+    TCanvas c = *this;
+    c.clip_ = ClipTo(local);
+    c.whole_ = false;
+    return c;
+}
+
 TRect TCanvas::ClipTo(const TRect& local) const {
     if (!target_) return {};
     TRect r = local.Offset(origin_.x, origin_.y);

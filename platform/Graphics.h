@@ -144,6 +144,9 @@ public:
     void SetTarget(TBitmap* target, TPoint origin, TRect clip);
     TBitmap* Target() const { return target_; }
     TPoint Origin() const { return origin_; }
+    // The same surface, font and colours with the clip narrowed to a
+    // rectangle in local coordinates (a control's text area, say).
+    TCanvas Clipped(const TRect& local) const;
 
     // All coordinates below are relative to the origin.
     void FillRect(const TRect& r);  // with Brush.Color

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -117,15 +119,24 @@ bool MakeDirs(TFileSystem& fs, const std::string& dir) {
     return MakeDirs(fs, DirName(dir)) && fs.MakeDir(dir, 0700);
 }
 
+constexpr char kTempSuffixDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr size_t kTempSuffixLength = 8;
+
 std::string TempSuffix() {
     static std::atomic<unsigned> counter{0};
     const auto t = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
     unsigned long long v = t ^ (static_cast<unsigned long long>(::getpid()) << 32) ^ counter++;
-    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string s;
-    for (int i = 0; i < 8; ++i, v /= 36) s += digits[v % 36];
+    for (size_t i = 0; i < kTempSuffixLength; ++i, v /= 36) s += kTempSuffixDigits[v % 36];
     return s;
+}
+
+// Whether a directory sync failed only because this folder or its file
+// system cannot be synced: no reason to doubt a save that is in place.
+bool CannotSync(int error) {
+    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == EACCES ||
+           error == EPERM || error == EROFS;
 }
 
 }  // namespace
@@ -266,6 +277,54 @@ TIniFile::Loaded TIniFile::Load() const {
     return l;
 }
 
+// Replaces `target` by a new file holding `bytes` (with `mode`, when given):
+// written beside it under a temporary name, synced, renamed over it. False
+// when a step fails; the temporary file is gone then and `target` untouched.
+bool TIniFile::Replace(const std::string& target, const std::string& bytes,
+                       std::optional<mode_t> mode) {
+    const std::string dir = DirName(target);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = dir + "/." + BaseName(target) + "." + TempSuffix();
+        fd = fs_->Open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    // Held until the file is closed: tells a later save that this one is
+    // alive (see RemoveDeadTemps).
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    bool ok = (!mode || fs_->SetMode(fd, *mode)) && fs_->Write(fd, bytes.data(), bytes.size()) &&
+              fs_->Sync(fd);
+    ok = fs_->Close(fd) && ok;
+    ok = ok && fs_->Rename(temp, target);
+    if (!ok) fs_->Remove(temp);
+    return ok;
+}
+
+// Temporary files of saves that were killed before their rename: named as
+// Replace names them, and no longer locked by a living save.
+void TIniFile::RemoveDeadTemps(const std::string& target) {
+    const std::string dir = DirName(target);
+    const std::string prefix = "." + BaseName(target) + ".";
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name(e->d_name);
+        if (name.size() != prefix.size() + kTempSuffixLength || !name.starts_with(prefix) ||
+            name.find_first_not_of(kTempSuffixDigits, prefix.size()) != std::string_view::npos)
+            continue;
+        const std::string path = dir + "/" + std::string(name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            fs_->Remove(path);
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
 void TIniFile::Save(const Loaded& old, const std::string& text) {
     if (old.Target.empty()) Fail();
     if (old.Exists && !fs_->Writable(old.Target)) Fail();  // a read-only file stays as it is
@@ -274,28 +333,18 @@ void TIniFile::Save(const Loaded& old, const std::string& text) {
     if (fileName_.find('/') == std::string::npos) {
         if (!MakeDirs(*fs_, SettingsDirectory())) Fail();
     }
+    RemoveDeadTemps(old.Target);
     ini::TDocument doc{old.Doc.Encoding, text, old.Doc.Trailer};
-    const std::string bytes = ini::Encode(doc);
-    const std::string dir = DirName(old.Target);
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir + "/." + BaseName(old.Target) + "." + TempSuffix();
-        fd = fs_->Open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) Fail();
-    }
-    if (fd < 0) Fail();
-    bool ok = (!old.Exists || fs_->SetMode(fd, old.Mode)) && fs_->Write(fd, bytes.data(), bytes.size()) &&
-              fs_->Sync(fd);
-    ok = fs_->Close(fd) && ok;
-    ok = ok && fs_->Rename(temp, old.Target);
-    if (!ok) {
-        fs_->Remove(temp);
+    if (!Replace(old.Target, ini::Encode(doc), old.Exists ? std::optional(old.Mode) : std::nullopt))
         Fail();
-    }
-    // The new file is in place and complete; syncing the directory only makes
-    // the rename survive a power cut, and some file systems cannot do it.
+    const std::string dir = DirName(old.Target);
+    if (fs_->SyncDir(dir) || CannotSync(errno)) return;
+    // The rename may not survive a power cut: put the old file back, so that
+    // the error we report describes what is on disk.
+    if (old.Exists) Replace(old.Target, ini::Encode(old.Doc), old.Mode);
+    else fs_->Remove(old.Target);
     fs_->SyncDir(dir);
+    Fail();
 }
 
 }  // namespace zemtor

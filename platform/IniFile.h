@@ -6,10 +6,12 @@
 //
 // Reading never fails: a missing, unreadable or odd file gives the defaults.
 // A write replaces the whole file atomically (a new file beside the old one,
-// synced, renamed over it), refuses a file we may not write, keeps the old
-// file's permission bits, writes through a symbolic link to its target, and
-// changes no line it was not asked to change. A write that cannot be done raises Exception("Unable to write to
-// NAME") with the name given at creation, and leaves the old file as it was.
+// synced, renamed over it, the folder synced), refuses a file we may not
+// write, keeps the old file's permission bits, writes through a symbolic link
+// to its target, and changes no line it was not asked to change. A write that
+// cannot be done raises Exception("Unable to write to NAME") with the name
+// given at creation, and leaves the old file as it was. The temporary file of
+// a save killed part-way is cleared away by the next save.
 //
 // The text, as the profile functions read it:
 // - Lines end at LF; a CR before it belongs to the line end. A UTF-8
@@ -35,8 +37,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 #include "platform/Core.h"
 
@@ -84,6 +88,8 @@ private:
     Loaded Load() const;
     void Change(const std::function<bool(std::string&)>& edit);
     void Save(const Loaded& old, const std::string& text);
+    bool Replace(const std::string& target, const std::string& bytes, std::optional<mode_t> mode);
+    void RemoveDeadTemps(const std::string& target);
     [[noreturn]] void Fail() const;
 
     std::string fileName_;

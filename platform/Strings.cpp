@@ -18,11 +18,13 @@ const std::string& TStrings::operator[](int index) const {
 void TStrings::Put(int index, const std::string& s) {
     Check(index, false);
     items_[static_cast<size_t>(index)] = s;
+    ItemChanged(lcPut, index);
     Changed();
 }
 
 int TStrings::Add(const std::string& s) {
     items_.push_back(s);
+    ItemChanged(lcInserted, Count() - 1);
     Changed();
     return Count() - 1;
 }
@@ -30,24 +32,28 @@ int TStrings::Add(const std::string& s) {
 void TStrings::Insert(int index, const std::string& s) {
     Check(index, true);
     items_.insert(items_.begin() + index, s);
+    ItemChanged(lcInserted, index);
     Changed();
 }
 
 void TStrings::Delete(int index) {
     Check(index, false);
     items_.erase(items_.begin() + index);
+    ItemChanged(lcDeleted, index);
     Changed();
 }
 
 void TStrings::Clear() {
     if (items_.empty()) return;
     items_.clear();
+    ItemChanged(lcReset, -1);
     Changed();
 }
 
 void TStrings::Assign(const TStrings& other) {
     if (&other == this) return;
     items_ = other.items_;
+    ItemChanged(lcReset, -1);
     Changed();
 }
 

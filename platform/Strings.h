@@ -2,6 +2,7 @@
 // TStrings / TStringList: the ordered list of texts the forms and the banner
 // use (list box items, banner lines, wagon lists).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,16 @@ public:
 
     const std::vector<std::string>& Items() const { return items_; }
 
+    // What changed, for owners that keep state per item (a list box's
+    // selection follows the item it was on).
+    enum TListChange : uint8_t { lcInserted, lcDeleted, lcPut, lcReset };
+
 protected:
     // Called after every change, so owners (a list box) can react.
     virtual void Changed() {}
+    // Called after each change, just before Changed(), with the item it
+    // touched (lcReset: the whole list, index -1).
+    virtual void ItemChanged(TListChange, int /*index*/) {}
 
 private:
     void Check(int index, bool allowEnd) const;

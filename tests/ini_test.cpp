@@ -363,7 +363,7 @@ TEST_F(IniTest, PathsAndTheSettingsDirectory) {
 
 TEST_F(IniTest, FailedWriteLeavesTheOldFile) {
     const std::string old = "[Tren1]\nDT=1\n; keep me\n";
-    const char* steps[] = {"writable", "open", "read", "mkdir", "open-temp", "mode", "write", "sync", "close", "rename"};
+    const char* steps[] = {"writable", "open", "read", "mkdir", "open-temp", "mode", "write", "sync", "close", "rename", "syncdir"};
     for (const char* step : steps) {
         WriteFileBytes(SettingsFile(), old);
         FailingFs fs;
@@ -379,12 +379,6 @@ TEST_F(IniTest, FailedWriteLeavesTheOldFile) {
         EXPECT_EQ(ReadFileBytes(SettingsFile()), old) << "failing " << step;
         EXPECT_EQ(OtherEntries(SettingsDir(), "Zemtor.INI"), 0) << "temporary file left, failing " << step;
     }
-    // The rename is the commit: a directory that cannot be synced after it
-    // does not turn a done write into an error.
-    FailingFs fs;
-    fs.failAt = "syncdir";
-    TIniFile("Zemtor.INI", &fs).WriteString("Tren1", "DT", "2");
-    EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Tren1]\nDT=2\n; keep me\n");
 }
 
 TEST_F(IniTest, WriteErrorsOnTheRealDisk) {

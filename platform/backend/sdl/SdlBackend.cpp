@@ -1,8 +1,12 @@
 #include "platform/backend/sdl/SdlBackend.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +48,9 @@ public:
     void SetWindowBounds(TWindowId id, const TRect& screenBounds) override;
     void SetCaption(TWindowId id, const std::string& caption) override;
     void Present(TWindowId id, const TBitmap& surface, const TRect& region) override;
+    void PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) override;
+    void SetFullscreen(TWindowId id, bool on) override;
+    void MinimizeWindow(TWindowId id) override;
 
     bool PollEvent(TBackendEvent& out) override;
     void WaitEvent(std::optional<uint64_t> deadlineUs) override;
@@ -62,19 +69,14 @@ public:
     void MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
     bool OpenWithDesktop(const std::string& path) override;
     void Beep() override;
+    void StartScreenSaver() override;
 
-    void DisplayGone() {
-        displayGone_ = true;
-        // Wakes SDL's own wait, which would otherwise keep polling the dead
-        // connection until its timeout.
-        SDL_Event e{};
-        e.type = SDL_QUIT;
-        SDL_PushEvent(&e);
-    }
+    void DisplayGone() { displayGone_ = true; }
 
 private:
     struct Window {
         SDL_Window* sdl = nullptr;
+        bool popup = false;
         std::vector<SDL_Rect> pending;  // copied into the window surface, not yet shown
     };
 
@@ -87,9 +89,11 @@ private:
         return it == bySdlId_.end() ? 0 : it->second;
     }
     void Flush();
+    void FlushWindow(Window& w);
+    bool Copy(Window& w, const TBitmap& surface, const TRect& region);  // into the window surface
+    bool Spawn(std::vector<std::string> args);  // a desktop helper, no shell
     void Pump();  // native events into queue_, without blocking
     void Translate(const SDL_Event& e);
-    void Reshow(Window& w);  // the window surface again, whole
     void WatchDisplay(SDL_Window* w);
     void ReapChildren();
     bool Usable() const { return !displayGone_; }
@@ -100,6 +104,8 @@ private:
     bool quitSent_ = false;
     bool watching_ = false;
     uint32_t wakeEvent_ = 0;
+    int xfd_ = -1;    // the X connection, when SDL runs on X11
+    int wakeFd_ = -1; // an eventfd that Wake writes
     TWindowId nextId_ = 1;
     std::map<TWindowId, Window> windows_;
     std::map<uint32_t, TWindowId> bySdlId_;
@@ -129,20 +135,27 @@ bool TSdlBackend::Init(std::string* whyNot) {
     sdlUp_ = true;
     SDL_EnableScreenSaver();
     wakeEvent_ = SDL_RegisterEvents(1);
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     SDL_StartTextInput();
     return true;
 }
 
 TSdlBackend::~TSdlBackend() {
+    // With the display gone SDL is left alone: destroying a window waits for
+    // the server's answer, which never comes, and its shutdown syncs a second
+    // connection, which Xlib answers by ending the process. What SDL holds
+    // then goes with the process.
     if (sdlUp_ && Usable()) {
         for (SDL_Cursor*& c : cursors_)
             if (c) SDL_FreeCursor(c), c = nullptr;
         SDL_ShowCursor(SDL_ENABLE);
         for (auto& [id, w] : windows_) SDL_DestroyWindow(w.sdl);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // The last user of SDL also ends what video started beside it (its
+        // D-Bus connection for input methods).
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
-    // With the display gone SDL would only talk to a dead connection: its
-    // memory goes with the process.
+    if (wakeFd_ >= 0) close(wakeFd_);
     for (pid_t p : children_) waitpid(p, nullptr, 0);
 }
 
@@ -160,6 +173,8 @@ TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
     int x = p.Bounds.Left, y = p.Bounds.Top, w = std::max(1, p.Bounds.Width()), h = std::max(1, p.Bounds.Height());
     if (p.Borderless) flags |= SDL_WINDOW_BORDERLESS;
     if (p.Resizable) flags |= SDL_WINDOW_RESIZABLE;
+    // A menu: over everything, outside the window manager's care, no focus.
+    if (p.Popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
     if (p.Fullscreen) {
         // The primary screen from its top-left corner, without a frame.
         SDL_Rect r{};
@@ -172,6 +187,7 @@ TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
     WatchDisplay(sw);
     const TWindowId id = nextId_++;
     windows_[id].sdl = sw;
+    windows_[id].popup = p.Popup;
     bySdlId_[SDL_GetWindowID(sw)] = id;
     return id;
 }
@@ -180,7 +196,7 @@ void TSdlBackend::DestroyWindow(TWindowId id) {
     Window* w = Find(id);
     if (!w) return;
     bySdlId_.erase(SDL_GetWindowID(w->sdl));
-    if (Usable()) SDL_DestroyWindow(w->sdl);
+    if (Usable()) SDL_DestroyWindow(w->sdl);  // see the destructor
     windows_.erase(id);
     if (focused_ == id) focused_ = 0;
     // Events already queued for it name a window that no longer exists; the
@@ -192,6 +208,26 @@ void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
     if (!w || !Usable()) return;
     if (!visible) {
         SDL_HideWindow(w->sdl);
+        return;
+    }
+    if (w->popup) {
+        // Without a window manager SDL gives every window it shows the
+        // keyboard; a menu must leave it where it was, without the focus
+        // going back and forth on the way.
+        const TWindowId had = focused_;
+        SDL_ShowWindow(w->sdl);
+        if (Window* prev = Find(had)) {
+            SDL_SetWindowInputFocus(prev->sdl);
+            sdl::X11Sync(prev->sdl);
+            const size_t queued = queue_.size();
+            Pump();
+            queue_.erase(std::remove_if(queue_.begin() + static_cast<ptrdiff_t>(queued), queue_.end(),
+                                        [](const TBackendEvent& e) {
+                                            return e.kind == TBackendEvent::FocusIn || e.kind == TBackendEvent::FocusOut;
+                                        }),
+                         queue_.end());
+            focused_ = had;
+        }
         return;
     }
     SDL_ShowWindow(w->sdl);
@@ -212,13 +248,25 @@ void TSdlBackend::SetCaption(TWindowId id, const std::string& caption) {
     if (Window* w = Find(id); w && Usable()) SDL_SetWindowTitle(w->sdl, caption.c_str());
 }
 
-void TSdlBackend::Present(TWindowId id, const TBitmap& surface, const TRect& region) {
+void TSdlBackend::SetFullscreen(TWindowId id, bool on) {
     Window* w = Find(id);
-    if (!w || !Usable() || !surface.HasPixelMemory()) return;
-    SDL_Surface* ws = SDL_GetWindowSurface(w->sdl);
-    if (!ws) return;
+    if (!w || !Usable()) return;
+    // The desktop's size, not a mode change: the scene is laid out for the
+    // screen as it is. The new size comes back as a Resized event.
+    w->pending.clear();
+    SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void TSdlBackend::MinimizeWindow(TWindowId id) {
+    if (Window* w = Find(id); w && Usable()) SDL_MinimizeWindow(w->sdl);
+}
+
+bool TSdlBackend::Copy(Window& w, const TBitmap& surface, const TRect& region) {
+    if (!surface.HasPixelMemory()) return false;
+    SDL_Surface* ws = SDL_GetWindowSurface(w.sdl);
+    if (!ws) return false;
     const TRect r = region.Intersect({0, 0, std::min(surface.Width(), ws->w), std::min(surface.Height(), ws->h)});
-    if (r.Empty()) return;
+    if (r.Empty()) return false;
 
     if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
     auto* base = static_cast<uint8_t*>(ws->pixels);
@@ -246,12 +294,12 @@ void TSdlBackend::Present(TWindowId id, const TBitmap& surface, const TRect& reg
 
     // Remember the rectangle; contained ones add nothing.
     SDL_Rect nr{r.Left, r.Top, r.Width(), r.Height()};
-    auto& pend = w->pending;
+    auto& pend = w.pending;
     const auto inside = [](const SDL_Rect& a, const SDL_Rect& b) {  // a within b
         return a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h;
     };
     for (const SDL_Rect& p : pend)
-        if (inside(nr, p)) return;
+        if (inside(nr, p)) return true;
     pend.erase(std::remove_if(pend.begin(), pend.end(), [&](const SDL_Rect& p) { return inside(p, nr); }),
                pend.end());
     pend.push_back(nr);
@@ -260,20 +308,29 @@ void TSdlBackend::Present(TWindowId id, const TBitmap& surface, const TRect& reg
         for (const SDL_Rect& p : pend) SDL_UnionRect(&u, &p, &u);
         pend.assign(1, u);
     }
+    return true;
+}
+
+void TSdlBackend::Present(TWindowId id, const TBitmap& surface, const TRect& region) {
+    // Shown together with whatever else is drawn before the next poll or wait.
+    if (Window* w = Find(id); w && Usable()) Copy(*w, surface, region);
+}
+
+void TSdlBackend::PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) {
+    Window* w = Find(id);
+    if (!w || !Usable()) return;
+    for (int i = 0; i < count; ++i) Copy(*w, surface, regions[i]);
+    FlushWindow(*w);  // one frame: all its rectangles in one update
+}
+
+void TSdlBackend::FlushWindow(Window& w) {
+    if (w.pending.empty() || !Usable()) return;
+    SDL_UpdateWindowSurfaceRects(w.sdl, w.pending.data(), static_cast<int>(w.pending.size()));
+    w.pending.clear();
 }
 
 void TSdlBackend::Flush() {
-    if (!Usable()) return;
-    for (auto& [id, w] : windows_) {
-        if (w.pending.empty()) continue;
-        SDL_UpdateWindowSurfaceRects(w.sdl, w.pending.data(), static_cast<int>(w.pending.size()));
-        w.pending.clear();
-    }
-}
-
-void TSdlBackend::Reshow(Window& w) {
-    w.pending.clear();
-    SDL_UpdateWindowSurface(w.sdl);
+    for (auto& [id, w] : windows_) FlushWindow(w);
 }
 
 void TSdlBackend::WatchDisplay(SDL_Window* sw) {
@@ -282,7 +339,7 @@ void TSdlBackend::WatchDisplay(SDL_Window* sw) {
     // order instead of being ended by Xlib.
     if (watching_) return;
     watching_ = true;
-    sdl::WatchX11Display(
+    xfd_ = sdl::WatchX11Display(
         sw, [](void* self) { static_cast<TSdlBackend*>(self)->DisplayGone(); }, this);
 }
 
@@ -367,10 +424,7 @@ void TSdlBackend::Translate(const SDL_Event& e) {
                     ev.kind = TBackendEvent::CloseRequest;
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
-                    // The window surface still holds what we presented: show
-                    // it again at once, and let the loop repaint if it likes.
-                    if (Window* w = Find(ev.window)) Reshow(*w);
-                    ev.kind = TBackendEvent::Exposed;
+                    ev.kind = TBackendEvent::Exposed;  // the loop repaints and presents it whole
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     ev.kind = TBackendEvent::Resized;
@@ -411,14 +465,15 @@ bool TSdlBackend::PollEvent(TBackendEvent& out) {
 
 void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     Flush();
+    if (queue_.empty()) Pump();
     if (!queue_.empty()) return;
     if (displayGone_) {
         // Nothing will come from the display again: keep the timers' time
         // without spinning, and repeat the Quit to a loop that waits on.
         if (!quitSent_) return;
         if (deadlineUs) {
-            std::this_thread::sleep_for(std::chrono::microseconds(
-                *deadlineUs > NowUs() ? *deadlineUs - NowUs() : 0));
+            const uint64_t now = NowUs();
+            std::this_thread::sleep_for(std::chrono::microseconds(*deadlineUs > now ? *deadlineUs - now : 0));
         } else {
             quitSent_ = false;
         }
@@ -427,23 +482,49 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     int timeoutMs = -1;
     if (deadlineUs) {
         const uint64_t now = NowUs();
-        if (*deadlineUs <= now) return Pump();
+        if (*deadlineUs <= now) return;
         // Rounded up: waking before the deadline would only wait again.
         timeoutMs = static_cast<int>(std::min<uint64_t>((*deadlineUs - now + 999) / 1000, 1u << 30));
     }
-    SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, timeoutMs)) {
-        if (displayGone_) return;
-        Translate(e);
+    if (xfd_ < 0 || wakeFd_ < 0) {
+        // Not on X11: SDL's own wait, woken by a pushed event.
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, timeoutMs)) {
+            Translate(e);
+            Pump();
+        }
+        return;
+    }
+    // On X11 we wait on the connection ourselves: SDL's wait would wake
+    // itself through a second connection, which a vanished server turns into
+    // the end of the process.
+    pollfd fds[2] = {{xfd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    if (poll(fds, 2, timeoutMs) <= 0) return;  // the deadline, or a signal (SDL turns it into Quit)
+    if (fds[1].revents & POLLIN) {
+        uint64_t n;
+        while (read(wakeFd_, &n, sizeof n) == sizeof n) {
+        }
+    }
+    if (fds[0].revents) {
         Pump();
+        // Readable but nothing to read: the server closed the connection.
+        char c;
+        if (!displayGone_ && queue_.empty() &&
+            ((fds[0].revents & (POLLHUP | POLLERR)) || recv(xfd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0))
+            displayGone_ = true;
     }
 }
 
 void TSdlBackend::Wake() {
-    if (!sdlUp_ || wakeEvent_ == static_cast<uint32_t>(-1)) return;
-    SDL_Event e{};
-    e.type = wakeEvent_;
-    SDL_PushEvent(&e);
+    if (wakeFd_ >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
+    }
+    if (xfd_ < 0 && sdlUp_ && wakeEvent_ != static_cast<uint32_t>(-1)) {
+        SDL_Event e{};
+        e.type = wakeEvent_;
+        SDL_PushEvent(&e);
+    }
 }
 
 // ------------------------------------------------------------------ cursor
@@ -499,18 +580,31 @@ void TSdlBackend::MessageBox(const std::string& text, const std::string& caption
     }
 }
 
+bool TSdlBackend::Spawn(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    children_.push_back(pid);  // reaped as the loop polls
+    return true;
+}
+
 bool TSdlBackend::OpenWithDesktop(const std::string& path) {
     if (path.empty()) return false;
-    // One argument, no shell: the path cannot become a command or an option.
+    // One argument, no shell: the path cannot become a command, and being
+    // absolute it cannot pass for an option either.
     std::error_code ec;
     std::string abs = std::filesystem::absolute(path, ec).string();
     if (ec) abs = path;
-    char arg0[] = "xdg-open";
-    char* argv[] = {arg0, abs.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-    children_.push_back(pid);
-    return true;
+    return Spawn({"xdg-open", abs});
+}
+
+void TSdlBackend::StartScreenSaver() {
+    // The desktop's own screensaver, else the X server's.
+    if (Usable() && !Spawn({"xdg-screensaver", "activate"}))
+        for (auto& [id, w] : windows_)
+            if (sdl::X11ActivateScreenSaver(w.sdl)) return;
 }
 
 void TSdlBackend::ReapChildren() {

@@ -26,19 +26,34 @@ void OnIoErrorExit(Display*, void* context) {
 
 }  // namespace
 
-bool WatchX11Display(SDL_Window* window, void (*gone)(void*), void* context) {
+int WatchX11Display(SDL_Window* window, void (*gone)(void*), void* context) {
     Display* d = DisplayOf(window);
-    if (!d) return false;
+    if (!d) return -1;
     gGone = gone;
     XSetIOErrorHandler(OnIoError);
     XSetIOErrorExitHandler(d, OnIoErrorExit, context);
-    return true;
+    return ConnectionNumber(d);
 }
 
 bool X11Bell(SDL_Window* window) {
     Display* d = DisplayOf(window);
     if (!d) return false;
     XBell(d, 0);
+    XFlush(d);
+    return true;
+}
+
+bool X11Sync(SDL_Window* window) {
+    Display* d = DisplayOf(window);
+    if (!d) return false;
+    XSync(d, False);
+    return true;
+}
+
+bool X11ActivateScreenSaver(SDL_Window* window) {
+    Display* d = DisplayOf(window);
+    if (!d) return false;
+    XActivateScreenSaver(d);
     XFlush(d);
     return true;
 }
@@ -57,8 +72,10 @@ bool X11PointerPosition(SDL_Window* window, int& x, int& y) {
 
 #else
 
-bool WatchX11Display(SDL_Window*, void (*)(void*), void*) { return false; }
+int WatchX11Display(SDL_Window*, void (*)(void*), void*) { return -1; }
 bool X11Bell(SDL_Window*) { return false; }
+bool X11Sync(SDL_Window*) { return false; }
+bool X11ActivateScreenSaver(SDL_Window*) { return false; }
 bool X11PointerPosition(SDL_Window*, int&, int&) { return false; }
 
 #endif

@@ -7,12 +7,17 @@
 namespace zemtor::sdl {
 
 // Watches the X connection behind window: when the server goes away, Xlib
-// calls gone(context) instead of ending the process. False when the window is
-// not on X11 (nothing to watch).
-bool WatchX11Display(SDL_Window* window, void (*gone)(void* context), void* context);
+// calls gone(context) instead of ending the process. Returns the connection's
+// file descriptor, to wait on; -1 when the window is not on X11.
+int WatchX11Display(SDL_Window* window, void (*gone)(void* context), void* context);
 
 // Rings the X server's bell for window; false when it is not on X11.
 bool X11Bell(SDL_Window* window);
+// Waits until the X server has handled every request so far and its events
+// are in; false when not on X11.
+bool X11Sync(SDL_Window* window);
+// Starts the X server's own screensaver; false when not on X11.
+bool X11ActivateScreenSaver(SDL_Window* window);
 
 // Where the pointer is now on the screen of window, as the server says;
 // false when it is not on X11.

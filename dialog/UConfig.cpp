@@ -1,0 +1,333 @@
+#include "dialog/UConfig.h"
+
+#include <algorithm>
+
+#include "platform/Application.h"
+#include "platform/IniFile.h"
+#include "settings/BuiltInBitmaps.h"
+
+namespace zemtor {
+
+namespace {
+
+TFont MakeFont(const char* name, int height, uint8_t style, TColor color) {
+    TFont f;
+    f.Name = name;
+    f.Height = height;
+    f.Style = style;
+    f.Color = color;
+    return f;
+}
+
+const TFont kTitleFont = MakeFont("Times New Roman", 48, fsBold | fsItalic, clBlue);
+const TFont kOkFont = MakeFont("Symbol", 16, fsBold, clBlack);
+const TFont kListFont = MakeFont("MS Sans Serif", 13, fsBold, clBlack);
+const TFont kPageFont = MakeFont("MS Sans Serif", 11, fsBold, clBlack);
+const TFont kNotebookFont = MakeFont("MS Sans Serif", 11, 0, clBlack);
+
+// The page table: which controls each page holds, by their form names.
+// Pages are in tab order; the names are not (see SpinEdit3 and SpinEdit4).
+struct TPageNames {
+    TEdit* TConfiguracion::*titular;
+    const char* titularName;
+    TEdit* TConfiguracion::*dt;
+    const char* dtName;
+    TListBox* TConfiguracion::*wagons;
+    const char* wagonsName;
+    TSpeedButton* TConfiguracion::*left;
+    const char* leftName;
+    TSpeedButton* TConfiguracion::*right;
+    const char* rightName;
+    TSpinEdit* TConfiguracion::*speed;
+    const char* speedName;
+};
+
+using C = TConfiguracion;
+const TPageNames kPages[kTrainSlotCount] = {
+    {&C::Edit3, "Edit3", &C::Edit4, "Edit4", &C::ListBox4, "ListBox4", &C::BtnDirLeft1, "BtnDirLeft1", &C::BtnDirRig1,
+     "BtnDirRig1", &C::SpinEdit1, "SpinEdit1"},
+    {&C::Edit1, "Edit1", &C::Edit2, "Edit2", &C::ListBox3, "ListBox3", &C::BtnDirLeft2, "BtnDirLeft2",
+     &C::BtnDirRight2, "BtnDirRight2", &C::SpinEdit2, "SpinEdit2"},
+    {&C::Edit5, "Edit5", &C::Edit6, "Edit6", &C::ListBox5, "ListBox5", &C::BtnDirLeft3, "BtnDirLeft3",
+     &C::BtnDirRight3, "BtnDirRight3", &C::SpinEdit4, "SpinEdit4"},
+    {&C::Edit7, "Edit7", &C::Edit8, "Edit8", &C::ListBox6, "ListBox6", &C::BtnDirLeft4, "BtnDirLeft4",
+     &C::BtnDirRight4, "BtnDirRight4", &C::SpinEdit3, "SpinEdit3"},
+    {&C::Edit9, "Edit9", &C::Edit10, "Edit10", &C::ListBox7, "ListBox7", &C::BtnDirLeft5, "BtnDirLeft5",
+     &C::BtnDirRight5, "BtnDirRight5", &C::SpinEdit5, "SpinEdit5"},
+    {&C::Edit11, "Edit11", &C::Edit12, "Edit12", &C::ListBox8, "ListBox8", &C::BtnDirLeft6, "BtnDirLeft6",
+     &C::BtnDirRight6, "BtnDirRight6", &C::SpinEdit6, "SpinEdit6"},
+};
+
+// The dialog's own pictures, stored with its layout.
+TBitmap DialogPicture(const char* name) {
+    std::optional<TBitmap> b = BuiltInBitmaps::DialogPicture(name);
+    if (!b) throw Exception(std::string("Missing built-in picture ") + name);
+    return std::move(*b);
+}
+
+template <class T>
+T* Place(TComponent* owner, const char* name, TWinControl* parent, int left, int top, int width, int height) {
+    auto* c = owner->Make<T>();
+    c->SetName(name);
+    c->SetParent(parent);
+    c->SetBounds(left, top, width, height);
+    return c;
+}
+
+TLabel* PlaceLabel(TComponent* owner, const std::string& name, TWinControl* parent, int left, int top,
+                   const std::string& caption, const TFont& font) {
+    auto* l = owner->Make<TLabel>();
+    l->SetName(name);
+    l->SetParent(parent);
+    l->SetFont(font);
+    l->SetCaption(caption);
+    l->SetLeft(left);
+    l->SetTop(top);
+    return l;
+}
+
+}  // namespace
+
+TConfiguracion::TConfiguracion(TComponent* AOwner) : TForm(AOwner) {
+    ReadForm([this] { BuildForm(); });
+}
+
+void TConfiguracion::BuildForm() {
+    SetName("Configuracion");
+    SetCaption("Configuracion v12_32");
+    SetBorderStyle(bsSingle);
+    SetBorderIcons(biMinimize | biMaximize);
+    SetPosition(poScreenCenter);
+    SetFont(MakeFont("MS Sans Serif", 11, 0, clWindowText));
+    SetClientWidth(538);
+    SetClientHeight(420);
+    OnActivate = [this](TObject* s) { FormActivate(s); };
+
+    // The product name in two labels that read as one word: the first part
+    // keeps its laid-out width and ends where the second begins, whatever
+    // the width of the face standing in for the form's font.
+    Label1 = PlaceLabel(this, "Label1", this, 12, 0, "Zem", kTitleFont);
+    Label1->SetAutoSize(false);
+    Label1->SetWidth(96);
+    Label1->SetAlignment(taRightJustify);
+    Label2 = PlaceLabel(this, "Label2", this, 108, 0, "tor", kTitleFont);
+
+    SpeedButton1 = Place<TSpeedButton>(this, "SpeedButton1", this, 430, 24, 93, 25);
+    SpeedButton1->SetCaption("OK");
+    SpeedButton1->SetFont(kOkFont);
+    SpeedButton1->OnClick = [this](TObject* s) { SpeedButton1Click(s); };
+
+    Label3 = PlaceLabel(this, "Label3", this, 12, 156, "Material:", kListFont);
+    Label6 = PlaceLabel(this, "Label6", this, 144, 156, "Vehiculos:", kListFont);
+    Bevel1 = Place<TBevel>(this, "Bevel1", this, 8, 168, 253, 6);
+    Bevel1->SetShape(bsBottomLine);
+
+    ListBox1 = Place<TListBox>(this, "ListBox1", this, 8, 184, 121, 229);
+    ListBox1->SetFont(kListFont);
+    ListBox1->SetItemHeight(16);
+    for (const char* c : {"Locomotoras", "Vagones", "Automotores", "Otros"}) ListBox1->Items().Add(c);
+    ListBox1->SetTabOrder(0);
+
+    ListBox2 = Place<TListBox>(this, "ListBox2", this, 140, 184, 121, 229);
+    ListBox2->SetFont(kListFont);
+    ListBox2->SetItemHeight(16);
+    ListBox2->SetTabOrder(1);
+
+    Panel1 = Place<TPanel>(this, "Panel1", this, 4, 76, 525, 61);
+    Panel1->SetColor(clBlack);
+    Panel1->SetBevelOuter(bvLowered);
+    Panel1->SetCaption("");
+    Panel1->SetTabOrder(2);
+    Image1 = Place<TImage>(this, "Image1", Panel1, 4, 3, 517, 50);
+    Image2 = Place<TImage>(this, "Image2", Panel1, 1, 53, 523, 7);
+    Image2->SetPicture(DialogPicture("VIA"));
+
+    TabbedNotebook1 = Place<TTabbedNotebook>(this, "TabbedNotebook1", this, 272, 148, 257, 267);
+    TabbedNotebook1->SetFont(kNotebookFont);
+    TabbedNotebook1->SetTabFont(kNotebookFont);
+    TabbedNotebook1->SetTabsPerRow(6);
+    for (int page = 0; page < kTrainSlotCount; ++page) TabbedNotebook1->AddPage(std::to_string(page + 1));
+    TabbedNotebook1->SetPageIndex(0);
+    TabbedNotebook1->SetTabOrder(3);
+
+    PopupMenu1 = Make<TPopupMenu>();
+    PopupMenu1->SetName("PopupMenu1");
+    Borrar1 = Make<TMenuItem>();
+    Borrar1->SetName("Borrar1");
+    Borrar1->SetCaption("Borrar");
+    Cancelar1 = Make<TMenuItem>();
+    Cancelar1->SetName("Cancelar1");
+    Cancelar1->SetCaption("Cancelar");
+    PopupMenu1->Items()->Add(Borrar1);
+    PopupMenu1->Items()->Add(Cancelar1);
+
+    MainMenu1 = Make<TMainMenu>();
+    MainMenu1->SetName("MainMenu1");
+    Ayuda1 = Make<TMenuItem>();
+    Ayuda1->SetName("Ayuda1");
+    Ayuda1->SetCaption("Información");
+    Ayudadelaconfiguracion1 = Make<TMenuItem>();
+    Ayudadelaconfiguracion1->SetName("Ayudadelaconfiguracion1");
+    Ayudadelaconfiguracion1->SetCaption("Ayuda sobre la configuración");
+    Ayudadelaconfiguracion1->OnClick = [this](TObject* s) { Ayudadelaconfiguracion1Click(s); };
+    Ayuda1->Add(Ayudadelaconfiguracion1);
+    MainMenu1->Items()->Add(Ayuda1);
+    SetMenu(MainMenu1);
+
+    const TBitmap leftGlyph = DialogPicture("ARROWLEFT");
+    const TBitmap rightGlyph = DialogPicture("ARROWRIGHT");
+    for (int page = 0; page < kTrainSlotCount; ++page) BuildPage(page, leftGlyph, rightGlyph);
+}
+
+void TConfiguracion::BuildPage(int page, const TBitmap& leftGlyph, const TBitmap& rightGlyph) {
+    const TPageNames& n = kPages[page];
+    TTabPage* p = TabbedNotebook1->Page(page);
+    const std::string num = std::to_string(page + 1);
+
+    PlaceLabel(this, "LabelTitular" + num, p, 8, 7, "Titular:", kPageFont);
+    TEdit* titular = Place<TEdit>(this, n.titularName, p, 8, 20, 121, 21);
+    PlaceLabel(this, "LabelTraccion" + num, p, 8, 47, "D.Tracción:", kPageFont);
+    TEdit* dt = Place<TEdit>(this, n.dtName, p, 8, 60, 121, 21);
+    PlaceLabel(this, "LabelVagones" + num, p, 8, 86, "Vagones:", kPageFont);
+    TListBox* wagons = Place<TListBox>(this, n.wagonsName, p, 8, 100, 121, 133);
+    wagons->SetItemHeight(13);
+    for (TEdit* e : {titular, dt}) e->SetReadOnly(true);
+    for (TWinControl* c : std::initializer_list<TWinControl*>{titular, dt, wagons}) {
+        c->SetFont(kPageFont);
+        c->SetPopupMenu(PopupMenu1);
+    }
+
+    auto* column = Place<TBevel>(this, ("BevelColumnas" + num).c_str(), p, 132, 16, 9, 213);
+    column->SetShape(bsRightLine);
+    PlaceLabel(this, "LabelDireccion" + num, p, 160, 28, "Dirección:", kPageFont);
+    TSpeedButton* left = Place<TSpeedButton>(this, n.leftName, p, 160, 44, 29, 25);
+    TSpeedButton* right = Place<TSpeedButton>(this, n.rightName, p, 188, 44, 29, 25);
+    left->SetGlyph(leftGlyph);
+    right->SetGlyph(rightGlyph);
+    for (TSpeedButton* b : {left, right}) {
+        b->SetNumGlyphs(2);
+        b->SetGroupIndex(page + 1);
+    }
+    auto* rule = Place<TBevel>(this, ("BevelDireccion" + num).c_str(), p, 140, 84, 93, 9);
+    rule->SetShape(bsTopLine);
+    PlaceLabel(this, "LabelVelocidad" + num, p, 160, 184, "Velocidad:", kPageFont);
+    TSpinEdit* speed = Place<TSpinEdit>(this, n.speedName, p, 160, 200, 61, 22);
+    speed->SetMinValue(1);
+    speed->SetMaxValue(5);
+    speed->SetIncrement(1);
+    speed->SetValue(1);
+    speed->SetEditorEnabled(false);
+
+    // Page "1" was laid out with its wagon list first in tab order.
+    if (page == 0) {
+        wagons->SetTabOrder(0);
+        titular->SetTabOrder(1);
+        dt->SetTabOrder(2);
+    } else {
+        titular->SetTabOrder(0);
+        dt->SetTabOrder(1);
+        wagons->SetTabOrder(2);
+    }
+    speed->SetTabOrder(3);
+
+    this->*n.titular = titular;
+    this->*n.dt = dt;
+    this->*n.wagons = wagons;
+    this->*n.left = left;
+    this->*n.right = right;
+    this->*n.speed = speed;
+    tabs_[static_cast<size_t>(page)] = {titular, dt, wagons, left, right, speed};
+}
+
+TrainSlot TConfiguracion::SlotOfTab(int page) const {
+    const TTabControls& t = TabControls(page);
+    TrainSlot s;
+    s.Titular = t.Titular->Text();
+    s.DT = t.DT->Text();
+    s.Composicion = t.Wagons->Items().Items();
+    s.Direccion = t.Left->Down() ? TTrainDirection::Left : TTrainDirection::Right;
+    s.Velocidad = t.Speed->Value();
+    return s;
+}
+
+void TConfiguracion::ShowSlot(int page, const TrainSlot& slot) {
+    const TTabControls& t = TabControls(page);
+    t.Speed->SetValue(std::clamp<int32_t>(slot.Velocidad, 1, 5));
+    (slot.Direccion == TTrainDirection::Left ? t.Left : t.Right)->SetDown(true);
+    t.Titular->SetText(slot.Titular);
+    t.DT->SetText(slot.DT);
+    for (const std::string& wagon : slot.Composicion) t.Wagons->Items().Add(wagon);
+}
+
+void TConfiguracion::FormActivate(TObject*) {
+    // Only the first activation loads; coming back from the help viewer or
+    // another program keeps what the user has composed.
+    if (loaded_) return;
+    loaded_ = true;
+    const TIniFile ini(kSettingsFileName, SettingsFileSystem);
+    for (int page = 0; page < kTrainSlotCount; ++page)
+        ShowSlot(page, ReadTrainSlot(ini, page + 1, TTrainDirection::Left));
+}
+
+void TConfiguracion::SpeedButton1Click(TObject*) {
+    TIniFile ini(kSettingsFileName, SettingsFileSystem);
+    TTrainSlots slots;
+    for (int page = 0; page < kTrainSlotCount; ++page) slots[static_cast<size_t>(page)] = SlotOfTab(page);
+    try {
+        WriteTrainSlots(ini, slots);
+    } catch (const Exception& e) {
+        // The failed save left the old file whole; the dialog stays open so
+        // that OK can be pressed again.
+        Application->ShowException(e);
+        return;
+    }
+    Close();
+}
+
+void TConfiguracion::Ayudadelaconfiguracion1Click(TObject*) { Application->HelpCommand(HELP_CONTENTS, 0); }
+
+// Filled in with the catalogue browser and the composition rules.
+void TConfiguracion::ListBox1Click(TObject*) {}
+void TConfiguracion::ListBox1Enter(TObject*) {}
+void TConfiguracion::ListBox2Click(TObject*) {}
+void TConfiguracion::ListBox2MouseDown(TObject*, TMouseButton, TShiftState, int, int) {}
+void TConfiguracion::Edit3DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TConfiguracion::Edit1DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TConfiguracion::Edit5DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TConfiguracion::Edit7DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TConfiguracion::Edit9DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TConfiguracion::Edit11DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TConfiguracion::Edit3DragDrop(TObject*, TObject*, int, int) {}
+void TConfiguracion::Edit1DragDrop(TObject*, TObject*, int, int) {}
+void TConfiguracion::Edit5DragDrop(TObject*, TObject*, int, int) {}
+void TConfiguracion::Edit7DragDrop(TObject*, TObject*, int, int) {}
+void TConfiguracion::Edit9DragDrop(TObject*, TObject*, int, int) {}
+void TConfiguracion::Edit11DragDrop(TObject*, TObject*, int, int) {}
+void TConfiguracion::Edit4DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TConfiguracion::Edit2DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TConfiguracion::Edit6DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TConfiguracion::Edit8DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TConfiguracion::Edit10DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TConfiguracion::Edit12DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TConfiguracion::Edit4DragDrop(TObject*, TObject*, int, int) {}
+void TConfiguracion::Edit2DragDrop(TObject*, TObject*, int, int) {}
+void TConfiguracion::Edit6DragDrop(TObject*, TObject*, int, int) {}
+void TConfiguracion::Edit8DragDrop(TObject*, TObject*, int, int) {}
+void TConfiguracion::Edit10DragDrop(TObject*, TObject*, int, int) {}
+void TConfiguracion::Edit12DragDrop(TObject*, TObject*, int, int) {}
+void TConfiguracion::ListBox4DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TConfiguracion::ListBox3DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TConfiguracion::ListBox5DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TConfiguracion::ListBox6DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TConfiguracion::ListBox7DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TConfiguracion::ListBox8DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
+void TConfiguracion::ListBox4DragDrop(TObject*, TObject*, int, int) {}
+void TConfiguracion::ListBox3DragDrop(TObject*, TObject*, int, int) {}
+void TConfiguracion::ListBox5DragDrop(TObject*, TObject*, int, int) {}
+void TConfiguracion::ListBox6DragDrop(TObject*, TObject*, int, int) {}
+void TConfiguracion::ListBox7DragDrop(TObject*, TObject*, int, int) {}
+void TConfiguracion::ListBox8DragDrop(TObject*, TObject*, int, int) {}
+void TConfiguracion::Borrar1Click(TObject*) {}
+void TConfiguracion::ListBox3MouseUp(TObject*, TMouseButton, TShiftState, int, int) {}
+
+}  // namespace zemtor

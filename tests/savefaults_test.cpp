@@ -1,0 +1,591 @@
+// Saves of the six slots under fault. Every step of a save is failed in turn
+// through the file-system seam; then the failures a real disk gives (a
+// read-only file, folder and mount, a folder that cannot be made, a full
+// disk, a file size limit); then saves killed at random moments. Whatever
+// goes wrong, the caller hears "Unable to write to Zemtor.INI" and the old
+// file is there byte for byte, alone, with its mode and its link.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <grp.h>
+#include <random>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+
+#include "SettingsFixture.h"
+#include "platform/FileSystem.h"
+#include "settings/TrainSettings.h"
+
+using namespace zemtor;
+using zemtor::testing::ReadFileBytes;
+using zemtor::testing::WriteFileBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Dir = TTrainDirection;
+
+const char* const kWriteError = "Unable to write to Zemtor.INI";
+
+// A file as people leave it: written by the dialog, then edited by hand.
+const char* const kOldFile =
+    "; my trains\r\n[Other]\r\nkeep=1\r\n"
+    "[Tren1]\r\nTitular=269\r\nDT=269\r\nComposicion=9000,9001,\r\nDireccion=Izquierda\r\nVelocidad=3\r\n"
+    "[Tren3]\r\nTitular=444\r\nExtra=yes\r\nVelocidad=0x5\r\n";
+
+TTrainSlots NewSlots(const std::string& lead = "311") {
+    TTrainSlots s;
+    s[0] = {lead, "", {"TOLVA", "TOLVA", "J"}, Dir::Right, 2};
+    s[2] = {"EUROMED", "", {}, Dir::Left, 5};
+    s[5] = {"269-200", "269", {"X", "J", "X"}, Dir::Right, 4};
+    return s;
+}
+
+// What a save of `slots` makes of `old` (computed on the real disk once).
+std::string BytesAfterSave(const std::string& dir, const std::string& old, const TTrainSlots& slots) {
+    const std::string path = dir + "/expected.ini";
+    if (!old.empty()) WriteFileBytes(path, old);
+    TIniFile ini(path);
+    WriteTrainSlots(ini, slots);
+    std::string bytes = ReadFileBytes(path);
+    fs::remove(path);
+    return bytes;
+}
+
+// Entries of a folder other than `keep`: temporary files left behind.
+std::vector<std::string> Strays(const std::string& dir, const std::string& keep = "Zemtor.INI") {
+    std::vector<std::string> v;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().filename() != keep) v.push_back(e.path().filename().string());
+    return v;
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+// A file system that records every step a save takes and fails one of them,
+// as SQLite's test VFS does.
+class TFaultFs : public TFileSystem {
+public:
+    enum class TPartial { None, OneByte, AllButOne };
+    int failAt = -1;  // index into steps of the step to fail; -1: none
+    int failErrno = EIO;
+    TPartial partial = TPartial::None;  // how much a failed write gets out first
+    bool kill = false;  // the failing step kills the process instead (after a partial write)
+    std::vector<std::string> steps;
+
+    bool Writable(const std::string& path) override {
+        return !Hit("writable") && TFileSystem::Writable(path);
+    }
+    int Open(const std::string& path, int flags, mode_t mode) override {
+        const bool temp = flags & O_CREAT, dir = flags & O_DIRECTORY;
+        if (Hit(temp ? "open temp" : dir ? "open dir" : "open")) return -1;
+        const int fd = TFileSystem::Open(path, flags, mode);
+        if (fd >= 0) kind_[fd] = temp ? "temp" : dir ? "dir" : "read";
+        return fd;
+    }
+    ssize_t Read(int fd, char* buffer, size_t size) override {
+        return Hit("read") ? -1 : TFileSystem::Read(fd, buffer, size);
+    }
+    bool Write(int fd, const char* data, size_t size) override {
+        if (!Hit("write")) return TFileSystem::Write(fd, data, size);
+        const size_t out = partial == TPartial::None      ? 0
+                           : partial == TPartial::OneByte ? std::min<size_t>(1, size)
+                                                          : size - std::min<size_t>(1, size);
+        TFileSystem::Write(fd, data, out);
+        if (kill) raise(SIGKILL);
+        errno = failErrno;
+        return false;
+    }
+    bool SetMode(int fd, mode_t mode) override { return !Hit("mode") && TFileSystem::SetMode(fd, mode); }
+    bool Sync(int fd) override { return !Hit("sync") && TFileSystem::Sync(fd); }
+    bool Close(int fd) override {
+        const std::string kind = kind_[fd];
+        kind_.erase(fd);
+        const bool ok = TFileSystem::Close(fd);  // the descriptor goes either way
+        return !Hit("close " + kind) && ok;
+    }
+    bool Rename(const std::string& from, const std::string& to) override {
+        return !Hit("rename") && TFileSystem::Rename(from, to);
+    }
+    bool SyncDir(const std::string& dir) override { return !Hit("syncdir") && TFileSystem::SyncDir(dir); }
+    bool MakeDir(const std::string& path, mode_t mode) override {
+        return !Hit("mkdir") && TFileSystem::MakeDir(path, mode);
+    }
+
+private:
+    bool Hit(const std::string& step) {
+        steps.push_back(step);
+        if (static_cast<int>(steps.size()) - 1 != failAt) return false;
+        if (kill && step != "write") raise(SIGKILL);
+        errno = failErrno;
+        return true;
+    }
+    std::map<int, std::string> kind_;
+};
+
+class SaveFaultsTest : public zemtor::testing::SettingsDirTest {
+protected:
+    // Where the settings file starts from.
+    enum class TStart { OldFile, NoFile, Link };
+
+    // The file the save replaces: the link's target for TStart::Link.
+    std::string Target(TStart start) const {
+        return start == TStart::Link ? root_ + "/dotfiles/zemtor.ini" : SettingsFile();
+    }
+    void Prepare(TStart start) {
+        std::error_code ec;
+        fs::remove_all(root_ + "/config", ec);
+        fs::remove_all(root_ + "/dotfiles", ec);
+        if (start == TStart::NoFile) return;
+        WriteFileBytes(Target(start), kOldFile);
+        ASSERT_EQ(chmod(Target(start).c_str(), 0640), 0);
+        if (start == TStart::Link) {
+            fs::create_directories(SettingsDir());
+            fs::create_symlink("../../dotfiles/zemtor.ini", SettingsFile());
+        }
+    }
+    // The old state is there exactly as Prepare left it, and nothing else.
+    void ExpectUntouched(TStart start, const std::string& what) {
+        SCOPED_TRACE(what);
+        if (start == TStart::NoFile) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(SettingsFile()))) << "a file appeared";
+        } else {
+            EXPECT_EQ(ReadFileBytes(Target(start)), kOldFile);
+            struct stat st;
+            ASSERT_EQ(stat(Target(start).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u) << "mode changed";
+        }
+        if (start == TStart::Link) {
+            EXPECT_TRUE(fs::is_symlink(SettingsFile())) << "the link was replaced";
+            EXPECT_EQ(Strays(root_ + "/dotfiles", "zemtor.ini"), std::vector<std::string>());
+        }
+        EXPECT_EQ(Strays(SettingsDir()), std::vector<std::string>());
+    }
+};
+
+const char* StartName(int s) { return s == 0 ? "old file" : s == 1 ? "no file" : "link"; }
+
+}  // namespace
+
+// Each step of a save, failed alone: the error reaches the caller and the
+// old file is as it was. The steps are found by recording a save that works.
+TEST_F(SaveFaultsTest, EveryStepFailedInTurn) {
+    const TTrainSlots slots = NewSlots();
+    fs::create_directories(root_ + "/expect");
+    const std::string expected = BytesAfterSave(root_ + "/expect", kOldFile, slots);
+    const std::string expectedNew = BytesAfterSave(root_ + "/expect", "", slots);
+
+    for (const TStart start : {TStart::OldFile, TStart::NoFile, TStart::Link}) {
+        const std::string name = StartName(static_cast<int>(start));
+        Prepare(start);
+        TFaultFs record;
+        TIniFile recIni(kSettingsFileName, &record);
+        WriteTrainSlots(recIni, slots);
+        ASSERT_EQ(ReadFileBytes(Target(start)), start == TStart::NoFile ? expectedNew : expected) << name;
+        if (start != TStart::NoFile) {
+            struct stat st;
+            ASSERT_EQ(stat(Target(start).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u) << name << ": the save did not keep the mode";
+        }
+        if (start == TStart::Link) {
+            EXPECT_TRUE(fs::is_symlink(SettingsFile())) << "the save replaced the link";
+        }
+        // A save reads the file once and replaces it once: every step named.
+        for (const char* step : {"open temp", "write", "sync", "close temp", "rename", "syncdir"})
+            EXPECT_NE(std::find(record.steps.begin(), record.steps.end(), step), record.steps.end())
+                << name << ": no " << step;
+
+        for (size_t i = 0; i < record.steps.size(); ++i) {
+            const std::string step = record.steps[i];
+            std::vector<TFaultFs::TPartial> partials = {TFaultFs::TPartial::None};
+            if (step == "write") partials = {TFaultFs::TPartial::None, TFaultFs::TPartial::OneByte,
+                                             TFaultFs::TPartial::AllButOne};
+            for (const auto partial : partials) {
+                const std::string what = name + ", failing step " + std::to_string(i) + " (" + step +
+                                         "), partial " + std::to_string(static_cast<int>(partial));
+                Prepare(start);
+                TFaultFs faulty;
+                faulty.failAt = static_cast<int>(i);
+                faulty.partial = partial;
+                faulty.failErrno = step == "write" ? ENOSPC : EIO;
+                TIniFile ini(kSettingsFileName, &faulty);
+                const std::string error = ErrorOf([&] { WriteTrainSlots(ini, slots); });
+                if (step == "close read") {
+                    // Closing what was only read loses nothing: the save may go on.
+                    if (error.empty()) {
+                        EXPECT_EQ(ReadFileBytes(Target(start)), expected) << what;
+                        continue;
+                    }
+                }
+                EXPECT_EQ(error, kWriteError) << what;
+                ExpectUntouched(start, what);
+            }
+        }
+    }
+}
+
+// Failures that are no loss: a name taken by another save is tried again, a
+// folder whose file system cannot be synced does not undo a finished save.
+TEST_F(SaveFaultsTest, HarmlessFailuresStillSave) {
+    const TTrainSlots slots = NewSlots();
+    fs::create_directories(root_ + "/expect");
+    const std::string expected = BytesAfterSave(root_ + "/expect", kOldFile, slots);
+    struct Case {
+        const char* step;
+        int err;
+    } cases[] = {{"open temp", EEXIST}, {"syncdir", EINVAL}, {"open dir", EACCES}};
+    for (const Case& c : cases) {
+        Prepare(TStart::OldFile);
+        TFaultFs record;
+        TIniFile recIni(kSettingsFileName, &record);
+        WriteTrainSlots(recIni, slots);
+        const auto at = std::find(record.steps.begin(), record.steps.end(), c.step);
+        ASSERT_NE(at, record.steps.end()) << c.step;
+        Prepare(TStart::OldFile);
+        TFaultFs faulty;
+        faulty.failAt = static_cast<int>(at - record.steps.begin());
+        faulty.failErrno = c.err;
+        TIniFile ini(kSettingsFileName, &faulty);
+        EXPECT_EQ(ErrorOf([&] { WriteTrainSlots(ini, slots); }), "") << c.step << " failing with " << strerror(c.err);
+        EXPECT_EQ(ReadFileBytes(SettingsFile()), expected) << c.step;
+        EXPECT_EQ(Strays(SettingsDir()), std::vector<std::string>()) << c.step;
+    }
+}
+
+// A save killed part-way leaves its temporary file; the next save clears
+// away such files, but none that a living save still holds, and nothing
+// else that lies beside the settings file.
+TEST_F(SaveFaultsTest, NextSaveClearsWhatKilledSavesLeft) {
+    Prepare(TStart::OldFile);
+    const std::string dead = SettingsDir() + "/.Zemtor.INI.k3j9x0aa";
+    const std::string alive = SettingsDir() + "/.Zemtor.INI.a1b2c3d4";
+    const std::vector<std::string> others = {".Zemtor.INI.keep", ".Zemtor.INI.k3j9x0aaa", "notes.txt",
+                                             ".Other.ini.k3j9x0aa"};
+    for (const std::string& p : {dead, alive}) WriteFileBytes(p, "[Tren1]\nDT=half");
+    for (const std::string& o : others) WriteFileBytes(SettingsDir() + "/" + o, "mine");
+    const int held = open(alive.c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    TIniFile ini(kSettingsFileName);
+    WriteTrainSlots(ini, NewSlots());
+    close(held);
+    std::vector<std::string> want = others;
+    want.push_back(".Zemtor.INI.a1b2c3d4");
+    std::vector<std::string> got = Strays(SettingsDir());
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+}
+
+namespace {
+
+// Runs f in a child process and gives back the text it returned: for what
+// the test's own process must not do (change its user, mount, limit itself).
+std::string InChild(const std::function<std::string()>& f) {
+    int p[2];
+    if (pipe(p) != 0) return "pipe failed";
+    const pid_t pid = fork();
+    if (pid < 0) return "fork failed";
+    if (pid == 0) {
+        close(p[0]);
+        std::string r;
+        try {
+            r = f();
+        } catch (const std::exception& e) {
+            r = std::string("exception: ") + e.what();
+        }
+        for (size_t off = 0; off < r.size();) {
+            const ssize_t n = write(p[1], r.data() + off, r.size() - off);
+            if (n <= 0) break;
+            off += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(p[1]);
+    std::string r;
+    char buf[512];
+    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) r.append(buf, static_cast<size_t>(n));
+    close(p[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status)) return "child died with signal " + std::to_string(WTERMSIG(status));
+    return r;
+}
+
+constexpr uid_t kNobody = 65534;
+
+// In a child: become an ordinary user, for whom file modes count (root
+// writes into read-only files and folders regardless).
+std::string BecomeUnprivileged() {
+    if (geteuid() != 0) return "";
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+        return std::string("SKIP: cannot become an unprivileged user: ") + strerror(errno);
+    return "";
+}
+
+// In a child: a private mount namespace with a tmpfs of `size` at `dir`.
+std::string MountTmpfs(const std::string& dir, const std::string& size) {
+    if (unshare(CLONE_NEWNS) != 0) {
+        // Without the right to mount, a user namespace may still give it.
+        const uid_t uid = geteuid();
+        const gid_t gid = getegid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return std::string("SKIP: no private mount namespace here: ") + strerror(errno);
+        WriteFileBytes("/proc/self/setgroups", "deny");
+        WriteFileBytes("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+        WriteFileBytes("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", dir.c_str(), "tmpfs", 0, ("size=" + size + ",mode=0755").c_str()) != 0)
+        return std::string("SKIP: cannot mount a tmpfs here: ") + strerror(errno);
+    return "";
+}
+
+std::string Check(bool ok, const std::string& what) { return ok ? "" : what + "; "; }
+
+}  // namespace
+
+// Read-only file, read-only folder and a folder that cannot be made, for an
+// ordinary user: the error, the old file as it was, nothing left beside it.
+TEST_F(SaveFaultsTest, PermissionsOfAnOrdinaryUser) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::string check;  // the folder that must stay empty of strays
+    };
+    const std::string locked = root_ + "/locked";
+    const std::vector<Case> cases = {
+        {"read-only file", [&] { ASSERT_EQ(chmod(SettingsFile().c_str(), 0444), 0); }, SettingsDir()},
+        {"read-only folder", [&] { ASSERT_EQ(chmod(SettingsDir().c_str(), 0555), 0); }, SettingsDir()},
+        {"folder that cannot be made",
+         [&] {
+             fs::create_directories(locked);
+             ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+             setenv("XDG_CONFIG_HOME", (locked + "/config").c_str(), 1);
+         },
+         locked},
+    };
+    for (const Case& c : cases) {
+        setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+        std::error_code ec;
+        fs::permissions(SettingsDir(), fs::perms::owner_all, ec);
+        Prepare(TStart::OldFile);
+        ASSERT_EQ(lchown(root_.c_str(), kNobody, kNobody), 0);
+        for (const auto& e : fs::recursive_directory_iterator(root_))
+            ASSERT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0);
+        c.prepare();
+        struct stat before;
+        ASSERT_EQ(stat(SettingsFile().c_str(), &before), 0);
+        const std::string got = InChild([] {
+            const std::string skip = BecomeUnprivileged();
+            if (!skip.empty()) return skip;
+            TIniFile ini(kSettingsFileName);
+            return ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); });
+        });
+        if (got.starts_with("SKIP")) GTEST_SKIP() << got;
+        EXPECT_EQ(got, kWriteError) << c.name;
+        EXPECT_EQ(ReadFileBytes(SettingsFile()), kOldFile) << c.name;
+        struct stat after;
+        ASSERT_EQ(stat(SettingsFile().c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode) << c.name;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        EXPECT_EQ(Strays(c.check, c.check == locked ? "" : "Zemtor.INI"), std::vector<std::string>()) << c.name;
+    }
+}
+
+// A read-only mount stops root as well; a full disk stops a save at its
+// write. Both on a tmpfs in a private mount namespace, where one can be had.
+TEST_F(SaveFaultsTest, ReadOnlyMountAndFullDisk) {
+    const std::string mnt = root_ + "/mnt";
+    fs::create_directories(mnt);
+    const std::string got = InChild([&]() -> std::string {
+        std::string r = MountTmpfs(mnt, "64k");
+        if (!r.empty()) return r;
+        setenv("XDG_CONFIG_HOME", (mnt + "/config").c_str(), 1);
+        const std::string dir = mnt + "/config/zemtor", file = dir + "/Zemtor.INI";
+        WriteFileBytes(file, kOldFile);
+
+        // Full: fill every block, then save.
+        {
+            const int fd = open((mnt + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+            const std::string block(4096, 'x');
+            while (write(fd, block.data(), block.size()) > 0) {}
+            while (write(fd, block.data(), 1) > 0) {}
+            close(fd);
+        }
+        TIniFile ini(kSettingsFileName);
+        r += Check(ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); }) == kWriteError, "full disk: no error");
+        r += Check(ReadFileBytes(file) == kOldFile, "full disk: old file changed");
+        r += Check(Strays(dir).empty(), "full disk: temporary file left");
+        fs::remove(mnt + "/filler");
+        r += Check(ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); }).empty(), "room again: the save fails");
+        r += Check(ReadFileBytes(file) != kOldFile, "room again: nothing saved");
+
+        // Read-only: even root cannot write.
+        WriteFileBytes(file, kOldFile);
+        if (mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            return r + "cannot remount read-only: " + strerror(errno);
+        r += Check(ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); }) == kWriteError, "read-only mount: no error");
+        r += Check(ReadFileBytes(file) == kOldFile, "read-only mount: old file changed");
+        r += Check(Strays(dir).empty(), "read-only mount: temporary file left");
+        return r;
+    });
+    if (got.starts_with("SKIP")) GTEST_SKIP() << got;
+    EXPECT_EQ(got, "");
+}
+
+// A file size limit fails the write for root too, on any machine.
+TEST_F(SaveFaultsTest, FileSizeLimit) {
+    Prepare(TStart::OldFile);
+    const std::string got = InChild([] {
+        signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG instead of killing us
+        const rlimit limit{64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        TIniFile ini(kSettingsFileName);
+        return ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); });
+    });
+    EXPECT_EQ(got, kWriteError);
+    ExpectUntouched(TStart::OldFile, "file size limit");
+}
+
+namespace {
+
+// The settings file after a save killed with SIGKILL: what `kill` does in a
+// child that saves; the child must die by the signal.
+void KillASave(const std::function<void(pid_t)>& kill, const std::function<void()>& save) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        save();
+        _exit(0);
+    }
+    kill(pid);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+}
+
+}  // namespace
+
+// A save killed before each of its steps, and in the middle of its write,
+// leaves the old file or the new one; the next save leaves nothing else.
+TEST_F(SaveFaultsTest, KilledAtEveryStep) {
+    const TTrainSlots slots = NewSlots();
+    fs::create_directories(root_ + "/expect");
+    for (const TStart start : {TStart::OldFile, TStart::NoFile, TStart::Link}) {
+        const std::string name = StartName(static_cast<int>(start));
+        const std::string old = start == TStart::NoFile ? "" : kOldFile;
+        const std::string saved = BytesAfterSave(root_ + "/expect", old, slots);
+        Prepare(start);
+        TFaultFs record;
+        TIniFile recIni(kSettingsFileName, &record);
+        WriteTrainSlots(recIni, slots);
+
+        for (size_t i = 0; i < record.steps.size(); ++i) {
+            for (const auto partial : {TFaultFs::TPartial::OneByte, TFaultFs::TPartial::AllButOne}) {
+                if (partial == TFaultFs::TPartial::AllButOne && record.steps[i] != "write") continue;
+                const std::string what = name + ", killed at step " + std::to_string(i) + " (" + record.steps[i] + ")";
+                Prepare(start);
+                KillASave([](pid_t) {},
+                          [&] {
+                              TFaultFs killer;
+                              killer.failAt = static_cast<int>(i);
+                              killer.kill = true;
+                              killer.partial = partial;
+                              TIniFile ini(kSettingsFileName, &killer);
+                              WriteTrainSlots(ini, slots);
+                          });
+                const bool present = fs::exists(Target(start));
+                const std::string now = present ? ReadFileBytes(Target(start)) : "";
+                EXPECT_TRUE(now == old || now == saved) << what << ": the file holds\n" << now;
+                if (start == TStart::Link) {
+                    EXPECT_TRUE(fs::is_symlink(SettingsFile())) << what;
+                }
+                // Another save, with other slots, clears what the killed one left.
+                TIniFile ini(kSettingsFileName);
+                WriteTrainSlots(ini, NewSlots("333"));
+                EXPECT_EQ(Strays(SettingsDir()), std::vector<std::string>()) << what;
+                if (start == TStart::Link) {
+                    EXPECT_EQ(Strays(root_ + "/dotfiles", "zemtor.ini"), std::vector<std::string>()) << what;
+                }
+            }
+        }
+    }
+}
+
+// Saves killed at random moments, again and again: the file is always one
+// whole save or the other. ZEMTOR_SAVE_KILLS sets how many (the long run
+// asks for thousands).
+TEST_F(SaveFaultsTest, KilledAtRandomMoments) {
+    int kills = 100;
+    if (const char* n = std::getenv("ZEMTOR_SAVE_KILLS")) kills = std::max(1, std::atoi(n));
+    const TTrainSlots a = NewSlots("311"), b = NewSlots("333");
+    TIniFile ini(kSettingsFileName);
+    // How long a save takes here, so the kills fall all over the saves.
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 10; ++i) WriteTrainSlots(ini, i % 2 ? a : b);
+    const auto perSave = (std::chrono::steady_clock::now() - t0) / 10;
+    const std::string bytesA = ReadFileBytes(SettingsFile());
+    WriteTrainSlots(ini, b);
+    const std::string bytesB = ReadFileBytes(SettingsFile());
+    WriteTrainSlots(ini, a);
+    ASSERT_NE(bytesA, bytesB);
+
+    std::mt19937 random(20240611);
+    const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(perSave * 4).count() + 200;
+    std::uniform_int_distribution<long> delay(0, longest);
+    int sawA = 0, sawB = 0, midSave = 0;  // midSave: kills that left a temporary file
+    std::set<std::string> temps;
+    for (int k = 0; k < kills; ++k) {
+        KillASave(
+            [&](pid_t pid) {
+                const timespec ts{0, delay(random) * 1000};
+                nanosleep(&ts, nullptr);
+                kill(pid, SIGKILL);
+            },
+            [&] {
+                TIniFile mine(kSettingsFileName);
+                for (;;) {
+                    WriteTrainSlots(mine, b);
+                    WriteTrainSlots(mine, a);
+                }
+            });
+        if (::testing::Test::HasFatalFailure()) return;
+        const std::string now = ReadFileBytes(SettingsFile());
+        if (now == bytesA) ++sawA;
+        else if (now == bytesB) ++sawB;
+        else {
+            ADD_FAILURE() << "kill " << k << " left\n" << now;
+            return;
+        }
+        for (const std::string& t : Strays(SettingsDir())) midSave += temps.insert(t).second;
+    }
+    WriteTrainSlots(ini, NewSlots("444"));  // a save that changes nothing would not write
+    EXPECT_EQ(Strays(SettingsDir()), std::vector<std::string>());
+    std::printf("%d kills: %d left the one save, %d the other, %d fell inside a save\n", kills, sawA, sawB,
+                midSave);
+    if (kills >= 100) {
+        EXPECT_GT(midSave, 0) << "no kill fell inside a save: the test proves nothing";
+    }
+}
