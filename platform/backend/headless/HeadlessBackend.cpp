@@ -234,6 +234,15 @@ void THeadlessBackend::ReleaseButton(int button) {
     if (e.window) events_.push_back(e);
 }
 
+void THeadlessBackend::ReleaseButtonUnseen(int button) {
+    TBackendEvent e = MouseEvent(TBackendEvent::MouseUp);
+    e.window = 0;
+    e.Button = button;
+    buttons_ &= ~Bit(button);
+    if (buttons_ == 0) grab_ = 0;
+    events_.push_back(e);
+}
+
 void THeadlessBackend::Wheel(int delta) {
     TBackendEvent e = MouseEvent(TBackendEvent::MouseWheel);
     e.Delta = delta;
