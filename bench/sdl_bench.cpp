@@ -17,6 +17,9 @@
 #include <string>
 
 #include "../tests/XvfbServer.h"
+#include "platform/Application.h"
+#include "platform/Forms.h"
+#include "platform/Timer.h"
 #include "platform/backend/sdl/SdlBackend.h"
 
 using namespace zemtor;
@@ -192,5 +195,88 @@ void BM_SdlIdleWait(benchmark::State& state) {
     state.counters["cpu_program_per_s"] = self / wall;
 }
 BENCHMARK(BM_SdlIdleWait)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A train: a 1920 by 50 band that its own 1 ms timer moves by a pixel and
+// repaints at once, as the banner does.
+class TBand : public TGraphicControl {
+public:
+    TBand(TComponent* owner, TWinControl* parent, int top) : TGraphicControl(owner), pixels_(kW, kBandH) {
+        SetOpaque(true);
+        SetParent(parent);
+        SetBounds(0, top, kW, kBandH);
+        for (int y = 0; y < kBandH; ++y)
+            for (int x = 0; x < kW; ++x) pixels_.SetPixel(x, y, RGB(x, y * 5, top));
+        auto* t = Make<TTimer>();
+        t->SetInterval(1);
+        t->SetOnTimer([this](TObject*) {
+            offset_ = (offset_ + 1) % kW;
+            ++steps;
+            Repaint();
+        });
+    }
+    long steps = 0;
+
+protected:
+    void Paint() override {
+        Canvas().CopyRect(Bounds(0, 0, kW - offset_, kBandH), pixels_, Bounds(offset_, 0, kW - offset_, kBandH));
+        Canvas().CopyRect(Bounds(kW - offset_, 0, offset_, kBandH), pixels_, Bounds(0, 0, offset_, kBandH));
+    }
+
+private:
+    TBitmap pixels_;
+    int offset_ = 0;
+};
+
+// The same load through the application: six band controls with their own
+// timers on a maximised borderless form, the loop waiting between ticks.
+void BM_AppSixBandsOnSdl(benchmark::State& state) {
+    if (!TheScreen().ok) return state.SkipWithError(("no X server: " + TheScreen().why).c_str());
+    std::string why;
+    auto backend = CreateSdlBackend(&why);
+    if (!backend) return state.SkipWithError(why.c_str());
+    TApplication app(std::move(backend));
+    auto* form = app.CreateForm<TForm>();
+    form->SetBorderStyle(bsNone);
+    form->SetColor(clBlack);
+    form->SetWindowState(wsMaximized);
+    std::vector<TBand*> bands;
+    for (int i = 0; i < kBands; ++i) bands.push_back(form->Make<TBand>(form, Band(i).Top));
+    const auto stepsNow = [&] {
+        long n = 0;
+        for (TBand* b : bands) n += b->steps;
+        return n;
+    };
+    double self = 0, server = 0, wall = 0;
+    long steps = 0;
+    for (auto _ : state) {
+        const pid_t sp = TheScreen().serverPid;
+        // Measured from half a second in, once the window is up and running,
+        // for five seconds.
+        double c0 = 0, x0 = 0;
+        uint64_t t0 = 0;
+        long s0 = 0;
+        auto* begin = form->Make<TTimer>();
+        begin->SetInterval(500);
+        begin->SetOnTimer([&](TObject*) {
+            begin->SetEnabled(false);
+            c0 = CpuSeconds(getpid()), x0 = sp ? CpuSeconds(sp) : 0, t0 = app.NowUs(), s0 = stepsNow();
+        });
+        auto* stop = form->Make<TTimer>();
+        stop->SetInterval(5500);
+        stop->SetOnTimer([&](TObject*) {
+            wall += (app.NowUs() - t0) / 1e6;
+            self += CpuSeconds(getpid()) - c0;
+            server += sp ? CpuSeconds(sp) - x0 : 0;
+            steps += stepsNow() - s0;
+            form->Close();
+        });
+        app.Run();
+    }
+    state.counters["steps_per_s_per_band"] = steps / kBands / wall;
+    state.counters["cpu_program_per_s"] = self / wall;
+    state.counters["cpu_xserver_per_s"] = server / wall;
+    state.counters["cpu_total_per_s"] = (self + server) / wall;
+}
+BENCHMARK(BM_AppSixBandsOnSdl)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

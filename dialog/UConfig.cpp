@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/IniFile.h"
 #include "settings/BuiltInBitmaps.h"
+#include "settings/VehicleCatalogue.h"
 
 namespace zemtor {
 
@@ -24,6 +25,9 @@ const TFont kOkFont = MakeFont("Symbol", 16, fsBold, clBlack);
 const TFont kListFont = MakeFont("MS Sans Serif", 13, fsBold, clBlack);
 const TFont kPageFont = MakeFont("MS Sans Serif", 11, fsBold, clBlack);
 const TFont kNotebookFont = MakeFont("MS Sans Serif", 11, 0, clBlack);
+
+// The preview's left edge in its panel before any centring.
+constexpr int kPreviewLeft = 4;
 
 // The page table: which controls each page holds, by their form names.
 // Pages are in tab order; the names are not (see SpinEdit3 and SpinEdit4).
@@ -138,7 +142,7 @@ void TConfiguracion::BuildForm() {
     Panel1->SetBevelOuter(bvLowered);
     Panel1->SetCaption("");
     Panel1->SetTabOrder(2);
-    Image1 = Place<TImage>(this, "Image1", Panel1, 4, 3, 517, 50);
+    Image1 = Place<TImage>(this, "Image1", Panel1, kPreviewLeft, 3, 517, 50);
     Image2 = Place<TImage>(this, "Image2", Panel1, 1, 53, 523, 7);
     Image2->SetPicture(DialogPicture("VIA"));
 
@@ -177,6 +181,45 @@ void TConfiguracion::BuildForm() {
     const TBitmap leftGlyph = DialogPicture("ARROWLEFT");
     const TBitmap rightGlyph = DialogPicture("ARROWRIGHT");
     for (int page = 0; page < kTrainSlotCount; ++page) BuildPage(page, leftGlyph, rightGlyph);
+    WireHandlers();
+}
+
+void TConfiguracion::WireHandlers() {
+    ListBox1->OnClick = [this](TObject* s) { ListBox1Click(s); };
+    ListBox1->OnEnter = [this](TObject* s) { ListBox1Enter(s); };
+    ListBox2->OnClick = [this](TObject* s) { ListBox2Click(s); };
+    ListBox2->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        ListBox2MouseDown(s, b, sh, x, y);
+    };
+
+    using Over = void (TConfiguracion::*)(TObject*, TObject*, int, int, TDragState, bool&);
+    using Drop = void (TConfiguracion::*)(TObject*, TObject*, int, int);
+    const struct {
+        TControl* control;
+        Over over;
+        Drop drop;
+    } targets[] = {
+        {Edit3, &C::Edit3DragOver, &C::Edit3DragDrop},          {Edit4, &C::Edit4DragOver, &C::Edit4DragDrop},
+        {ListBox4, &C::ListBox4DragOver, &C::ListBox4DragDrop}, {Edit1, &C::Edit1DragOver, &C::Edit1DragDrop},
+        {Edit2, &C::Edit2DragOver, &C::Edit2DragDrop},          {ListBox3, &C::ListBox3DragOver, &C::ListBox3DragDrop},
+        {Edit5, &C::Edit5DragOver, &C::Edit5DragDrop},          {Edit6, &C::Edit6DragOver, &C::Edit6DragDrop},
+        {ListBox5, &C::ListBox5DragOver, &C::ListBox5DragDrop}, {Edit7, &C::Edit7DragOver, &C::Edit7DragDrop},
+        {Edit8, &C::Edit8DragOver, &C::Edit8DragDrop},          {ListBox6, &C::ListBox6DragOver, &C::ListBox6DragDrop},
+        {Edit9, &C::Edit9DragOver, &C::Edit9DragDrop},          {Edit10, &C::Edit10DragOver, &C::Edit10DragDrop},
+        {ListBox7, &C::ListBox7DragOver, &C::ListBox7DragDrop}, {Edit11, &C::Edit11DragOver, &C::Edit11DragDrop},
+        {Edit12, &C::Edit12DragOver, &C::Edit12DragDrop},       {ListBox8, &C::ListBox8DragOver, &C::ListBox8DragDrop},
+    };
+    for (const auto& t : targets) {
+        t.control->OnDragOver = [this, over = t.over](TObject* s, TObject* src, int x, int y, TDragState st,
+                                                      bool& accept) { (this->*over)(s, src, x, y, st, accept); };
+        t.control->OnDragDrop = [this, drop = t.drop](TObject* s, TObject* src, int x, int y) {
+            (this->*drop)(s, src, x, y);
+        };
+    }
+    Borrar1->OnClick = [this](TObject* s) { Borrar1Click(s); };
+    ListBox3->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        ListBox3MouseUp(s, b, sh, x, y);
+    };
 }
 
 void TConfiguracion::BuildPage(int page, const TBitmap& leftGlyph, const TBitmap& rightGlyph) {
@@ -286,48 +329,179 @@ void TConfiguracion::SpeedButton1Click(TObject*) {
 
 void TConfiguracion::Ayudadelaconfiguracion1Click(TObject*) { Application->HelpCommand(HELP_CONTENTS, 0); }
 
-// Filled in with the catalogue browser and the composition rules.
-void TConfiguracion::ListBox1Click(TObject*) {}
-void TConfiguracion::ListBox1Enter(TObject*) {}
-void TConfiguracion::ListBox2Click(TObject*) {}
-void TConfiguracion::ListBox2MouseDown(TObject*, TMouseButton, TShiftState, int, int) {}
-void TConfiguracion::Edit3DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TConfiguracion::Edit1DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TConfiguracion::Edit5DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TConfiguracion::Edit7DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TConfiguracion::Edit9DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TConfiguracion::Edit11DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TConfiguracion::Edit3DragDrop(TObject*, TObject*, int, int) {}
-void TConfiguracion::Edit1DragDrop(TObject*, TObject*, int, int) {}
-void TConfiguracion::Edit5DragDrop(TObject*, TObject*, int, int) {}
-void TConfiguracion::Edit7DragDrop(TObject*, TObject*, int, int) {}
-void TConfiguracion::Edit9DragDrop(TObject*, TObject*, int, int) {}
-void TConfiguracion::Edit11DragDrop(TObject*, TObject*, int, int) {}
-void TConfiguracion::Edit4DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TConfiguracion::Edit2DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TConfiguracion::Edit6DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TConfiguracion::Edit8DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TConfiguracion::Edit10DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TConfiguracion::Edit12DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TConfiguracion::Edit4DragDrop(TObject*, TObject*, int, int) {}
-void TConfiguracion::Edit2DragDrop(TObject*, TObject*, int, int) {}
-void TConfiguracion::Edit6DragDrop(TObject*, TObject*, int, int) {}
-void TConfiguracion::Edit8DragDrop(TObject*, TObject*, int, int) {}
-void TConfiguracion::Edit10DragDrop(TObject*, TObject*, int, int) {}
-void TConfiguracion::Edit12DragDrop(TObject*, TObject*, int, int) {}
-void TConfiguracion::ListBox4DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TConfiguracion::ListBox3DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TConfiguracion::ListBox5DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TConfiguracion::ListBox6DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TConfiguracion::ListBox7DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TConfiguracion::ListBox8DragOver(TObject*, TObject*, int, int, TDragState, bool&) {}
-void TConfiguracion::ListBox4DragDrop(TObject*, TObject*, int, int) {}
-void TConfiguracion::ListBox3DragDrop(TObject*, TObject*, int, int) {}
-void TConfiguracion::ListBox5DragDrop(TObject*, TObject*, int, int) {}
-void TConfiguracion::ListBox6DragDrop(TObject*, TObject*, int, int) {}
-void TConfiguracion::ListBox7DragDrop(TObject*, TObject*, int, int) {}
-void TConfiguracion::ListBox8DragDrop(TObject*, TObject*, int, int) {}
-void TConfiguracion::Borrar1Click(TObject*) {}
-void TConfiguracion::ListBox3MouseUp(TObject*, TMouseButton, TShiftState, int, int) {}
+// ---------------------------------------------------------------- the catalogue browser
+
+void TConfiguracion::ListBox1Click(TObject*) {
+    const int category = ListBox1->ItemIndex();
+    if (category < 0 || category >= VehicleCatalogue::Count()) return;
+    TStrings& vehicles = ListBox2->Items();
+    vehicles.Clear();
+    for (std::string_view name : VehicleCatalogue::Names(category)) vehicles.Add(std::string(name));
+}
+
+void TConfiguracion::ListBox1Enter(TObject*) {
+    // Only the picture goes; the preview keeps its place until the next vehicle.
+    Image1->SetPicture(nullptr);
+}
+
+void TConfiguracion::ListBox2Click(TObject*) {
+    const int i = ListBox2->ItemIndex();
+    if (i < 0) return;
+    const std::string& name = ListBox2->Items()[i];
+    if (name.empty()) return;
+    const TBitmap picture = LoadVehicleBitmap(name);
+    const int width = Image1->Width();
+    // Centred on the strip, the half cut down; a wider picture shows its left part.
+    Image1->SetLeft(picture.Width() < width ? kPreviewLeft + static_cast<int>((width - picture.Width()) * 0.5)
+                                            : kPreviewLeft);
+    Image1->SetPicture(picture);
+}
+
+void TConfiguracion::ListBox2MouseDown(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+    if (Button != mbLeft) return;
+    if (ListBox2->ItemAtPos({X, Y}, true) < 0) return;
+    // Armed only: a press that does not move far is an ordinary click.
+    ListBox2->BeginDrag(false);
+}
+
+// ---------------------------------------------------------------- composing the trains
+
+bool TConfiguracion::LocomotiveCategory() const { return ListBox1->ItemIndex() == VehicleCatalogue::Locomotives; }
+
+const std::string* TConfiguracion::CarriedName() const {
+    const int i = ListBox2->ItemIndex();
+    return i >= 0 && i < ListBox2->Items().Count() ? &ListBox2->Items()[i] : nullptr;
+}
+
+bool TConfiguracion::LeaderAccepts(TObject* Source) const {
+    return dynamic_cast<TListBox*>(Source) != nullptr && LocomotiveCategory();
+}
+
+bool TConfiguracion::SecondTractionAccepts(TObject* Source, const TEdit* leader) const {
+    return dynamic_cast<TListBox*>(Source) != nullptr && LocomotiveCategory() && !leader->Text().empty();
+}
+
+bool TConfiguracion::WagonsAccept(TObject* Source) const {
+    return dynamic_cast<TListBox*>(Source) != nullptr && !LocomotiveCategory();
+}
+
+void TConfiguracion::DropOnEdit(TEdit* edit) {
+    // The vehicle list may have been refilled under the drag: nothing to drop.
+    if (const std::string* name = CarriedName()) edit->SetText(*name);
+}
+
+void TConfiguracion::DropOnWagons(TListBox* wagons) {
+    const std::string* name = CarriedName();
+    if (!name) return;
+    const std::string carried = *name;
+    // In front of the selected wagon, which keeps the selection and moves down.
+    const int at = wagons->ItemIndex();
+    if (at >= 0)
+        wagons->Items().Insert(at, carried);
+    else
+        wagons->Items().Add(carried);
+}
+
+// Page "1".
+void TConfiguracion::Edit3DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+    Accept = LeaderAccepts(Source);
+}
+void TConfiguracion::Edit3DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit3); }
+void TConfiguracion::Edit4DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+    Accept = SecondTractionAccepts(Source, Edit3);
+}
+void TConfiguracion::Edit4DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit4); }
+void TConfiguracion::ListBox4DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+    Accept = WagonsAccept(Source);
+}
+void TConfiguracion::ListBox4DragDrop(TObject*, TObject*, int, int) { DropOnWagons(ListBox4); }
+// Page "2".
+void TConfiguracion::Edit1DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+    Accept = LeaderAccepts(Source);
+}
+void TConfiguracion::Edit1DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit1); }
+void TConfiguracion::Edit2DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+    Accept = SecondTractionAccepts(Source, Edit1);
+}
+void TConfiguracion::Edit2DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit2); }
+void TConfiguracion::ListBox3DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+    Accept = WagonsAccept(Source);
+}
+void TConfiguracion::ListBox3DragDrop(TObject*, TObject*, int, int) { DropOnWagons(ListBox3); }
+// Page "3".
+void TConfiguracion::Edit5DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+    Accept = LeaderAccepts(Source);
+}
+void TConfiguracion::Edit5DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit5); }
+void TConfiguracion::Edit6DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+    Accept = SecondTractionAccepts(Source, Edit5);
+}
+void TConfiguracion::Edit6DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit6); }
+void TConfiguracion::ListBox5DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+    Accept = WagonsAccept(Source);
+}
+void TConfiguracion::ListBox5DragDrop(TObject*, TObject*, int, int) { DropOnWagons(ListBox5); }
+// Page "4".
+void TConfiguracion::Edit7DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+    Accept = LeaderAccepts(Source);
+}
+void TConfiguracion::Edit7DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit7); }
+void TConfiguracion::Edit8DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+    Accept = SecondTractionAccepts(Source, Edit7);
+}
+void TConfiguracion::Edit8DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit8); }
+void TConfiguracion::ListBox6DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+    Accept = WagonsAccept(Source);
+}
+void TConfiguracion::ListBox6DragDrop(TObject*, TObject*, int, int) { DropOnWagons(ListBox6); }
+// Page "5".
+void TConfiguracion::Edit9DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+    Accept = LeaderAccepts(Source);
+}
+void TConfiguracion::Edit9DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit9); }
+void TConfiguracion::Edit10DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+    Accept = SecondTractionAccepts(Source, Edit9);
+}
+void TConfiguracion::Edit10DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit10); }
+void TConfiguracion::ListBox7DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+    Accept = WagonsAccept(Source);
+}
+void TConfiguracion::ListBox7DragDrop(TObject*, TObject*, int, int) { DropOnWagons(ListBox7); }
+// Page "6".
+void TConfiguracion::Edit11DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+    Accept = LeaderAccepts(Source);
+}
+void TConfiguracion::Edit11DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit11); }
+void TConfiguracion::Edit12DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+    Accept = SecondTractionAccepts(Source, Edit11);
+}
+void TConfiguracion::Edit12DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit12); }
+void TConfiguracion::ListBox8DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+    Accept = WagonsAccept(Source);
+}
+void TConfiguracion::ListBox8DragDrop(TObject*, TObject*, int, int) { DropOnWagons(ListBox8); }
+
+void TConfiguracion::Borrar1Click(TObject*) {
+    // The focused one of the eighteen, whatever control the menu was opened over.
+    for (const TTabControls& t : tabs_) {
+        if (t.Titular->Focused() || t.DT->Focused()) {
+            (t.Titular->Focused() ? t.Titular : t.DT)->SetText("");
+            return;
+        }
+        if (t.Wagons->Focused()) {
+            const int i = t.Wagons->ItemIndex();
+            if (i >= 0) t.Wagons->Items().Delete(i);
+            return;
+        }
+    }
+}
+
+void TConfiguracion::ListBox3MouseUp(TObject*, TMouseButton Button, TShiftState, int X, int Y) {
+    // Page "2" only: a right click deletes the wagon selected before it
+    // (a right click selects nothing), then the pop-up menu opens as usual.
+    if (Button != mbRight || !ListBox3->ClientRect().Contains({X, Y})) return;
+    const int i = ListBox3->ItemIndex();
+    if (i >= 0) ListBox3->Items().Delete(i);
+}
 
 }  // namespace zemtor

@@ -79,11 +79,16 @@ public:
     void SpeedButton1Click(TObject* Sender);
     void Ayudadelaconfiguracion1Click(TObject* Sender);
 
-    // The catalogue browser and composition editing (wired with their rules).
+    // The catalogue browser: choosing a category fills the vehicle list,
+    // choosing a vehicle shows it centred on the track strip, and a left
+    // press on a vehicle arms a drag of it.
     void ListBox1Click(TObject* Sender);
     void ListBox1Enter(TObject* Sender);
     void ListBox2Click(TObject* Sender);
     void ListBox2MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    // Composing the trains: each slot control's drop test and drop (the
+    // dragged vehicle is the vehicle list's selected item when it lands), and
+    // removal through the pop-up menu or, on page "2", a right click.
     void Edit3DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
     void Edit1DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
     void Edit5DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
@@ -128,6 +133,15 @@ public:
 
 private:
     void BuildForm();
+    void WireHandlers();
+    bool LocomotiveCategory() const;
+    // The vehicle being dragged: the vehicle list's selected item, if any.
+    const std::string* CarriedName() const;
+    bool LeaderAccepts(TObject* Source) const;
+    bool SecondTractionAccepts(TObject* Source, const TEdit* leader) const;
+    bool WagonsAccept(TObject* Source) const;
+    void DropOnEdit(TEdit* edit);
+    void DropOnWagons(TListBox* wagons);
     void BuildPage(int page, const TBitmap& leftGlyph, const TBitmap& rightGlyph);
     std::array<TTabControls, kTrainSlotCount> tabs_{};
     bool loaded_ = false;

@@ -319,7 +319,7 @@ void TCustomForm::ControlRemoved(TControl* c) {
     if (Inside(drag_.target, c)) drag_.target = nullptr;
     if (Inside(drag_.source, c)) {
         drag_.source = nullptr;
-        if (Application) Application->Backend().SetCursorShape(TBackend::CursorShape::Arrow);
+        SetDragCursor(TBackend::CursorShape::Arrow);
     }
 }
 
@@ -462,10 +462,23 @@ TControl* TCustomForm::ControlAtPoint(TPoint p) const {
 }
 
 void TCustomForm::MouseInput(TMessage& m) {
+    try {
+        RouteMouse(m);
+    } catch (...) {
+        // The error box that follows takes the rest of this press: let go of
+        // the mouse, or the next click elsewhere would still come here.
+        dispatching_ = nullptr;
+        capture_ = nullptr;
+        EndDrag(false);
+        throw;
+    }
+}
+
+void TCustomForm::RouteMouse(TMessage& m) {
     TPoint p{SignedLo(m.LParam), SignedHi(m.LParam) - clientTop_};  // window to client coordinates
     if (m.Msg == WM_MOUSEWHEEL) p = ScreenToClient({SignedLo(m.LParam), SignedHi(m.LParam)});  // screen coordinates
     lastMouse_ = p;
-    if (drag_.source && DragMouse(m.Msg, p)) return;
+    if (drag_.source && DragMouse(m.Msg, m.WParam, p)) return;
     // An open menu takes the mouse; so does the menu bar, unless a control
     // holds the mouse while a button is down.
     if ((menus::Active(this) || !capture_) && menus::MouseInput(this, m.Msg, {p.x, p.y + clientTop_})) return;
@@ -555,9 +568,23 @@ void TCustomForm::BeginDrag(TControl* source, bool immediate) {
     }
 }
 
-bool TCustomForm::DragMouse(UINT msg, TPoint p) {
+void TCustomForm::SetCaptureControl(TControl* c) {
+    // Another control taking the mouse, or the source letting it go, ends
+    // the drag: it has lost the capture it runs on.
+    if (drag_.source && c != drag_.source) EndDrag(false);
+    capture_ = c;
+}
+
+bool TCustomForm::DragMouse(UINT msg, WPARAM keys, TPoint p) {
     switch (msg) {
         case WM_MOUSEMOVE:
+            if (!(keys & MK_LBUTTON)) {
+                // The button went up where we were not told of it: the drag
+                // lost its capture, and this move is an ordinary one.
+                capture_ = nullptr;
+                EndDrag(false);
+                return false;
+            }
             if (!drag_.started) {
                 if (std::abs(p.x - drag_.start.x) < DragThreshold && std::abs(p.y - drag_.start.y) < DragThreshold)
                     return true;
@@ -579,26 +606,39 @@ bool TCustomForm::DragMouse(UINT msg, TPoint p) {
     }
 }
 
+TControl* TCustomForm::DragTargetAt(TPoint p) const {
+    // Outside the client area lies nothing of ours that could take a drop.
+    return ClientRect().Contains(p) ? ControlAtPoint(p) : nullptr;
+}
+
+void TCustomForm::SetDragCursor(TBackend::CursorShape shape) {
+    // Set only when it changes: a drag moves many times over the same control.
+    if (shape == dragCursor_ || !Application) return;
+    dragCursor_ = shape;
+    Application->Backend().SetCursorShape(shape);
+}
+
 void TCustomForm::DragMoveTo(TPoint p) {
     TControl* const source = drag_.source;
-    TControl* t = ControlAtPoint(p);
-    bool accept;
+    TControl* t = DragTargetAt(p);
+    bool accept = false;
     if (t != drag_.target) {
         if (TControl* old = drag_.target) {
             const TPoint o = old->FormOrigin();
             old->DragOver(source, p.x - o.x, p.y - o.y, dsDragLeave);
             if (drag_.source != source) return;  // the drag ended meanwhile
-            t = ControlAtPoint(p);
+            t = DragTargetAt(p);
         }
         drag_.target = t;
-        const TPoint o = t->FormOrigin();
-        accept = t->DragOver(source, p.x - o.x, p.y - o.y, dsDragEnter);
-    } else {
+        if (t) {
+            const TPoint o = t->FormOrigin();
+            accept = t->DragOver(source, p.x - o.x, p.y - o.y, dsDragEnter);
+        }
+    } else if (t) {
         const TPoint o = t->FormOrigin();
         accept = t->DragOver(source, p.x - o.x, p.y - o.y, dsDragMove);
     }
-    if (drag_.source == source && Application)
-        Application->Backend().SetCursorShape(accept ? TBackend::CursorShape::Drag : TBackend::CursorShape::NoDrop);
+    if (drag_.source == source) SetDragCursor(accept ? TBackend::CursorShape::Drag : TBackend::CursorShape::NoDrop);
 }
 
 void TCustomForm::EndDrag(bool drop) {
@@ -613,12 +653,12 @@ void TCustomForm::EndDrag(bool drop) {
     TControl* accepted = nullptr;
     TPoint lp{};
     if (started) {
-        TControl* t = drop ? ControlAtPoint(lastMouse_) : nullptr;
+        TControl* t = drop ? DragTargetAt(lastMouse_) : nullptr;
         if (lastTarget && lastTarget != t) {
             const TPoint o = lastTarget->FormOrigin();
             lastTarget->DragOver(source, lastMouse_.x - o.x, lastMouse_.y - o.y, dsDragLeave);
             if (drag_.source != source) return;
-            if (drop) t = ControlAtPoint(lastMouse_);
+            if (drop) t = DragTargetAt(lastMouse_);
         }
         if (t) {
             // Asked once more at the release; only a yes drops.
@@ -629,7 +669,7 @@ void TCustomForm::EndDrag(bool drop) {
                 t->DragDrop(source, lp.x, lp.y);
             }
         }
-        if (Application) Application->Backend().SetCursorShape(TBackend::CursorShape::Arrow);
+        SetDragCursor(TBackend::CursorShape::Arrow);
     }
     if (drag_.source != source) return;  // the source went away in a handler
     drag_ = {};

@@ -104,9 +104,17 @@ public:
 
     // ---- mouse capture and drag and drop
     TControl* CaptureControl() const { return capture_; }
-    void SetCaptureControl(TControl* c) { capture_ = c; }
+    // Taking the capture from the source of a drag, or releasing it, ends
+    // the drag without a drop.
+    void SetCaptureControl(TControl* c);
     // Arms a drag of source: it starts at once when immediate, else when the
-    // pointer has moved 5 pixels or more from where it was.
+    // pointer has moved 5 pixels or more from where it was, in either
+    // direction, with the left button held. While it runs, the control under
+    // the pointer is asked at every move (OnDragOver: source, position in
+    // its coordinates, state) and the cursor shows its answer; at the
+    // release it is asked once more and only a yes drops. Escape, the form
+    // losing the focus, WM_CANCELMODE, another control taking the capture and
+    // a move without the left button (a release we never saw) cancel it.
     void BeginDrag(TControl* source, bool immediate);
     TControl* DragSource() const { return drag_.source; }
     bool Dragging() const { return drag_.source != nullptr && drag_.started; }
@@ -166,8 +174,11 @@ private:
     TControl* ControlAtPoint(TPoint p) const;  // deepest, form coordinates
     void MouseInput(TMessage& m);
     void KeyInput(TMessage& m);
-    bool DragMouse(UINT msg, TPoint p);
+    void RouteMouse(TMessage& m);
+    bool DragMouse(UINT msg, WPARAM keys, TPoint p);
+    TControl* DragTargetAt(TPoint p) const;
     void DragMoveTo(TPoint p);
+    void SetDragCursor(TBackend::CursorShape shape);
     void DoActivate();
     void DoDeactivate();
     void SetFocusedControl(TWinControl* c);
@@ -191,6 +202,7 @@ private:
     TControl* capture_ = nullptr;
     TControl* dispatching_ = nullptr;  // the control a mouse message is going to
     Drag drag_;
+    TBackend::CursorShape dragCursor_ = TBackend::CursorShape::Arrow;  // last set by a drag
     TPoint lastMouse_{};
     bool shownOnce_ = false;
     TMainMenu* menu_ = nullptr;

@@ -37,8 +37,9 @@ public:
     void MouseMove(TShiftState, int x, int y) override {
         Log(Name() + " move " + std::to_string(x) + "," + std::to_string(y));
     }
-    void MouseUp(TMouseButton b, TShiftState, int x, int y) override {
+    void MouseUp(TMouseButton b, TShiftState s, int x, int y) override {
         Log(Name() + " up " + std::to_string(b) + " " + std::to_string(x) + "," + std::to_string(y));
+        TGraphicControl::MouseUp(b, s, x, y);
     }
     void ContextPopup(TPoint p) override { Log(Name() + " popup " + std::to_string(p.x) + "," + std::to_string(p.y)); }
     void MouseWheel(TShiftState, int delta, int, int) override { Log(Name() + " wheel " + std::to_string(delta)); }
@@ -412,6 +413,69 @@ TEST_F(DragTest, EscapeCancelsTheDrag) {
     ui.Key(VK_ESCAPE);
     ui.Release(1);  // an ordinary release now, where the pointer is
     EXPECT_EQ(Take(), (Log_{"over enter 10,20", "over leave 10,20", "end none", "T up 0 10,20"}));
+}
+
+TEST_F(DragTest, AMoveWithoutTheButtonEndsADragWhoseReleaseWasLost) {
+    ui.MoveMouse(210, 20);
+    ASSERT_TRUE(source->Dragging());
+    // The release went somewhere we never heard of; the next move has no button.
+    ui.Backend().ReleaseButtonUnseen(1);
+    ui.MoveMouse(220, 20);
+    EXPECT_FALSE(source->Dragging());
+    EXPECT_EQ(ui.Backend().CurrentCursorShape(), TBackend::CursorShape::Arrow);
+    EXPECT_EQ(Take(), (Log_{"over enter 10,20", "over leave 20,20", "end none", "T move 20,20"}));
+}
+
+TEST_F(DragTest, AnotherControlTakingTheMouseCancelsTheDrag) {
+    ui.MoveMouse(210, 20);
+    target->SetMouseCapture(true);
+    EXPECT_FALSE(source->Dragging());
+    EXPECT_EQ(form->CaptureControl(), target);
+    EXPECT_EQ(Take(), (Log_{"over enter 10,20", "over leave 10,20", "end none"}));
+}
+
+TEST_F(DragTest, OutsideTheWindowNothingIsAskedAndNothingDrops) {
+    // Even a form that would take the drop is not under a pointer outside it.
+    form->OnDragOver = [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; };
+    form->OnDragDrop = [](TObject*, TObject*, int, int) { Log("form drop"); };
+    ui.MoveMouse(120, 20);
+    EXPECT_EQ(ui.Backend().CurrentCursorShape(), TBackend::CursorShape::Drag) << "over the form";
+    ui.MoveMouse(450, 20);
+    EXPECT_EQ(ui.Backend().CurrentCursorShape(), TBackend::CursorShape::NoDrop);
+    ui.Release(1);
+    EXPECT_EQ(Take(), (Log_{"end none"}));
+}
+
+// An error in a mouse handler goes to the error box, which takes the rest of
+// the press: the control must not keep the mouse.
+TEST_F(LoggedTest, AnErrorInAMouseHandlerLetsGoOfTheMouse) {
+    TForm* f = MakeForm();
+    auto* a = Put<TPatch>(f, "A", {0, 0, 100, 100});
+    Put<TPatch>(f, "B", {200, 0, 300, 100});
+    ui.Show(f);
+    for (bool onDown : {false, true}) {
+        SCOPED_TRACE(onDown ? "on the press" : "on the release");
+        a->OnMouseDown = nullptr;
+        a->OnMouseUp = nullptr;
+        (onDown ? a->OnMouseDown : a->OnMouseUp) = [](TObject*, TMouseButton, TShiftState, int, int) {
+            throw Exception("Broken");
+        };
+        ui.Backend().ClearMessageBoxes();
+        if (onDown) {
+            // The box is modal: the release happens in it, we never see it.
+            ui.MoveMouse(50, 50);
+            ui.Press(1);
+            ui.Backend().ReleaseButtonUnseen(1);
+        } else {
+            ui.Click(50, 50);
+        }
+        ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+        EXPECT_EQ(ui.MessageBoxes()[0].Text, "Broken.");
+        EXPECT_EQ(f->CaptureControl(), nullptr);
+        Take();
+        ui.Click(250, 50);
+        EXPECT_EQ(Take(), (Log_{"B move 50,50", "B down 0 50,50", "B up 0 50,50"}));
+    }
 }
 
 // ---------------------------------------------------------------- the form itself

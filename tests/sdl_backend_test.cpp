@@ -15,7 +15,12 @@
 #include <thread>
 
 #include "XvfbServer.h"
+#include "platform/Application.h"
+#include "platform/ExtCtrls.h"
+#include "platform/Forms.h"
 #include "platform/Messages.h"
+#include "platform/Timer.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/Png.h"
 #include "platform/backend/sdl/SdlBackend.h"
 
@@ -116,8 +121,9 @@ protected:
 
     // Events until pred accepts one or a few seconds pass; everything seen
     // goes to seen for the failure message.
-    bool WaitFor(const std::function<bool(const TBackendEvent&)>& pred, TBackendEvent* got = nullptr) {
-        const uint64_t end = backend->NowUs() + 5'000'000;
+    bool WaitFor(const std::function<bool(const TBackendEvent&)>& pred, TBackendEvent* got = nullptr,
+                 uint64_t withinUs = 5'000'000) {
+        const uint64_t end = backend->NowUs() + withinUs;
         while (backend->NowUs() < end) {
             TBackendEvent e;
             while (backend->PollEvent(e)) {
@@ -133,9 +139,11 @@ protected:
         }
         return false;
     }
-    bool WaitForKind(TBackendEvent::Kind k, TBackendEvent* got = nullptr) {
-        return WaitFor([k](const TBackendEvent& e) { return e.kind == k; }, got);
+    bool WaitForKind(TBackendEvent::Kind k, TBackendEvent* got = nullptr, uint64_t withinUs = 5'000'000) {
+        return WaitFor([k](const TBackendEvent& e) { return e.kind == k; }, got, withinUs);
     }
+    // For what must not come: a short look is enough, events come in milliseconds.
+    static constexpr uint64_t kAWhile = 500'000;
     void Drain() {
         TBackendEvent e;
         XSync(x, False);
@@ -394,8 +402,31 @@ TEST_F(SdlBackendTest, FocusMovesBetweenWindowsAndCloseIsOnlyARequest) {
     ASSERT_TRUE(WaitForKind(TBackendEvent::CloseRequest, &e)) << seen.str();
     EXPECT_EQ(e.window, second);
     // Closing is the application's business: no Quit follows, the window stays.
-    EXPECT_FALSE(WaitForKind(TBackendEvent::Quit)) << seen.str();
+    EXPECT_FALSE(WaitForKind(TBackendEvent::Quit, nullptr, kAWhile)) << seen.str();
     EXPECT_NE(FindWindow("second"), 0u);
+    // A pop-up (a menu) is shown without taking the focus, outside the
+    // window manager's care.
+    TWindowParams pp;
+    pp.Caption = "menu";
+    pp.Bounds = Bounds(220, 40, 60, 40);
+    pp.Popup = true;
+    const TWindowId menu = backend->CreateWindow(pp);
+    backend->ShowWindow(menu, true);
+    XSync(x, False);
+    const Window xm = FindWindow("menu");
+    ASSERT_NE(xm, 0u);
+    XWindowAttributes ma;
+    XGetWindowAttributes(x, xm, &ma);
+    EXPECT_TRUE(ma.override_redirect);
+    TBackendEvent lost;
+    EXPECT_FALSE(WaitFor([&](const TBackendEvent& ev) { return ev.kind == TBackendEvent::FocusOut; }, &lost, kAWhile))
+        << "window " << lost.window << " of " << first << "," << second << "," << menu << ": " << seen.str();
+    Window focus;
+    int revert;
+    XGetInputFocus(x, &focus, &revert);
+    EXPECT_EQ(focus, FindWindow("second"));
+    backend->DestroyWindow(menu);
+
     backend->DestroyWindow(second);
     backend->DestroyWindow(second);  // twice is harmless
     XSync(x, False);
@@ -467,7 +498,7 @@ TEST_F(SdlBackendTest, CursorCanBeHiddenAndShaped) {
 
 TEST_F(SdlBackendTest, DesktopOpensThePathAsOneArgumentWithoutAShell) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(ZEMTOR_BINARY_DIR) / "sdl_test_bin";
+    const fs::path dir = fs::path(ZEMTOR_BINARY_DIR) / ("sdl_test_bin." + std::to_string(getpid()));
     fs::create_directories(dir);
     const fs::path out = dir / "args.txt";
     fs::remove(out);
@@ -481,16 +512,30 @@ TEST_F(SdlBackendTest, DesktopOpensThePathAsOneArgumentWithoutAShell) {
     setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
     const std::string tricky = "/tmp/Zemtor11_32 $(touch pwned); `id` -x.HLP";
     const bool handed = backend->OpenWithDesktop(tricky);
+    for (int i = 0; i < 500 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string opened;
+    {
+        std::ifstream in(out);
+        std::stringstream got;
+        got << in.rdbuf();
+        opened = got.str();
+    }
+    // The screensaver request goes to the desktop's own tool the same way.
+    fs::remove(out);
+    fs::copy_file(dir / "xdg-open", dir / "xdg-screensaver", fs::copy_options::overwrite_existing);
+    backend->StartScreenSaver();
+    for (int i = 0; i < 500 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream saver(out);
+    std::stringstream saverArgs;
+    saverArgs << saver.rdbuf();
+    EXPECT_EQ(saverArgs.str(), "[activate]\n");
+    fs::remove_all(dir);
     setenv("PATH", (dir / "none").c_str(), 1);
     const bool missing = backend->OpenWithDesktop("/tmp/whatever.HLP");
     setenv("PATH", oldPath.c_str(), 1);
     EXPECT_TRUE(handed);
     EXPECT_FALSE(missing) << "no xdg-open on PATH";
-    for (int i = 0; i < 500 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::ifstream in(out);
-    std::stringstream got;
-    got << in.rdbuf();
-    EXPECT_EQ(got.str(), "[" + tricky + "]\n");
+    EXPECT_EQ(opened, "[" + tricky + "]\n");
     EXPECT_FALSE(fs::exists("pwned"));
 }
 
@@ -663,4 +708,187 @@ TEST(SdlBackendDepth16, PresentConvertsToTheWindowsFormat) {
         XCloseDisplay(d);
     }
     setenv("DISPLAY", old.c_str(), 1);
+}
+
+// ---------------------------------------------------------------- the loop on SDL
+
+namespace {
+
+// A form with what the scene has: a band a timer moves (three steps, then
+// it stands still so the picture can be compared), an image cut by its
+// control, text, black around them.
+class TBandForm : public TForm {
+public:
+    explicit TBandForm(TComponent* owner) : TForm(owner) {
+        SetBorderStyle(bsNone);
+        SetColor(clBlack);
+        SetBounds(10, 20, 200, 100);
+        band_ = Make<TPaintBox>(this);
+        image_ = Make<TImage>();
+        image_->SetParent(this);
+        image_->SetBounds(0, 60, 20, 10);
+        TBitmap strip(30, 5);
+        strip.FillRect({0, 0, 30, 5}, clRed);
+        image_->SetPicture(strip);
+        mover_ = Make<TTimer>();
+        mover_->SetInterval(1);
+        mover_->SetOnTimer([this](TObject*) {
+            if (++band_->steps == 3) mover_->SetEnabled(false);
+            band_->Repaint();
+        });
+    }
+
+private:
+    class TPaintBox : public TGraphicControl {
+    public:
+        explicit TPaintBox(TComponent* owner, TWinControl* parent) : TGraphicControl(owner) {
+            SetOpaque(true);
+            SetParent(parent);
+            SetBounds(0, 0, 200, 40);
+        }
+        int steps = 0;
+
+    protected:
+        void Paint() override {
+            Canvas().Brush.Color = clNavy;
+            Canvas().FillRect(ClientRect());
+            Canvas().Brush.Color = clWhite;
+            Canvas().FillRect(Bounds(4 * steps, 0, 10, 20));
+            Canvas().Font.Color = clWhite;
+            Canvas().Brush.Color = clNavy;
+            Canvas().TextOut(60, 22, "D.Tracción");
+        }
+    };
+    TPaintBox* band_;
+    TImage* image_;
+    TTimer* mover_;
+};
+
+}  // namespace
+
+TEST_F(SdlBackendTest, TheTestFormRunsOnSdlAsItDoesHeadless) {
+    const TRect place = Bounds(10, 20, 200, 100);
+    // Headless first: the reference picture after the band's three steps.
+    TBitmap reference(place.Width(), place.Height());
+    {
+        auto hb = std::make_unique<THeadlessBackend>(TSize{1024, 768});
+        THeadlessBackend* headless = hb.get();
+        TApplication app(std::move(hb));
+        auto* form = app.CreateForm<TBandForm>();
+        form->Show();
+        for (int i = 0; i < 10; ++i) {
+            app.ProcessMessages();
+            headless->AdvanceUs(TApplication::TimerTickUs);
+        }
+        app.ProcessMessages();
+        reference.CopyRect(0, 0, headless->Screen(), place);
+    }
+
+    // The same form under the SDL driver, driven from the loop by a script.
+    TApplication app(std::move(backend));
+    app.SetTitle("Zemtor11_32");
+    auto* form = app.CreateForm<TBandForm>();
+    form->SetCaption("band form");
+    std::vector<TMsg> input;
+    app.OnMessage = [&](TMsg& m, bool&) {
+        if (m.message == WM_MOUSEMOVE || m.message == WM_KEYDOWN) input.push_back(m);
+    };
+    std::vector<uint64_t> ticks;  // when a 1 ms timer fired
+    auto* ticker = form->Make<TTimer>();
+    ticker->SetInterval(1);
+    ticker->SetOnTimer([&](TObject*) { ticks.push_back(app.NowUs()); });
+
+    TBitmap shot;
+    int phase = 0;
+    bool closedByScript = false, watchdog = false;
+    auto* script = form->Make<TTimer>();
+    script->SetInterval(100);
+    script->SetOnTimer([&](TObject*) {
+        switch (phase++) {
+            case 0: shot = Screen(place); break;
+            case 1: Xdo("mousemove 60 45"); break;  // client (50, 25)
+            case 2: Xdo("key a"); break;
+            case 3: {
+                // The window manager's close button.
+                const Window xw = FindWindow("band form");
+                XEvent ce{};
+                ce.xclient.type = ClientMessage;
+                ce.xclient.window = xw;
+                ce.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+                ce.xclient.format = 32;
+                ce.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+                XSendEvent(x, xw, False, NoEventMask, &ce);
+                XSync(x, False);
+                closedByScript = true;
+                break;
+            }
+            default:
+                if (phase > 60) {  // six seconds without the close arriving
+                    watchdog = true;
+                    form->Close();
+                }
+        }
+    });
+    const uint64_t start = app.NowUs();
+    app.Run();
+    const uint64_t ran = app.NowUs() - start;
+
+    EXPECT_TRUE(closedByScript);
+    EXPECT_FALSE(watchdog) << "closing the main window did not end the loop";
+    EXPECT_TRUE(app.Terminated());
+    ASSERT_FALSE(shot.Empty());
+    EXPECT_EQ(Diff(shot, reference), "") << "the SDL window shows other pixels than the headless screen";
+    WritePng(shot, std::string(ZEMTOR_BINARY_DIR) + "/sdl_band_form.png");
+
+    // Where the pointer was may come first; then where xdotool took it.
+    EXPECT_TRUE(std::any_of(input.begin(), input.end(), [](const TMsg& m) {
+        return m.message == WM_MOUSEMOVE && LoWord(m.lParam) == 50 && HiWord(m.lParam) == 25;
+    }));
+    EXPECT_TRUE(std::any_of(input.begin(), input.end(),
+                            [](const TMsg& m) { return m.message == WM_KEYDOWN && m.wParam == 'A'; }));
+
+    // A 1 ms timer fires at most once per tick of 1/64 s, on the tick grid.
+    ASSERT_GT(ticks.size(), 10u);
+    for (size_t i = 1; i < ticks.size(); ++i)
+        ASSERT_GT(ticks[i] / TApplication::TimerTickUs, ticks[i - 1] / TApplication::TimerTickUs)
+            << "two events in one tick at " << ticks[i - 1] << " and " << ticks[i];
+    EXPECT_LE(ticks.size(), ran / TApplication::TimerTickUs + 1);
+}
+
+// The scene's way: a borderless form maximised at its first activation
+// covers the screen; a key press closes it.
+TEST_F(SdlBackendTest, AFormMaximisedAtActivationCoversTheScreen) {
+    TApplication app(std::move(backend));
+    auto* form = app.CreateForm<TForm>();
+    form->SetBorderStyle(bsNone);
+    form->SetColor(0x204060);
+    form->SetBounds(50, 60, 100, 80);
+    bool first = true;
+    form->OnActivate = [&](TObject*) {
+        if (first) form->SetWindowState(wsMaximized);
+        first = false;
+    };
+    app.OnMessage = [&](TMsg& m, bool& handled) {
+        if (m.message == WM_KEYDOWN) form->Close(), handled = true;
+    };
+    TBitmap shot;
+    int phase = 0;
+    auto* script = form->Make<TTimer>();
+    script->SetInterval(200);
+    script->SetOnTimer([&](TObject*) {
+        if (phase++ == 0) {
+            shot = Screen({0, 0, 1024, 768});
+            Xdo("key Escape");
+        } else if (phase > 30) {
+            form->Close();  // the key never came
+        }
+    });
+    app.Run();
+    EXPECT_EQ(phase, 1) << "the key press did not close the form";
+    EXPECT_EQ(form->Width(), 1024);
+    EXPECT_EQ(form->Height(), 768);
+    ASSERT_FALSE(shot.Empty());
+    TBitmap expect(1024, 768);
+    expect.FillRect({0, 0, 1024, 768}, 0x204060);
+    EXPECT_EQ(Diff(shot, expect), "");
 }

@@ -6,10 +6,10 @@
 #include FT_FREETYPE_H
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "platform/Graphics.h"
+#include "platform/Png.h"
 #include "platform/TextEngine.h"
 
 using namespace zemtor;
@@ -52,20 +52,6 @@ bool Between(TColor c, TColor a, TColor b) {
 }
 
 std::string OutPath(const char* name) { return std::string(ZEMTOR_BINARY_DIR) + "/" + name; }
-
-// A binary PPM: enough to look at the drawing.
-void WritePpm(const TBitmap& b, const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fprintf(f, "P6\n%d %d\n255\n", b.Width(), b.Height());
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x) {
-            const TColor c = b.Pixel(x, y);
-            const unsigned char rgb[3] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
-            std::fwrite(rgb, 1, 3, f);
-        }
-    std::fclose(f);
-}
 
 }  // namespace
 
@@ -253,8 +239,8 @@ TEST(TextDraw, DialogTextsScreenshot) {
     text::Draw(b, {0, 0, 540, 200}, 200, 116, kDialog, "Información", &face);
     text::Draw(b, {0, 0, 540, 200}, 200, 132, kDialog, "Ayuda sobre la configuración", &white);
     text::Draw(b, {0, 0, 540, 200}, 200, 148, kDialog, "Borrar  Cancelar  1 2 3 4 5 6", nullptr);
-    const std::string path = OutPath("text_dialog.ppm");
-    WritePpm(b, path);
+    std::string error;
+    EXPECT_TRUE(WritePng(b, OutPath("text_dialog.png"), &error)) << error;
     // Every line put ink on the picture.
     for (int row : {25, 30, 66, 86, 105, 121, 137, 153}) {
         int ink = 0;

@@ -64,6 +64,9 @@ public:
     void MoveMouse(int x, int y);
     void PressButton(int button);  // 1 left, 2 right, 3 middle; at the cursor
     void ReleaseButton(int button);
+    // The button goes up where no window of ours hears of it (in a modal
+    // box, or under another program's grab): the event names no window.
+    void ReleaseButtonUnseen(int button);
     void Wheel(int delta);
     void PressKey(int vk, bool shift = false, bool ctrl = false, bool alt = false);
     void ReleaseKey(int vk, bool shift = false, bool ctrl = false, bool alt = false);
@@ -112,6 +115,7 @@ private:
     Window* Find(TWindowId id);
     TWindowId WindowAt(TPoint p) const;
     TBackendEvent MouseEvent(TBackendEvent::Kind kind);
+    void KeyEvent(TBackendEvent::Kind kind, int vk, bool shift, bool ctrl, bool alt);
     void Raise(TWindowId id);
     void Uncover(const TRect& area);  // a window left this area: the ones beneath show again
 

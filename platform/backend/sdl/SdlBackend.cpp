@@ -48,6 +48,9 @@ public:
     void SetWindowBounds(TWindowId id, const TRect& screenBounds) override;
     void SetCaption(TWindowId id, const std::string& caption) override;
     void Present(TWindowId id, const TBitmap& surface, const TRect& region) override;
+    void PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) override;
+    void SetFullscreen(TWindowId id, bool on) override;
+    void MinimizeWindow(TWindowId id) override;
 
     bool PollEvent(TBackendEvent& out) override;
     void WaitEvent(std::optional<uint64_t> deadlineUs) override;
@@ -66,12 +69,14 @@ public:
     void MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
     bool OpenWithDesktop(const std::string& path) override;
     void Beep() override;
+    void StartScreenSaver() override;
 
     void DisplayGone() { displayGone_ = true; }
 
 private:
     struct Window {
         SDL_Window* sdl = nullptr;
+        bool popup = false;
         std::vector<SDL_Rect> pending;  // copied into the window surface, not yet shown
     };
 
@@ -84,9 +89,11 @@ private:
         return it == bySdlId_.end() ? 0 : it->second;
     }
     void Flush();
+    void FlushWindow(Window& w);
+    bool Copy(Window& w, const TBitmap& surface, const TRect& region);  // into the window surface
+    bool Spawn(std::vector<std::string> args);  // a desktop helper, no shell
     void Pump();  // native events into queue_, without blocking
     void Translate(const SDL_Event& e);
-    void Reshow(Window& w);  // the window surface again, whole
     void WatchDisplay(SDL_Window* w);
     void ReapChildren();
     bool Usable() const { return !displayGone_; }
@@ -166,6 +173,8 @@ TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
     int x = p.Bounds.Left, y = p.Bounds.Top, w = std::max(1, p.Bounds.Width()), h = std::max(1, p.Bounds.Height());
     if (p.Borderless) flags |= SDL_WINDOW_BORDERLESS;
     if (p.Resizable) flags |= SDL_WINDOW_RESIZABLE;
+    // A menu: over everything, outside the window manager's care, no focus.
+    if (p.Popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
     if (p.Fullscreen) {
         // The primary screen from its top-left corner, without a frame.
         SDL_Rect r{};
@@ -178,6 +187,7 @@ TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
     WatchDisplay(sw);
     const TWindowId id = nextId_++;
     windows_[id].sdl = sw;
+    windows_[id].popup = p.Popup;
     bySdlId_[SDL_GetWindowID(sw)] = id;
     return id;
 }
@@ -200,6 +210,26 @@ void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
         SDL_HideWindow(w->sdl);
         return;
     }
+    if (w->popup) {
+        // Without a window manager SDL gives every window it shows the
+        // keyboard; a menu must leave it where it was, without the focus
+        // going back and forth on the way.
+        const TWindowId had = focused_;
+        SDL_ShowWindow(w->sdl);
+        if (Window* prev = Find(had)) {
+            SDL_SetWindowInputFocus(prev->sdl);
+            sdl::X11Sync(prev->sdl);
+            const size_t queued = queue_.size();
+            Pump();
+            queue_.erase(std::remove_if(queue_.begin() + static_cast<ptrdiff_t>(queued), queue_.end(),
+                                        [](const TBackendEvent& e) {
+                                            return e.kind == TBackendEvent::FocusIn || e.kind == TBackendEvent::FocusOut;
+                                        }),
+                         queue_.end());
+            focused_ = had;
+        }
+        return;
+    }
     SDL_ShowWindow(w->sdl);
     // A shown window is the active one, as on the original platform; without
     // a window manager nobody else would give it the keyboard.
@@ -218,13 +248,25 @@ void TSdlBackend::SetCaption(TWindowId id, const std::string& caption) {
     if (Window* w = Find(id); w && Usable()) SDL_SetWindowTitle(w->sdl, caption.c_str());
 }
 
-void TSdlBackend::Present(TWindowId id, const TBitmap& surface, const TRect& region) {
+void TSdlBackend::SetFullscreen(TWindowId id, bool on) {
     Window* w = Find(id);
-    if (!w || !Usable() || !surface.HasPixelMemory()) return;
-    SDL_Surface* ws = SDL_GetWindowSurface(w->sdl);
-    if (!ws) return;
+    if (!w || !Usable()) return;
+    // The desktop's size, not a mode change: the scene is laid out for the
+    // screen as it is. The new size comes back as a Resized event.
+    w->pending.clear();
+    SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void TSdlBackend::MinimizeWindow(TWindowId id) {
+    if (Window* w = Find(id); w && Usable()) SDL_MinimizeWindow(w->sdl);
+}
+
+bool TSdlBackend::Copy(Window& w, const TBitmap& surface, const TRect& region) {
+    if (!surface.HasPixelMemory()) return false;
+    SDL_Surface* ws = SDL_GetWindowSurface(w.sdl);
+    if (!ws) return false;
     const TRect r = region.Intersect({0, 0, std::min(surface.Width(), ws->w), std::min(surface.Height(), ws->h)});
-    if (r.Empty()) return;
+    if (r.Empty()) return false;
 
     if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
     auto* base = static_cast<uint8_t*>(ws->pixels);
@@ -252,12 +294,12 @@ void TSdlBackend::Present(TWindowId id, const TBitmap& surface, const TRect& reg
 
     // Remember the rectangle; contained ones add nothing.
     SDL_Rect nr{r.Left, r.Top, r.Width(), r.Height()};
-    auto& pend = w->pending;
+    auto& pend = w.pending;
     const auto inside = [](const SDL_Rect& a, const SDL_Rect& b) {  // a within b
         return a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h;
     };
     for (const SDL_Rect& p : pend)
-        if (inside(nr, p)) return;
+        if (inside(nr, p)) return true;
     pend.erase(std::remove_if(pend.begin(), pend.end(), [&](const SDL_Rect& p) { return inside(p, nr); }),
                pend.end());
     pend.push_back(nr);
@@ -266,20 +308,29 @@ void TSdlBackend::Present(TWindowId id, const TBitmap& surface, const TRect& reg
         for (const SDL_Rect& p : pend) SDL_UnionRect(&u, &p, &u);
         pend.assign(1, u);
     }
+    return true;
+}
+
+void TSdlBackend::Present(TWindowId id, const TBitmap& surface, const TRect& region) {
+    // Shown together with whatever else is drawn before the next poll or wait.
+    if (Window* w = Find(id); w && Usable()) Copy(*w, surface, region);
+}
+
+void TSdlBackend::PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) {
+    Window* w = Find(id);
+    if (!w || !Usable()) return;
+    for (int i = 0; i < count; ++i) Copy(*w, surface, regions[i]);
+    FlushWindow(*w);  // one frame: all its rectangles in one update
+}
+
+void TSdlBackend::FlushWindow(Window& w) {
+    if (w.pending.empty() || !Usable()) return;
+    SDL_UpdateWindowSurfaceRects(w.sdl, w.pending.data(), static_cast<int>(w.pending.size()));
+    w.pending.clear();
 }
 
 void TSdlBackend::Flush() {
-    if (!Usable()) return;
-    for (auto& [id, w] : windows_) {
-        if (w.pending.empty()) continue;
-        SDL_UpdateWindowSurfaceRects(w.sdl, w.pending.data(), static_cast<int>(w.pending.size()));
-        w.pending.clear();
-    }
-}
-
-void TSdlBackend::Reshow(Window& w) {
-    w.pending.clear();
-    SDL_UpdateWindowSurface(w.sdl);
+    for (auto& [id, w] : windows_) FlushWindow(w);
 }
 
 void TSdlBackend::WatchDisplay(SDL_Window* sw) {
@@ -355,6 +406,7 @@ void TSdlBackend::Translate(const SDL_Event& e) {
             ev.kind = TBackendEvent::TextInput;
             ev.window = IdOf(e.text.windowID);
             ev.Text = e.text.text;
+            mods(mods_);  // typed with Alt: the loop makes WM_SYSCHAR of it
             break;
         case SDL_WINDOWEVENT:
             ev.window = IdOf(e.window.windowID);
@@ -373,10 +425,7 @@ void TSdlBackend::Translate(const SDL_Event& e) {
                     ev.kind = TBackendEvent::CloseRequest;
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
-                    // The window surface still holds what we presented: show
-                    // it again at once, and let the loop repaint if it likes.
-                    if (Window* w = Find(ev.window)) Reshow(*w);
-                    ev.kind = TBackendEvent::Exposed;
+                    ev.kind = TBackendEvent::Exposed;  // the loop repaints and presents it whole
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     ev.kind = TBackendEvent::Resized;
@@ -532,18 +581,31 @@ void TSdlBackend::MessageBox(const std::string& text, const std::string& caption
     }
 }
 
+bool TSdlBackend::Spawn(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    children_.push_back(pid);  // reaped as the loop polls
+    return true;
+}
+
 bool TSdlBackend::OpenWithDesktop(const std::string& path) {
     if (path.empty()) return false;
-    // One argument, no shell: the path cannot become a command or an option.
+    // One argument, no shell: the path cannot become a command, and being
+    // absolute it cannot pass for an option either.
     std::error_code ec;
     std::string abs = std::filesystem::absolute(path, ec).string();
     if (ec) abs = path;
-    char arg0[] = "xdg-open";
-    char* argv[] = {arg0, abs.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-    children_.push_back(pid);
-    return true;
+    return Spawn({"xdg-open", abs});
+}
+
+void TSdlBackend::StartScreenSaver() {
+    // The desktop's own screensaver, else the X server's.
+    if (Usable() && !Spawn({"xdg-screensaver", "activate"}))
+        for (auto& [id, w] : windows_)
+            if (sdl::X11ActivateScreenSaver(w.sdl)) return;
 }
 
 void TSdlBackend::ReapChildren() {

@@ -43,6 +43,21 @@ bool X11Bell(SDL_Window* window) {
     return true;
 }
 
+bool X11Sync(SDL_Window* window) {
+    Display* d = DisplayOf(window);
+    if (!d) return false;
+    XSync(d, False);
+    return true;
+}
+
+bool X11ActivateScreenSaver(SDL_Window* window) {
+    Display* d = DisplayOf(window);
+    if (!d) return false;
+    XActivateScreenSaver(d);
+    XFlush(d);
+    return true;
+}
+
 bool X11PointerPosition(SDL_Window* window, int& x, int& y) {
     Display* d = DisplayOf(window);
     if (!d) return false;
@@ -59,6 +74,8 @@ bool X11PointerPosition(SDL_Window* window, int& x, int& y) {
 
 int WatchX11Display(SDL_Window*, void (*)(void*), void*) { return -1; }
 bool X11Bell(SDL_Window*) { return false; }
+bool X11Sync(SDL_Window*) { return false; }
+bool X11ActivateScreenSaver(SDL_Window*) { return false; }
 bool X11PointerPosition(SDL_Window*, int&, int&) { return false; }
 
 #endif

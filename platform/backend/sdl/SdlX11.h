@@ -13,6 +13,11 @@ int WatchX11Display(SDL_Window* window, void (*gone)(void* context), void* conte
 
 // Rings the X server's bell for window; false when it is not on X11.
 bool X11Bell(SDL_Window* window);
+// Waits until the X server has handled every request so far and its events
+// are in; false when not on X11.
+bool X11Sync(SDL_Window* window);
+// Starts the X server's own screensaver; false when not on X11.
+bool X11ActivateScreenSaver(SDL_Window* window);
 
 // Where the pointer is now on the screen of window, as the server says;
 // false when it is not on X11.
