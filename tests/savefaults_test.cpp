@@ -1,10 +1,10 @@
 // Saves of the six slots under fault. Every step of a save is failed in turn
 // through the file-system seam, directly and under the dialog's OK; then the
-// failures a real disk gives (a
-// read-only file, folder and mount, a folder that cannot be made, a full
-// disk, a file size limit); then saves killed at random moments. Whatever
-// goes wrong, the caller hears "Unable to write to Zemtor.INI" and the old
-// file is there byte for byte, alone, with its mode and its link.
+// failures a real disk gives (a read-only file, folder and mount, a folder
+// that cannot be made, a full disk, a file size limit); then saves killed at
+// every step and at random moments. Whatever goes wrong, the caller hears
+// "Unable to write to Zemtor.INI" and the old file is there byte for byte,
+// alone, with its mode and its link.
 #include <gtest/gtest.h>
 
 #include <cerrno>
