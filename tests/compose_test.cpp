@@ -449,6 +449,17 @@ TEST_F(ComposeTest, DragsThatEndBadlyChangeNothing) {
     ui->Release(1);
     EXPECT_EQ(Shown(), before);
     EXPECT_EQ(d->ListBox1->ItemIndex(), 2);
+    // The same with the locomotives chosen again before the release over
+    // the leader, which takes locomotives: it keeps its own.
+    ChooseCategory(0);
+    PickUpAndMove("333", Centre(d->Edit3));
+    ui->Key(VK_TAB, true);
+    ui->Key(VK_DOWN);
+    ui->Key(VK_UP);
+    ASSERT_EQ(d->ListBox1->ItemIndex(), 0);
+    ASSERT_EQ(Cursor(), Shape::Drag);
+    ui->Release(1);
+    EXPECT_EQ(Shown(), before);
 }
 
 TEST_F(ComposeTest, MovingADragDrawsNothing) {
