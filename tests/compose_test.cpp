@@ -503,6 +503,8 @@ TEST_F(ComposeTest, BorrarEmptiesTheFocusedBoxOrRemovesTheSelectedWagon) {
         // right click by itself, so the key is what tests "Borrar" there).
         ClickAt(OnItem(t.Wagons, 1));
         ASSERT_EQ(d->FocusedControl(), t.Wagons);
+        ui->Key(VK_APPS, true);
+        EXPECT_FALSE(menus::Active(d)) << "not with Shift";
         ui->Key(VK_APPS);
         ASSERT_TRUE(menus::Active(d));
         const TRect box = menus::OpenBox(d);
