@@ -149,8 +149,8 @@ void BM_DragMove(benchmark::State& state) {
     o.d->ListBox4->OnDragOver = test;  // the drag is asked once more as the dialog goes
     state.counters["drop_tests"] = benchmark::Counter(asked, benchmark::Counter::kAvgIterations);
     // Frames shown per movement: none, only the cursor changes.
-    state.counters["presents"] =
-        benchmark::Counter(static_cast<double>(o.backend->PresentCalls() - presentsBefore), benchmark::Counter::kAvgIterations);
+    const auto presents = static_cast<double>(o.backend->PresentCalls() - presentsBefore);
+    state.counters["presents"] = benchmark::Counter(presents, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_DragMove)->Unit(benchmark::kMicrosecond);
 
