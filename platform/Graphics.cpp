@@ -108,7 +108,17 @@ void TBitmap::Assign(const TBitmap* source) {
 void TBitmap::FillRect(const TRect& r, TColor c) {
     const TRect d = r.Intersect({0, 0, width_, height_});
     if (d.Empty()) return;
-    for (int y = d.Top; y < d.Bottom; ++y) std::fill_n(ScanLine(y) + d.Left, d.Width(), c);
+    // Black (the scene's every frame) is a plain memset; any other colour
+    // fills one row and copies it down: both far faster than storing pixel
+    // by pixel.
+    const size_t n = static_cast<size_t>(d.Width()) * 4;
+    if (c == 0) {
+        for (int y = d.Top; y < d.Bottom; ++y) std::memset(ScanLine(y) + d.Left, 0, n);
+        return;
+    }
+    uint32_t* first = ScanLine(d.Top) + d.Left;
+    std::fill_n(first, d.Width(), c);
+    for (int y = d.Top + 1; y < d.Bottom; ++y) std::memcpy(ScanLine(y) + d.Left, first, n);
 }
 
 void TBitmap::CopyRect(int dx, int dy, const TBitmap& src, const TRect& srcRect) {

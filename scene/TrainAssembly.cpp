@@ -1,5 +1,9 @@
 #include "scene/TrainAssembly.h"
 
+#include <functional>
+#include <map>
+#include <vector>
+
 #include "settings/BuiltInBitmaps.h"
 #include "settings/TrainSettings.h"
 
@@ -18,37 +22,41 @@ std::string DrawingList(std::string_view direccion, std::string_view titular, st
     return list;
 }
 
-namespace {
-
-// False once the train is full: it ends with the last vehicle that fitted.
-bool AddVehicle(TBitmap& train, const std::string& name) {
-    const TBitmap vehicle = LoadVehicleBitmap(name);
-    const int w = vehicle.Width();
-    if (w == 0) return true;  // no picture: no gap either
-    if (train.Width() > kMaxTrainWidth - w) return false;
-    const int x = train.Width();
-    train.SetWidth(x + w);
-    train.CopyRect(x, 0, vehicle, {0, 0, w, vehicle.Height()});
-    return true;
-}
-
-}  // namespace
-
 TBitmap AssembleTrain(std::string_view drawingList) {
-    TBitmap train;
-    train.SetHeight(kTrainHeight);
+    // The vehicles and the train's width first, so that the picture is made
+    // at its size once: widening it vehicle by vehicle copies a long train
+    // several times over and has fresh memory faulted in at every step,
+    // which costs far more than the pictures themselves. Each name is looked
+    // up once: however long the list, it holds few different vehicles.
+    std::map<std::string, TBitmap, std::less<>> pictures;
+    std::vector<const TBitmap*> vehicles;
+    int width = 0;
     std::string name;
     for (const char c : drawingList) {
         if (c != ',') {
             name.push_back(c);
-        } else if (!name.empty()) {
-            if (!AddVehicle(train, name)) break;
-            name.clear();
+            continue;
         }
+        if (name.empty()) continue;  // two commas in a row, or one at the start
+        auto it = pictures.find(name);
+        if (it == pictures.end()) it = pictures.emplace(name, LoadVehicleBitmap(name)).first;
+        name.clear();
+        const int w = it->second.Width();
+        if (w == 0) continue;                   // no picture: no gap either
+        if (width > kMaxTrainWidth - w) break;  // full: it ends with the last that fitted
+        width += w;
+        vehicles.push_back(&it->second);
     }
-    // Widening left spare room at the end of every row; the picture is kept
-    // until the banner has its copy, so give that memory back now.
-    if (train.Stride() > train.Width() && !train.Empty()) return TBitmap(train);
+    // Text after the last comma is no vehicle.
+
+    TBitmap train;
+    train.SetHeight(kTrainHeight);
+    train.SetWidth(width);
+    int x = 0;
+    for (const TBitmap* v : vehicles) {
+        train.CopyRect(x, 0, *v, {0, 0, v->Width(), v->Height()});
+        x += v->Width();
+    }
     return train;
 }
 

@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the screensaver (zemtor /s) on
 # the display. With no display, renders the scene headless into a PNG file.
+# Without a settings file of your own the scene shows the example trains of
+# docs/Zemtor.INI (your settings folder is left alone).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target zemtor
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec build/zemtor /s "$@"
+settings="${XDG_CONFIG_HOME:-$HOME/.config}/zemtor/Zemtor.INI"
+if [ ! -e "$settings" ]; then
+  demo=$(mktemp -d)
+  trap 'rm -rf "$demo"' EXIT
+  mkdir -p "$demo/zemtor"
+  cp docs/Zemtor.INI "$demo/zemtor/Zemtor.INI"
+  export XDG_CONFIG_HOME="$demo"
+  echo "No $settings yet: showing the example trains of docs/Zemtor.INI"
 fi
-mkdir -p out
-build/zemtor /s --snapshot=out/scene.png --ticks=300 "$@"
-echo "No display here: the scene was rendered to $(pwd)/out/scene.png"
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo "A key or a movement of the mouse ends the screensaver."
+  build/zemtor /s "$@"
+else
+  mkdir -p out
+  build/zemtor /s --snapshot=out/scene.png --ticks=300 "$@"
+  echo "No display here: the scene was rendered to $(pwd)/out/scene.png"
+fi

@@ -12,3 +12,5 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZEMTOR_SANITIZE=ON -DZEMTOR_
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j"$jobs" -E '^e2e_')
+# CI also makes the long runs: thousands of killed saves, the fuzzers, the soaks.
+if [ "${CI:-}" = true ]; then bash scripts/long-tests.sh; fi

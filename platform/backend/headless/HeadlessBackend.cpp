@@ -249,13 +249,15 @@ void THeadlessBackend::Wheel(int delta) {
     if (e.window) events_.push_back(e);
 }
 
-void THeadlessBackend::PressKey(int vk, bool shift, bool ctrl, bool alt) {
-    if (vk == 0x10) shift_ = true;
-    if (vk == 0x11) ctrl_ = true;
-    if (vk == 0x12) alt_ = true;
+void THeadlessBackend::KeyEvent(TBackendEvent::Kind kind, int vk, bool shift, bool ctrl, bool alt) {
+    // The modifier keys themselves change the held state, as on a keyboard.
+    const bool down = kind == TBackendEvent::KeyDown;
+    if (vk == 0x10) shift_ = down;
+    if (vk == 0x11) ctrl_ = down;
+    if (vk == 0x12) alt_ = down;
     if (!focused_) return;
     TBackendEvent e;
-    e.kind = TBackendEvent::KeyDown;
+    e.kind = kind;
     e.window = focused_;
     e.Key = vk;
     e.Shift = shift || shift_;
@@ -264,19 +266,12 @@ void THeadlessBackend::PressKey(int vk, bool shift, bool ctrl, bool alt) {
     events_.push_back(e);
 }
 
+void THeadlessBackend::PressKey(int vk, bool shift, bool ctrl, bool alt) {
+    KeyEvent(TBackendEvent::KeyDown, vk, shift, ctrl, alt);
+}
+
 void THeadlessBackend::ReleaseKey(int vk, bool shift, bool ctrl, bool alt) {
-    if (vk == 0x10) shift_ = false;
-    if (vk == 0x11) ctrl_ = false;
-    if (vk == 0x12) alt_ = false;
-    if (!focused_) return;
-    TBackendEvent e;
-    e.kind = TBackendEvent::KeyUp;
-    e.window = focused_;
-    e.Key = vk;
-    e.Shift = shift || shift_;
-    e.Ctrl = ctrl || ctrl_;
-    e.Alt = alt || alt_;
-    events_.push_back(e);
+    KeyEvent(TBackendEvent::KeyUp, vk, shift, ctrl, alt);
 }
 
 void THeadlessBackend::TypeText(const std::string& utf8) {

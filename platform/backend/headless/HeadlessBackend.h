@@ -115,6 +115,7 @@ private:
     Window* Find(TWindowId id);
     TWindowId WindowAt(TPoint p) const;
     TBackendEvent MouseEvent(TBackendEvent::Kind kind);
+    void KeyEvent(TBackendEvent::Kind kind, int vk, bool shift, bool ctrl, bool alt);
     void Raise(TWindowId id);
     void Uncover(const TRect& area);  // a window left this area: the ones beneath show again
 

@@ -406,6 +406,7 @@ void TSdlBackend::Translate(const SDL_Event& e) {
             ev.kind = TBackendEvent::TextInput;
             ev.window = IdOf(e.text.windowID);
             ev.Text = e.text.text;
+            mods(mods_);  // typed with Alt: the loop makes WM_SYSCHAR of it
             break;
         case SDL_WINDOWEVENT:
             ev.window = IdOf(e.window.windowID);

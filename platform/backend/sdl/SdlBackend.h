@@ -1,6 +1,21 @@
 #pragma once
 // The SDL2 driver: a real window on X11 (or Wayland) through SDL's window
 // surface, presenting only the regions that changed.
+//
+// - No GL: framebuffer acceleration is off, so nothing pulls in a software
+//   rasteriser; our pixels are copied into the window surface (converted only
+//   when its format is not 0x00RRGGBB) and only the changed rectangles are
+//   sent to the server. PresentRegions sends a frame's rectangles in one
+//   update at once; a lone Present is sent with whatever else comes before
+//   the next PollEvent or WaitEvent.
+// - No vsync on this path: FrameUs() is 0 and the loop keeps its 1/64 s tick.
+// - WaitEvent blocks on the X connection and an eventfd until an event, the
+//   deadline or Wake (callable from any thread); it never spins.
+// - SDL never keeps the system's screensaver from starting.
+// - A window that is shown takes the keyboard, unless it is a pop-up.
+// - When the display goes away, the next poll gives Quit and every call
+//   after that does nothing; SDL itself is left alone (its shutdown would
+//   talk to the dead server).
 
 #include <memory>
 #include <string>

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# What the scene costs on a real X server (Xvfb, 1920x1080x24, no window
+# manager), for six long trains (200 wagons each, about 88 000 pixels) and
+# for the six example trains of docs/Zemtor.INI:
+#   - time from start to the first frame on the screen (median of 5 starts),
+#   - CPU seconds per second of animation, the program and the X server,
+#   - the program's peak memory (VmHWM).
+#
+# Usage: bench/scene_xvfb.sh BUILD_DIR [SECONDS]   (default 20 s of animation)
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+secs=${2:-20}
+here=$(cd "$(dirname "$0")" && pwd)
+zemtor="$build/zemtor"
+first="$build/bench/first_frame"
+for f in "$zemtor" "$first"; do [ -x "$f" ] || { echo "no $f" >&2; exit 1; }; done
+
+tmp=$(mktemp -d)
+xpid="" zpid=""
+cleanup() {
+  [ -n "$zpid" ] && kill "$zpid" 2>/dev/null || true
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$tmp/dpy" 2>/dev/null &
+xpid=$!
+for _ in $(seq 100); do [ -s "$tmp/dpy" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$tmp/dpy")"
+unset WAYLAND_DISPLAY
+xdotool mousemove 5 5
+
+long_trains() {
+  local wagons="" names=(J X 311 9000 TOLVA CIS1 444 CON2 EUROMED 470)
+  for i in $(seq 0 199); do wagons+="${names[$((i % 10))]},"; done
+  for k in 1 2 3 4 5 6; do
+    printf '[Tren%d]\nTitular=269\nDT=269\nComposicion=%s\nDireccion=%s\nVelocidad=%d\n' \
+      "$k" "$wagons" "$([ $((k % 2)) = 1 ] && echo Izquierda || echo Derecha)" "$(((k - 1) % 5 + 1))"
+  done
+}
+
+# CPU time of a process so far, in clock ticks (user + system).
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+gone() { [ ! -d "/proc/$1" ] || grep -q '^[0-9]* (.*) Z' "/proc/$1/stat"; }
+stop_scene() {
+  xdotool key a
+  for _ in $(seq 50); do gone "$zpid" && break; sleep 0.1; done
+  gone "$zpid" || { echo "the scene did not end" >&2; exit 1; }
+  zpid=""
+}
+
+measure() {  # NAME
+  local starts=() ms
+  for _ in 1 2 3 4 5; do
+    { read -r ms; read -r zpid; } < <("$first" 0 0 "$zemtor" /s)
+    starts+=("$ms")
+    sleep 0.5
+    stop_scene
+    sleep 0.5
+  done
+  local median
+  median=$(printf '%s\n' "${starts[@]}" | sort -n | sed -n 3p)
+
+  { read -r ms; read -r zpid; } < <("$first" 0 0 "$zemtor" /s)
+  sleep 2  # past the start
+  local hz z0 x0 t0 z1 x1 t1
+  hz=$(getconf CLK_TCK)
+  z0=$(ticks "$zpid") x0=$(ticks "$xpid") t0=$(date +%s.%N)
+  sleep "$secs"
+  z1=$(ticks "$zpid") x1=$(ticks "$xpid") t1=$(date +%s.%N)
+  local hwm
+  hwm=$(awk '/^VmHWM/ { print $2 / 1024 }' "/proc/$zpid/status")
+  stop_scene
+  awk -v n="$1" -v m="$median" -v all="${starts[*]}" -v z="$((z1 - z0))" -v x="$((x1 - x0))" -v hz="$hz" \
+      -v t0="$t0" -v t1="$t1" -v hwm="$hwm" 'BEGIN {
+    dt = t1 - t0
+    printf "%s\n  first frame: %.0f ms (median of 5: %s ms)\n", n, m, all
+    printf "  CPU per second of animation over %.1f s: zemtor %.3f + Xvfb %.3f = %.3f s/s\n", dt, z / hz / dt, x / hz / dt, (z + x) / hz / dt
+    printf "  peak memory (VmHWM): %.1f MB\n", hwm
+  }'
+}
+
+mkdir -p "$tmp/long/zemtor" "$tmp/example/zemtor"
+long_trains >"$tmp/long/zemtor/Zemtor.INI"
+cp "$here/../docs/Zemtor.INI" "$tmp/example/zemtor/Zemtor.INI"
+XDG_CONFIG_HOME="$tmp/long" measure "six long trains (269+269 and 200 wagons each)"
+XDG_CONFIG_HOME="$tmp/example" measure "the six example trains (docs/Zemtor.INI)"
