@@ -1,7 +1,10 @@
 #include "app/Program.h"
 
 #include <charconv>
+#include <iostream>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string_view>
@@ -10,6 +13,8 @@
 #include "dialog/UConfig.h"
 #include "platform/Application.h"
 #include "platform/backend/Backend.h"
+#include "platform/Png.h"
+#include "platform/backend/Viewport.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "scene/USalva.h"
 
@@ -42,7 +47,67 @@ bool ParseScreen(std::string_view s, TSize& out) {
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+// Where Debian's xscreensaver looks for its hacks (it puts this folder
+// before $PATH).
+constexpr char kXscreensaverHackDir[] = "/usr/libexec/xscreensaver";
+
+// s as one word for /bin/sh, which runs xscreensaver's programs list.
+std::string ShellWord(const std::string& s) {
+    const bool plain = !s.empty() && s.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                         "0123456789/._-+") == std::string::npos;
+    if (plain) return s;
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
 }  // namespace
+
+std::optional<uint64_t> ParseWindowId(std::string_view s) {
+    int base = 10;
+    if (StartsWith(s, "0x") || StartsWith(s, "0X")) {
+        s.remove_prefix(2);
+        base = 16;
+    }
+    if (s.empty()) return std::nullopt;
+    uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+    if (ec != std::errc() || end != s.data() + s.size() || v == 0 || v > UINT32_MAX) return std::nullopt;
+    return v;
+}
+
+std::optional<uint64_t> EmbedWindow(const TRunOptions& o, const char* xscreensaverWindow, std::string* error) {
+    if (o.WindowId) return *o.WindowId;
+    if (!xscreensaverWindow || !*xscreensaverWindow) return 0;  // the root window itself
+    if (const auto id = ParseWindowId(xscreensaverWindow)) return *id;
+    if (error)
+        *error = std::string("XSCREENSAVER_WINDOW holds \"") + xscreensaverWindow +
+                 "\", not a window id (0x followed by hexadecimal digits, or decimal)";
+    return std::nullopt;
+}
+
+std::string XscreensaverEntry(const std::string& programPath, const char* path, const std::string& hackDir) {
+    namespace fs = std::filesystem;
+    // Found under its own name, the entry also matches zemtor.xml, which
+    // xscreensaver's settings program looks up by that name.
+    std::vector<std::string> dirs{hackDir};
+    for (std::string_view rest = path ? path : ""; !rest.empty();) {
+        const size_t colon = rest.find(':');
+        dirs.emplace_back(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    std::string command = ShellWord(programPath);
+    for (const std::string& d : dirs) {
+        std::error_code ec;
+        if (!d.empty() && fs::equivalent(fs::path(d) / "zemtor", programPath, ec)) {
+            command = "zemtor";
+            break;
+        }
+        // The first zemtor on the way is the one that runs, even another one.
+        if (!d.empty() && fs::exists(fs::path(d) / "zemtor", ec)) break;
+    }
+    return "  " + command + " /s --root  \\n\\";
+}
 
 std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args, std::string* error) {
     TRunOptions o;
@@ -51,10 +116,36 @@ std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args,
         if (error) *error = why;
         return std::nullopt;
     };
-    for (const std::string& a : args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
         const std::string_view s = a;
         if (!StartsWith(s, "--")) continue;  // the system's own extra arguments
-        if (StartsWith(s, "--snapshot=")) {
+        if (s == "--root") {
+            o.Root = o.SceneOnly = true;
+        } else if (s == "--window-id" || StartsWith(s, "--window-id=")) {
+            // xscreensaver's preview appends "--window-id 0x..." as two words.
+            std::string_view id;
+            if (s == "--window-id") {
+                if (i + 1 >= args.size()) return fail("--window-id needs a window id: --window-id 0x1a00003");
+                id = args[++i];
+            } else {
+                id = s.substr(12);
+            }
+            o.WindowId = ParseWindowId(id);
+            if (!o.WindowId)
+                return fail("--window-id takes an X window id, 0x followed by hexadecimal digits or decimal, not \"" +
+                            std::string(id) + "\"");
+            o.SceneOnly = true;
+        } else if (StartsWith(s, "--scale=")) {
+            uint64_t n = 0;
+            if (!ParseCount(s.substr(8), kMaxScale, n) || n < kMinScale)
+                return fail("--scale takes a whole number from " + std::to_string(kMinScale) + " to " +
+                            std::to_string(kMaxScale) + ", not \"" + std::string(s.substr(8)) + "\"");
+            o.Scale = static_cast<int>(n);
+            o.SceneOnly = true;
+        } else if (s == "--print-xscreensaver-entry") {
+            o.PrintXscreensaverEntry = o.SceneOnly = true;
+        } else if (StartsWith(s, "--snapshot=")) {
             const std::string_view file = s.substr(11);
             if (file.empty()) return fail("--snapshot needs a file name: --snapshot=FILE.png");
             o.Snapshot = std::string(file);
@@ -71,10 +162,14 @@ std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args,
                             ", not \"" + std::string(s.substr(9)) + "\"");
             screenGiven = true;
         } else {
-            return fail("unknown option " + a + " (known: --snapshot=FILE.png, --ticks=N, --screen=WxH)");
+            return fail("unknown option " + a +
+                        " (known: --snapshot=FILE.png, --ticks=N, --screen=WxH, --scale=N, --root, --window-id ID, "
+                        "--print-xscreensaver-entry)");
         }
     }
     if ((ticksGiven || screenGiven) && !o.Snapshot) return fail("--ticks and --screen go with --snapshot=FILE.png");
+    if (o.Snapshot && (o.Root || o.WindowId))
+        return fail("--snapshot draws without a display; it does not go with --root or --window-id");
     return o;
 }
 
@@ -96,19 +191,46 @@ int RunProgram(int argc, const char* const argv[], std::ostream& err) {
             return 2;
         }
         options = *parsed;
+        if (options.SceneOnly && mode != TStartMode::Saver) {
+            err << "zemtor: --scale, --root, --window-id and --print-xscreensaver-entry go with /s\n";
+            return 2;
+        }
+    }
+    if (options.PrintXscreensaverEntry) {
+        std::cout << XscreensaverEntry(ProgramPath(argc > 0 && argv[0] ? argv[0] : ""), std::getenv("PATH"),
+                                       kXscreensaverHackDir)
+                  << "\n";
+        return 0;
+    }
+    TDisplayOptions display;
+    display.Scale = options.Scale;
+    if (options.Root || options.WindowId) {
+        std::string why;
+        const auto window = EmbedWindow(options, std::getenv("XSCREENSAVER_WINDOW"), &why);
+        if (!window) {
+            err << "zemtor: " << why << "\n";
+            return 2;
+        }
+        display.Embed = true;
+        display.EmbedWindow = *window;
+        // A preview pane lower than the six tracks still shows all of them.
+        display.FitRows = TSalvapantallas::kSceneRows;
     }
 
     try {
         // Nothing to show, or a snapshot: the headless driver, no display needed.
         std::unique_ptr<TBackend> backend;
         THeadlessBackend* headless = nullptr;
+        // A scaled snapshot: the scene on the screen as the scale makes it,
+        // then every pixel blown up to the screen asked for.
+        const TViewport view = MakeViewport(options.ScreenSize, options.Scale);
         if (mode == TStartMode::None || options.Snapshot) {
-            auto h = std::make_unique<THeadlessBackend>(options.ScreenSize);
+            auto h = std::make_unique<THeadlessBackend>(view.Logical);
             headless = h.get();
             backend = std::move(h);
         } else {
             std::string why;
-            backend = CreateBackend(false, &why);
+            backend = CreateBackend(false, &why, display);
             if (!backend) {
                 err << "zemtor: cannot show the " << (mode == TStartMode::Saver ? "screensaver" : "dialog") << ": "
                     << why << "\n";
@@ -146,7 +268,18 @@ int RunProgram(int argc, const char* const argv[], std::ostream& err) {
             return 1;
         }
         std::string why;
-        if (!headless->WritePng(*options.Snapshot, &why)) {
+        bool written = false;
+        if (view.Integral() && view.Num == 1) {
+            written = headless->WritePng(*options.Snapshot, &why);
+        } else {
+            TBitmap shot(view.Physical.cx, view.Physical.cy);
+            TPixelScaler scaler;
+            scaler.SetViewport(view);
+            scaler.Draw(headless->Screen(), {0, 0, view.Physical.cx, view.Physical.cy}, shot.ScanLine(0),
+                        static_cast<size_t>(shot.Stride()));
+            written = WritePng(shot, *options.Snapshot, &why);
+        }
+        if (!written) {
             err << "zemtor: cannot write the snapshot: " << why << "\n";
             return 1;
         }

@@ -8,6 +8,20 @@
 // renders the scene on the headless driver on a screen of W by H (default
 // 1920 by 1080), lets N ticks of 1/64 s pass after the window is shown (every
 // banner makes N steps; default 0), writes the screen to FILE.png and ends.
+//
+//   zemtor /s --root            as an xscreensaver hack: draws into the window
+//                               $XSCREENSAVER_WINDOW names (hex with 0x, or
+//                               decimal), or the root window without it
+//   zemtor /s --window-id ID    the same into window ID (xscreensaver's
+//                               preview); it wins over --root
+//   zemtor /s --scale=N         every pixel of the scene as N by N (1 to 4)
+//   zemtor /s --print-xscreensaver-entry
+//                               prints the line for ~/.xscreensaver's
+//                               programs list and ends
+//
+// Embedded, the window is the screen; xscreensaver keeps the input and the
+// cursor, and SIGTERM ends the scene. A window lower than the scene's six
+// tracks at that scale shows all of them, scaled down.
 // Arguments after the switch that do not begin with "--" are ignored, as the
 // system's own extra arguments are.
 
@@ -15,6 +29,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Graphics.h"
@@ -25,11 +40,33 @@ struct TRunOptions {
     std::optional<std::string> Snapshot;  // the PNG to write; none: run on the display
     uint32_t Ticks = 0;
     TSize ScreenSize{1920, 1080};
+    int Scale = 1;
+    bool Root = false;                  // --root
+    std::optional<uint64_t> WindowId;   // --window-id
+    bool PrintXscreensaverEntry = false;
+    // Whether any option that only the scene takes was given.
+    bool SceneOnly = false;
 };
 
 // The options among args (the arguments after the mode switch). nullopt with
 // a one-line reason in *error for an unknown option or a bad value.
 std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args, std::string* error);
+
+// An X window id as xscreensaver writes it: hexadecimal after 0x (or 0X),
+// else decimal; 1 to 0xFFFFFFFF. nullopt for anything else.
+std::optional<uint64_t> ParseWindowId(std::string_view s);
+
+// The window to draw into, for --root or --window-id: the given id, else the
+// one $XSCREENSAVER_WINDOW names (xscreensaverWindow, nullptr when unset),
+// else 0 for the root window. nullopt with a reason when that variable holds
+// no window id.
+std::optional<uint64_t> EmbedWindow(const TRunOptions& o, const char* xscreensaverWindow, std::string* error);
+
+// The entry for the programs list of ~/.xscreensaver, as one line:
+// "zemtor /s --root" when xscreensaver finds this program under that name
+// (on path, or in its own hacks folder hackDir), else with the program's
+// full path.
+std::string XscreensaverEntry(const std::string& programPath, const char* path, const std::string& hackDir);
 
 // The whole program; returns its exit code. Problems that keep it from
 // running at all go to err as one line.

@@ -30,6 +30,7 @@ constexpr std::array<TTrackRows, kTrainSlotCount> kTracks{{
 }};
 constexpr int kLineHeight = 1;
 constexpr int kRailsHeight = 7;
+static_assert(kTracks.back().rails + kRailsHeight == TSalvapantallas::kSceneRows);
 
 // What the form stores for the banners: the width and directions that give
 // the starting positions, and speeds that the settings always replace.
@@ -125,17 +126,7 @@ void TSalvapantallas::FormCreate(TObject*) {
         for (int k = 1; k <= kTrainSlotCount; ++k) trains[k - 1] = BuildTrainPicture(ini, k, *TrackBanner(k));
     }
 
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    for (int k = 1; k <= kTrainSlotCount; ++k) {
-        TBanner* b = TrackBanner(k);
-        b->SetBounds(b->Left(), kTracks[k - 1].band, width, b->Height());
-    }
-    for (int k = 1; k <= kTrainSlotCount; ++k) {
-        TImage* line = OverheadLine(k);
-        line->SetBounds(line->Left(), kTracks[k - 1].line, width, kLineHeight);
-        TImage* rails = Rails(k);
-        rails->SetBounds(rails->Left(), kTracks[k - 1].rails, width, kRailsHeight);
-    }
+    LayOut(GetSystemMetrics(SM_CXSCREEN));
 
     {
         const TBitmap via = BuiltInBitmaps::ByKey("Via").value_or(TBitmap());
@@ -151,6 +142,28 @@ void TSalvapantallas::FormCreate(TObject*) {
         TrackBanner(k)->SetBitmap(trains[k - 1]);
         trains[k - 1] = TBitmap();  // the banner has its own copy
     }
+}
+
+void TSalvapantallas::LayOut(int width) {
+    laidOutWidth_ = width;
+    for (int k = 1; k <= kTrainSlotCount; ++k) {
+        TBanner* b = TrackBanner(k);
+        b->SetBounds(b->Left(), kTracks[k - 1].band, width, b->Height());
+    }
+    for (int k = 1; k <= kTrainSlotCount; ++k) {
+        TImage* line = OverheadLine(k);
+        line->SetBounds(line->Left(), kTracks[k - 1].line, width, kLineHeight);
+        TImage* rails = Rails(k);
+        rails->SetBounds(rails->Left(), kTracks[k - 1].rails, width, kRailsHeight);
+    }
+}
+
+void TSalvapantallas::BoundsChanged() {
+    TForm::BoundsChanged();
+    // Only once FormCreate has laid the tracks out, and only for a new screen.
+    if (laidOutWidth_ == 0) return;
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    if (width > 0 && width != laidOutWidth_) LayOut(width);
 }
 
 void TSalvapantallas::FormShow(TObject*) {

@@ -64,6 +64,19 @@ public:
 
     // How far the mouse may move from StartCursorPos, in either direction.
     static constexpr int kMouseSlack = 5;
+    // The rows the six tracks take from the top of the screen: 0 to 557.
+    static constexpr int kSceneRows = 558;
+
+protected:
+    // The window took a new size. When the screen it covers changed width
+    // (a screensaver host's window resized), the tracks are laid out again
+    // across it; the rows stay.
+    void BoundsChanged() override;
+
+private:
+    // Every banner, line and rails control across width columns.
+    void LayOut(int width);
+    int laidOutWidth_ = 0;  // 0 until FormCreate has laid the tracks out
 };
 
 }  // namespace zemtor

@@ -119,8 +119,25 @@ public:
     virtual void StartScreenSaver() {}
 };
 
+// How a display driver shows our windows, as the command line asks.
+struct TDisplayOptions {
+    // Every pixel of ours as Scale by Scale pixels of the display; the screen
+    // the forms see is the display's divided by Scale.
+    int Scale = 1;
+    // Draw into a window of another program (a screensaver host's) instead
+    // of windows of our own. That window is the whole screen: the first form
+    // shown draws into it, at its size, and it is never mapped, raised,
+    // moved or resized by us; the host keeps its input and its cursor. It
+    // going away ends the program like the display going away. Needs X11.
+    bool Embed = false;
+    uint64_t EmbedWindow = 0;  // 0: the screen's root window
+    // Rows of ours that must show in that window: a lower one shows them
+    // scaled down to fit (see MakeViewport). 0: no such rule.
+    int FitRows = 0;
+};
+
 // The registry: SDL when a display is there, headless otherwise or when asked.
 // Returns nullptr (with a reason) when nothing can show a window.
-std::unique_ptr<TBackend> CreateBackend(bool headless, std::string* whyNot);
+std::unique_ptr<TBackend> CreateBackend(bool headless, std::string* whyNot, const TDisplayOptions& options = {});
 
 }  // namespace zemtor

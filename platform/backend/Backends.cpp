@@ -19,14 +19,22 @@ bool Set(const char* name) {
 
 }  // namespace
 
-std::unique_ptr<TBackend> CreateBackend(bool headless, std::string* whyNot) {
+std::unique_ptr<TBackend> CreateBackend(bool headless, std::string* whyNot, const TDisplayOptions& options) {
     if (headless) return std::make_unique<THeadlessBackend>();
+    if (options.Embed && !Set("DISPLAY")) {
+        if (whyNot)
+            *whyNot = Set("WAYLAND_DISPLAY")
+                          ? "drawing into another program's window needs an X session (DISPLAY is not set; "
+                            "xscreensaver does not run on Wayland)"
+                          : "no X display to draw on (DISPLAY is not set)";
+        return nullptr;
+    }
     if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
         if (whyNot) *whyNot = "no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
         return nullptr;
     }
 #ifdef ZEMTOR_HAVE_SDL
-    return CreateSdlBackend(whyNot);
+    return CreateSdlBackend(whyNot, options);
 #else
     if (whyNot) *whyNot = "this build has no display driver (SDL2 was not found when it was built)";
     return nullptr;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/Messages.h"
+#include "platform/backend/Viewport.h"
 #include "platform/backend/sdl/SdlCursors.h"
 #include "platform/backend/sdl/SdlKeys.h"
 #include "platform/backend/sdl/SdlX11.h"
@@ -32,9 +34,31 @@ namespace {
 // many separate rectangles their bounding box is cheaper than the list.
 constexpr size_t kMaxPendingRects = 32;
 
+// Where SDL has no file descriptor to wait on (Wayland), its wait is cut
+// into slices this long, so that a signal is seen in time.
+constexpr int kSignalSliceMs = 50;
+
+// ---- signals: SIGTERM (how xscreensaver stops a hack), SIGINT and SIGHUP
+// end the loop in order. The handler only sets a flag and wakes the wait.
+volatile sig_atomic_t g_signalled = 0;
+int g_signalFd = -1;
+
+void OnSignal(int) {
+    const int saved = errno;
+    g_signalled = 1;
+    if (g_signalFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(g_signalFd, &one, sizeof one);
+    }
+    errno = saved;
+}
+
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 class TSdlBackend final : public TBackend {
 public:
-    TSdlBackend() : start_(std::chrono::steady_clock::now()) {}
+    explicit TSdlBackend(const TDisplayOptions& options)
+        : start_(std::chrono::steady_clock::now()), options_(options) {}
     ~TSdlBackend() override;
 
     bool Init(std::string* whyNot);
@@ -77,7 +101,10 @@ private:
     struct Window {
         SDL_Window* sdl = nullptr;
         bool popup = false;
+        bool foreign = false;           // the other program's window we draw into
         std::vector<SDL_Rect> pending;  // copied into the window surface, not yet shown
+        TPixelScaler scaler;            // its viewport: our pixels on the display's
+        std::vector<uint32_t> scratch;  // scaled pixels for a surface not in our format
     };
 
     Window* Find(TWindowId id) {
@@ -97,8 +124,29 @@ private:
     void WatchDisplay(SDL_Window* w);
     void ReapChildren();
     bool Usable() const { return !displayGone_; }
+    bool InitForeign(std::string* whyNot);
+    bool Embedded(const Window& w) const { return w.foreign; }
+    void SetPhysicalSize(Window& w, TSize physical) {
+        w.scaler.SetViewport(MakeViewport(physical, options_.Scale, w.foreign ? options_.FitRows : 0));
+    }
+    // Our position of a display position, and back.
+    int ToOurs(int physical) const {
+        const int n = options_.Scale;
+        return physical >= 0 ? physical / n : -((-physical + n - 1) / n);
+    }
+    int ToDisplay(int ours) const { return ours * options_.Scale; }
+    void InstallSignalHandlers();
+    void RestoreSignalHandlers();
 
     std::chrono::steady_clock::time_point start_;
+    TDisplayOptions options_;
+    SDL_Window* foreign_ = nullptr;  // embedded: the other program's window
+    uint64_t foreignId_ = 0;         // its X id
+    TWindowId foreignUser_ = 0;      // the window of ours that draws into it
+    bool foreignGone_ = false;
+    bool signalQuitSent_ = false;
+    struct sigaction oldActions_[3] = {};
+    bool handlersInstalled_ = false;
     bool sdlUp_ = false;
     bool displayGone_ = false;
     bool quitSent_ = false;
@@ -118,7 +166,31 @@ private:
     std::vector<pid_t> children_;
 };
 
+void TSdlBackend::InstallSignalHandlers() {
+    g_signalled = 0;
+    g_signalFd = wakeFd_;
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;  // the wait ends through the eventfd, nothing else is cut short
+    for (size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &sa, &oldActions_[i]);
+    handlersInstalled_ = true;
+}
+
+void TSdlBackend::RestoreSignalHandlers() {
+    if (!handlersInstalled_) return;
+    for (size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &oldActions_[i], nullptr);
+    g_signalFd = -1;
+    handlersInstalled_ = false;
+}
+
 bool TSdlBackend::Init(std::string* whyNot) {
+    options_.Scale = std::clamp(options_.Scale, kMinScale, kMaxScale);
+    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // Ours, not SDL's: SDL's would only post a quit that its own wait sees,
+    // and leave SIGHUP ending the process with a signal.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    InstallSignalHandlers();
     // The window-surface path: no GL rasteriser, only the changed rectangles
     // go to the server.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -128,6 +200,13 @@ bool TSdlBackend::Init(std::string* whyNot) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // The full-screen scene must stay up when a message box takes the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (options_.Embed) {
+        // Only SDL's X11 driver can take a window made by someone else.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+        int w = 0, h = 0;
+        if (!sdl::X11LookUpWindow(options_.EmbedWindow, w, h, whyNot)) return false;
+        foreignId_ = options_.EmbedWindow;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (whyNot) *whyNot = std::string("SDL cannot open a display: ") + SDL_GetError();
         return false;
@@ -135,8 +214,34 @@ bool TSdlBackend::Init(std::string* whyNot) {
     sdlUp_ = true;
     SDL_EnableScreenSaver();
     wakeEvent_ = SDL_RegisterEvents(1);
-    wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (options_.Embed) return InitForeign(whyNot);
     SDL_StartTextInput();
+    return true;
+}
+
+bool TSdlBackend::InitForeign(std::string* whyNot) {
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%llx", static_cast<unsigned long long>(foreignId_));
+    // Errors about that window mean it went away, not that we must die.
+    sdl::X11CatchErrorsOf(foreignId_);
+    // SDL would mark the window as a drop target (a property on it); it is
+    // not ours to mark.
+    for (uint32_t t : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE}) SDL_EventState(t, SDL_DISABLE);
+    // The raw X events, for the window's destruction, which SDL does not tell.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    foreign_ = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(foreignId_)));
+    if (!foreign_ || sdl::X11WindowGone()) {
+        if (whyNot) *whyNot = std::string("cannot draw into window ") + id + ": " +
+                              (foreign_ ? "it went away" : SDL_GetError());
+        return false;
+    }
+    // SDL 2.26 asks a foreign window for no events at all: its size and its
+    // end would pass unseen.
+    if (!sdl::X11WatchForeignWindow(foreign_)) {
+        if (whyNot) *whyNot = std::string("cannot watch window ") + id;
+        return false;
+    }
+    WatchDisplay(foreign_);
     return true;
 }
 
@@ -148,29 +253,64 @@ TSdlBackend::~TSdlBackend() {
     if (sdlUp_ && Usable()) {
         for (SDL_Cursor*& c : cursors_)
             if (c) SDL_FreeCursor(c), c = nullptr;
-        SDL_ShowCursor(SDL_ENABLE);
-        for (auto& [id, w] : windows_) SDL_DestroyWindow(w.sdl);
+        // SDL shows the cursor by defining it on every window it knows: the
+        // other program's window keeps the cursor its owner gave it.
+        if (!foreign_) SDL_ShowCursor(SDL_ENABLE);
+        // The foreign window stays as it is: SDL neither hides nor destroys
+        // one it did not make.
+        for (auto& [id, w] : windows_)
+            if (!w.foreign) SDL_DestroyWindow(w.sdl);
+        if (foreign_) SDL_DestroyWindow(foreign_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         // The last user of SDL also ends what video started beside it (its
         // D-Bus connection for input methods).
         if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
+    if (foreign_) sdl::X11CatchErrorsOf(0);
+    RestoreSignalHandlers();
     if (wakeFd_ >= 0) close(wakeFd_);
     for (pid_t p : children_) waitpid(p, nullptr, 0);
 }
 
 TSize TSdlBackend::ScreenSize() {
+    if (!Usable()) return {0, 0};
+    if (foreign_) {
+        // The other program's window is the whole screen.
+        int w = 0, h = 0;
+        SDL_GetWindowSize(foreign_, &w, &h);
+        return MakeViewport({w, h}, options_.Scale, options_.FitRows).Logical;
+    }
     SDL_Rect r{};
-    if (!Usable() || SDL_GetDisplayBounds(0, &r) != 0) return {0, 0};
-    return {r.w, r.h};
+    if (SDL_GetDisplayBounds(0, &r) != 0) return {0, 0};
+    return MakeViewport({r.w, r.h}, options_.Scale).Logical;
 }
 
 // ------------------------------------------------------------------ windows
 
 TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
     if (!Usable()) return 0;
+    if (foreign_ && !p.Popup && !foreignUser_) {
+        // The first window of ours is the other program's; it has its size
+        // already, which the form learns as from a window manager.
+        const TWindowId id = nextId_++;
+        Window& fw = windows_[id];
+        fw.sdl = foreign_;
+        fw.foreign = true;
+        int pw = 0, ph = 0;
+        SDL_GetWindowSize(foreign_, &pw, &ph);
+        SetPhysicalSize(fw, {pw, ph});
+        bySdlId_[SDL_GetWindowID(foreign_)] = id;
+        foreignUser_ = id;
+        TBackendEvent ev;
+        ev.kind = TBackendEvent::Resized;
+        ev.window = id;
+        ev.X = fw.scaler.Viewport().Logical.cx, ev.Y = fw.scaler.Viewport().Logical.cy;
+        queue_.push_back(ev);
+        return id;
+    }
     uint32_t flags = SDL_WINDOW_HIDDEN;
-    int x = p.Bounds.Left, y = p.Bounds.Top, w = std::max(1, p.Bounds.Width()), h = std::max(1, p.Bounds.Height());
+    int x = ToDisplay(p.Bounds.Left), y = ToDisplay(p.Bounds.Top);
+    int w = ToDisplay(std::max(1, p.Bounds.Width())), h = ToDisplay(std::max(1, p.Bounds.Height()));
     if (p.Borderless) flags |= SDL_WINDOW_BORDERLESS;
     if (p.Resizable) flags |= SDL_WINDOW_RESIZABLE;
     // A menu: over everything, outside the window manager's care, no focus.
@@ -188,6 +328,7 @@ TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
     const TWindowId id = nextId_++;
     windows_[id].sdl = sw;
     windows_[id].popup = p.Popup;
+    SetPhysicalSize(windows_[id], {w, h});
     bySdlId_[SDL_GetWindowID(sw)] = id;
     return id;
 }
@@ -196,7 +337,11 @@ void TSdlBackend::DestroyWindow(TWindowId id) {
     Window* w = Find(id);
     if (!w) return;
     bySdlId_.erase(SDL_GetWindowID(w->sdl));
-    if (Usable()) SDL_DestroyWindow(w->sdl);  // see the destructor
+    if (w->foreign) {
+        foreignUser_ = 0;  // the window itself stays, until we end
+    } else if (Usable()) {
+        SDL_DestroyWindow(w->sdl);  // see the destructor
+    }
     windows_.erase(id);
     if (focused_ == id) focused_ = 0;
     // Events already queued for it name a window that no longer exists; the
@@ -205,7 +350,7 @@ void TSdlBackend::DestroyWindow(TWindowId id) {
 
 void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
     Window* w = Find(id);
-    if (!w || !Usable()) return;
+    if (!w || !Usable() || w->foreign) return;  // its owner maps it, and raises it
     if (!visible) {
         SDL_HideWindow(w->sdl);
         return;
@@ -239,18 +384,18 @@ void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
 
 void TSdlBackend::SetWindowBounds(TWindowId id, const TRect& b) {
     Window* w = Find(id);
-    if (!w || !Usable()) return;
-    SDL_SetWindowPosition(w->sdl, b.Left, b.Top);
-    SDL_SetWindowSize(w->sdl, std::max(1, b.Width()), std::max(1, b.Height()));
+    if (!w || !Usable() || w->foreign) return;  // its owner places it
+    SDL_SetWindowPosition(w->sdl, ToDisplay(b.Left), ToDisplay(b.Top));
+    SDL_SetWindowSize(w->sdl, ToDisplay(std::max(1, b.Width())), ToDisplay(std::max(1, b.Height())));
 }
 
 void TSdlBackend::SetCaption(TWindowId id, const std::string& caption) {
-    if (Window* w = Find(id); w && Usable()) SDL_SetWindowTitle(w->sdl, caption.c_str());
+    if (Window* w = Find(id); w && Usable() && !w->foreign) SDL_SetWindowTitle(w->sdl, caption.c_str());
 }
 
 void TSdlBackend::SetFullscreen(TWindowId id, bool on) {
     Window* w = Find(id);
-    if (!w || !Usable()) return;
+    if (!w || !Usable() || w->foreign) return;  // it covers its screen already
     // The desktop's size, not a mode change: the scene is laid out for the
     // screen as it is. The new size comes back as a Resized event.
     w->pending.clear();
@@ -258,20 +403,37 @@ void TSdlBackend::SetFullscreen(TWindowId id, bool on) {
 }
 
 void TSdlBackend::MinimizeWindow(TWindowId id) {
-    if (Window* w = Find(id); w && Usable()) SDL_MinimizeWindow(w->sdl);
+    if (Window* w = Find(id); w && Usable() && !w->foreign) SDL_MinimizeWindow(w->sdl);
 }
 
 bool TSdlBackend::Copy(Window& w, const TBitmap& surface, const TRect& region) {
-    if (!surface.HasPixelMemory()) return false;
+    if (!surface.HasPixelMemory() || (w.foreign && (foreignGone_ || sdl::X11WindowGone()))) return false;
     SDL_Surface* ws = SDL_GetWindowSurface(w.sdl);
     if (!ws) return false;
-    const TRect r = region.Intersect({0, 0, std::min(surface.Width(), ws->w), std::min(surface.Height(), ws->h)});
+    if (w.scaler.Viewport().Physical != TSize{ws->w, ws->h}) SetPhysicalSize(w, {ws->w, ws->h});
+    const TViewport& view = w.scaler.Viewport();
+    const bool oneToOne = view.Integral() && view.Num == 1;
+    const TRect ours = region.Intersect({0, 0, surface.Width(), surface.Height()});
+    const TRect r = oneToOne ? ours.Intersect({0, 0, ws->w, ws->h}) : ToPhysical(view, ours);
     if (r.Empty()) return false;
 
     if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
     auto* base = static_cast<uint8_t*>(ws->pixels);
     const uint32_t fmt = ws->format->format;
-    if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
+    if (!oneToOne) {
+        // Scaled: straight into a surface of our format, else through a
+        // buffer that SDL converts.
+        if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
+            w.scaler.Draw(surface, r, reinterpret_cast<uint32_t*>(base), static_cast<size_t>(ws->pitch) / 4,
+                          fmt == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0);
+        } else {
+            w.scratch.assign(static_cast<size_t>(r.Width()) * static_cast<size_t>(r.Height()), 0);
+            w.scaler.Draw(surface, r, w.scratch.data(), static_cast<size_t>(r.Width()), 0, {r.Left, r.Top});
+            SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888, w.scratch.data(), r.Width() * 4, fmt,
+                              base + static_cast<ptrdiff_t>(r.Top) * ws->pitch + r.Left * ws->format->BytesPerPixel,
+                              ws->pitch);
+        }
+    } else if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
         // Our pixels are already the window's: a row copy (opaque alpha where
         // the window has an alpha channel).
         const uint32_t alpha = fmt == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0;
@@ -324,8 +486,8 @@ void TSdlBackend::PresentRegions(TWindowId id, const TBitmap& surface, const TRe
 }
 
 void TSdlBackend::FlushWindow(Window& w) {
-    if (w.pending.empty() || !Usable()) return;
-    SDL_UpdateWindowSurfaceRects(w.sdl, w.pending.data(), static_cast<int>(w.pending.size()));
+    if (w.pending.empty() || !Usable() || (w.foreign && foreignGone_)) return;
+    sdl::GuardX11([&] { SDL_UpdateWindowSurfaceRects(w.sdl, w.pending.data(), static_cast<int>(w.pending.size())); });
     w.pending.clear();
 }
 
@@ -354,10 +516,10 @@ void TSdlBackend::Translate(const SDL_Event& e) {
     };
     const auto place = [&](uint32_t sdlWindow, int x, int y) {
         ev.window = IdOf(sdlWindow);
-        ev.X = x, ev.Y = y;
+        ev.X = ToOurs(x), ev.Y = ToOurs(y);
         int wx = 0, wy = 0;
         if (Window* w = Find(ev.window)) SDL_GetWindowPosition(w->sdl, &wx, &wy);
-        ev.ScreenX = wx + x, ev.ScreenY = wy + y;
+        ev.ScreenX = ToOurs(wx + x), ev.ScreenY = ToOurs(wy + y);
         mods(mods_);
     };
     const auto button = [](uint8_t b) {
@@ -368,6 +530,17 @@ void TSdlBackend::Translate(const SDL_Event& e) {
             default: return 0;
         }
     };
+    if (foreign_) {
+        // Embedded, input and the focus belong to the window's owner: only
+        // what happens to the window itself counts.
+        if (e.type == SDL_SYSWMEVENT) {
+            if (sdl::X11IsDestroyed(e.syswm.msg, foreignId_)) foreignGone_ = true;
+            return;
+        }
+        if (e.type != SDL_WINDOWEVENT || (e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED &&
+                                          e.window.event != SDL_WINDOWEVENT_EXPOSED))
+            return;
+    }
     switch (e.type) {
         case SDL_QUIT:
             ev.kind = TBackendEvent::Quit;
@@ -427,10 +600,23 @@ void TSdlBackend::Translate(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_EXPOSED:
                     ev.kind = TBackendEvent::Exposed;  // the loop repaints and presents it whole
                     break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED: {
                     ev.kind = TBackendEvent::Resized;
-                    ev.X = e.window.data1, ev.Y = e.window.data2;
+                    Window* w = Find(ev.window);
+                    if (!w) return;
+                    const TViewport before = w->scaler.Viewport();
+                    SetPhysicalSize(*w, {e.window.data1, e.window.data2});
+                    const TViewport& after = w->scaler.Viewport();
+                    ev.X = after.Logical.cx, ev.Y = after.Logical.cy;
+                    if (after != before && !(after.Integral() && after.Num == 1)) {
+                        // Scaled, a new size moves every pixel on the display,
+                        // even where ours stay as they were.
+                        w->pending.clear();
+                        queue_.push_back(ev);
+                        ev.kind = TBackendEvent::Exposed;
+                    }
                     break;
+                }
                 default:
                     return;
             }
@@ -444,13 +630,25 @@ void TSdlBackend::Translate(const SDL_Event& e) {
 void TSdlBackend::Pump() {
     if (!Usable()) return;
     SDL_Event e;
-    while (!displayGone_ && SDL_PollEvent(&e)) Translate(e);
+    bool got = true;
+    while (!displayGone_ && got) {
+        if (!sdl::GuardX11([&] { got = SDL_PollEvent(&e) != 0; })) break;
+        if (got) Translate(e);
+    }
 }
 
 bool TSdlBackend::PollEvent(TBackendEvent& out) {
     Flush();
     ReapChildren();
     if (queue_.empty()) Pump();
+    if (((g_signalled && handlersInstalled_) || foreignGone_ || sdl::X11WindowGone()) && !signalQuitSent_) {
+        // Asked to end, or the window we draw into went away: ended in order.
+        if (foreign_ && sdl::X11WindowGone()) foreignGone_ = true;
+        TBackendEvent q;
+        q.kind = TBackendEvent::Quit;
+        queue_.push_back(q);
+        signalQuitSent_ = true;
+    }
     if (displayGone_ && !quitSent_) {
         // Whatever was queued before still counts; Quit comes last.
         TBackendEvent q;
@@ -468,6 +666,8 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     Flush();
     if (queue_.empty()) Pump();
     if (!queue_.empty()) return;
+    if (!signalQuitSent_ && ((g_signalled && handlersInstalled_) || foreignGone_ || sdl::X11WindowGone()))
+        return;  // the next poll ends it
     if (displayGone_) {
         // Nothing will come from the display again: keep the timers' time
         // without spinning, and repeat the Quit to a loop that waits on.
@@ -488,7 +688,9 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
         timeoutMs = static_cast<int>(std::min<uint64_t>((*deadlineUs - now + 999) / 1000, 1u << 30));
     }
     if (xfd_ < 0 || wakeFd_ < 0) {
-        // Not on X11: SDL's own wait, woken by a pushed event.
+        // Not on X11: SDL's own wait, woken by a pushed event, in slices
+        // short enough for a signal to be seen in time.
+        if (timeoutMs < 0 || timeoutMs > kSignalSliceMs) timeoutMs = kSignalSliceMs;
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, timeoutMs)) {
             Translate(e);
@@ -500,7 +702,7 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     // itself through a second connection, which a vanished server turns into
     // the end of the process.
     pollfd fds[2] = {{xfd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    if (poll(fds, 2, timeoutMs) <= 0) return;  // the deadline, or a signal (SDL turns it into Quit)
+    if (poll(fds, 2, timeoutMs) <= 0) return;  // the deadline, or a signal (the next poll gives Quit)
     if (fds[1].revents & POLLIN) {
         uint64_t n;
         while (read(wakeFd_, &n, sizeof n) == sizeof n) {
@@ -536,18 +738,22 @@ TPoint TSdlBackend::CursorPos() {
     // SDL's global position is a cache that moves only with XInput's raw
     // events, which not every server sends (Xvfb with XTEST does not): ask the
     // server itself wherever we can.
-    for (auto& [id, w] : windows_)
-        if (sdl::X11PointerPosition(w.sdl, x, y)) return {x, y};
-    SDL_GetGlobalMouseState(&x, &y);
-    return {x, y};
+    bool asked = foreign_ && sdl::X11PointerPosition(foreign_, x, y);
+    for (auto it = windows_.begin(); !asked && it != windows_.end(); ++it)
+        asked = sdl::X11PointerPosition(it->second.sdl, x, y);
+    if (!asked) SDL_GetGlobalMouseState(&x, &y);
+    return {ToOurs(x), ToOurs(y)};
 }
 
+// Embedded, the cursor is the owner's: SDL would define ours on every window
+// it knows, the other program's too.
+
 void TSdlBackend::SetCursorVisible(bool visible) {
-    if (Usable()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    if (Usable() && !foreign_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void TSdlBackend::SetCursorShape(CursorShape shape) {
-    if (!Usable()) return;
+    if (!Usable() || foreign_) return;
     const int i = static_cast<int>(shape);
     if (!cursors_[i]) {
         if (shape == CursorShape::Arrow) {
@@ -575,6 +781,12 @@ void TSdlBackend::MessageBox(const std::string& text, const std::string& caption
     if (icon == BoxIcon::Information) flags = SDL_MESSAGEBOX_INFORMATION;
     SDL_Window* parent = nullptr;
     if (Window* w = Find(focused_)) parent = w->sdl;
+    if (foreign_) {
+        // A hack draws and nothing else: no window of its own over the
+        // host's. Its host keeps what it says on stderr.
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        return;
+    }
     if (!Usable() || SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), parent) != 0) {
         // Nowhere to show it: the text must not be lost.
         std::fprintf(stderr, "%s: %s (%s)\n", caption.c_str(), text.c_str(), SDL_GetError());
@@ -623,8 +835,8 @@ void TSdlBackend::Beep() {
 
 }  // namespace
 
-std::unique_ptr<TBackend> CreateSdlBackend(std::string* whyNot) {
-    auto b = std::make_unique<TSdlBackend>();
+std::unique_ptr<TBackend> CreateSdlBackend(std::string* whyNot, const TDisplayOptions& options) {
+    auto b = std::make_unique<TSdlBackend>(options);
     if (!b->Init(whyNot)) return nullptr;
     return b;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The SDL2 driver: a real window on X11 (or Wayland) through SDL's window
-// surface, presenting only the regions that changed.
+// surface, presenting only the regions that changed; or, embedded, a window
+// of another program on X11 (SDL_CreateWindowFrom, see TDisplayOptions).
 //
 // - No GL: framebuffer acceleration is off, so nothing pulls in a software
 //   rasteriser; our pixels are copied into the window surface (converted only
@@ -16,6 +17,10 @@
 // - When the display goes away, the next poll gives Quit and every call
 //   after that does nothing; SDL itself is left alone (its shutdown would
 //   talk to the dead server).
+// - SIGTERM, SIGINT and SIGHUP end the loop as the display going away does:
+//   the next poll gives Quit.
+// - With a Scale, every pixel of ours is shown as Scale by Scale; sizes,
+//   positions and the pointer are ours, the driver maps them.
 
 #include <memory>
 #include <string>
@@ -24,7 +29,8 @@
 
 namespace zemtor {
 
-// nullptr with a reason when SDL cannot open a display.
-std::unique_ptr<TBackend> CreateSdlBackend(std::string* whyNot);
+// nullptr with a reason when SDL cannot open a display, or cannot draw into
+// the window that options name.
+std::unique_ptr<TBackend> CreateSdlBackend(std::string* whyNot, const TDisplayOptions& options = {});
 
 }  // namespace zemtor

@@ -2,6 +2,9 @@
 
 #include <SDL_syswm.h>
 
+#include <csetjmp>
+#include <cstdio>
+
 namespace zemtor::sdl {
 
 #if defined(ZEMTOR_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
@@ -16,12 +19,17 @@ Display* DisplayOf(SDL_Window* window) {
 }
 
 void (*gGone)(void*) = nullptr;
+std::jmp_buf* gGuard = nullptr;  // set while a guarded call runs
 
 // Xlib ends the process when the server goes away unless the exit handler
 // returns; then the connection is dead and further calls do nothing.
 int OnIoError(Display*) { return 0; }
 void OnIoErrorExit(Display*, void* context) {
     if (gGone) gGone(context);
+    if (std::jmp_buf* guard = gGuard) {
+        gGuard = nullptr;
+        std::longjmp(*guard, 1);
+    }
 }
 
 }  // namespace
@@ -33,6 +41,19 @@ int WatchX11Display(SDL_Window* window, void (*gone)(void*), void* context) {
     XSetIOErrorHandler(OnIoError);
     XSetIOErrorExitHandler(d, OnIoErrorExit, context);
     return ConnectionNumber(d);
+}
+
+bool GuardX11(void (*body)(void*), void* context) {
+    std::jmp_buf here;
+    std::jmp_buf* outer = gGuard;
+    if (setjmp(here) != 0) {
+        gGuard = outer;
+        return false;
+    }
+    gGuard = &here;
+    body(context);
+    gGuard = outer;
+    return true;
 }
 
 bool X11Bell(SDL_Window* window) {
@@ -70,9 +91,100 @@ bool X11PointerPosition(SDL_Window* window, int& x, int& y) {
     return true;
 }
 
+namespace {
+
+uint64_t gForeign = 0;
+bool gForeignGone = false;
+XErrorHandler gPreviousHandler = nullptr;
+bool gLookUpFailed = false;
+
+int OnForeignError(Display* d, XErrorEvent* e) {
+    // After the window is gone SDL's requests about it (its picture, its
+    // drawing context) fail one after the other: all part of the same end.
+    if (gForeign && (e->resourceid == gForeign || gForeignGone)) {
+        gForeignGone = true;
+        return 0;
+    }
+    return gPreviousHandler ? gPreviousHandler(d, e) : 0;
+}
+
+int OnLookUpError(Display*, XErrorEvent*) {
+    gLookUpFailed = true;
+    return 0;
+}
+
+}  // namespace
+
+bool X11LookUpWindow(uint64_t& window, int& width, int& height, std::string* why) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) {
+        if (why) *why = std::string("cannot connect to the X display ") + XDisplayName(nullptr);
+        return false;
+    }
+    if (window == 0) window = DefaultRootWindow(d);
+    gLookUpFailed = false;
+    const XErrorHandler before = XSetErrorHandler(OnLookUpError);
+    XWindowAttributes a{};
+    const Status ok = XGetWindowAttributes(d, static_cast<Window>(window), &a);
+    XSync(d, False);
+    XSetErrorHandler(before);
+    XCloseDisplay(d);
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%llx", static_cast<unsigned long long>(window));
+    if (!ok || gLookUpFailed) {
+        if (why) *why = std::string("there is no window ") + id + " on the X display";
+        return false;
+    }
+    if (a.c_class == InputOnly) {
+        if (why) *why = std::string("window ") + id + " cannot be drawn on (it is input-only)";
+        return false;
+    }
+    width = a.width;
+    height = a.height;
+    return true;
+}
+
+void X11CatchErrorsOf(uint64_t window) {
+    gForeign = window;
+    gForeignGone = false;
+    const XErrorHandler before = XSetErrorHandler(OnForeignError);
+    if (before != OnForeignError) gPreviousHandler = before;
+}
+
+bool X11WindowGone() { return gForeignGone; }
+
+bool X11WatchForeignWindow(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    // Our own mask on that window, beside its owner's: structure and exposures
+    // only, no keys, no pointer.
+    XSelectInput(info.info.x11.display, info.info.x11.window, StructureNotifyMask | ExposureMask);
+    XFlush(info.info.x11.display);
+    return true;
+}
+
+bool X11IsDestroyed(const SDL_SysWMmsg* msg, uint64_t window) {
+    return msg && msg->subsystem == SDL_SYSWM_X11 && msg->msg.x11.event.type == DestroyNotify &&
+           msg->msg.x11.event.xdestroywindow.window == static_cast<Window>(window);
+}
+
 #else
 
+bool X11LookUpWindow(uint64_t&, int&, int&, std::string* why) {
+    if (why) *why = "this build cannot draw into another program's window (it has no X11 support)";
+    return false;
+}
+void X11CatchErrorsOf(uint64_t) {}
+bool X11WindowGone() { return false; }
+bool X11WatchForeignWindow(SDL_Window*) { return false; }
+bool X11IsDestroyed(const SDL_SysWMmsg*, uint64_t) { return false; }
+
 int WatchX11Display(SDL_Window*, void (*)(void*), void*) { return -1; }
+bool GuardX11(void (*body)(void*), void* context) {
+    body(context);
+    return true;
+}
 bool X11Bell(SDL_Window*) { return false; }
 bool X11Sync(SDL_Window*) { return false; }
 bool X11ActivateScreenSaver(SDL_Window*) { return false; }

@@ -2,7 +2,11 @@
 // The few things the SDL driver needs from X11 itself, kept apart because
 // Xlib's headers define names (FocusIn, CursorShape, ...) that clash with ours.
 
+#include <SDL_events.h>
 #include <SDL_video.h>
+
+#include <cstdint>
+#include <string>
 
 namespace zemtor::sdl {
 
@@ -10,6 +14,17 @@ namespace zemtor::sdl {
 // calls gone(context) instead of ending the process. Returns the connection's
 // file descriptor, to wait on; -1 when the window is not on X11.
 int WatchX11Display(SDL_Window* window, void (*gone)(void* context), void* context);
+
+// Runs body(context). When the X server goes away inside it, SDL and Xlib
+// would go on with a dead connection, and SDL can then read through null
+// pointers: the watch's gone() runs and the call returns false at once
+// instead, out of the library. Only SDL and Xlib frames are skipped, and
+// nothing touches the display afterwards.
+bool GuardX11(void (*body)(void* context), void* context);
+template <class F>
+bool GuardX11(F&& f) {
+    return GuardX11([](void* c) { (*static_cast<F*>(c))(); }, &f);
+}
 
 // Rings the X server's bell for window; false when it is not on X11.
 bool X11Bell(SDL_Window* window);
@@ -22,5 +37,24 @@ bool X11ActivateScreenSaver(SDL_Window* window);
 // Where the pointer is now on the screen of window, as the server says;
 // false when it is not on X11.
 bool X11PointerPosition(SDL_Window* window, int& x, int& y);
+
+// ---- a window of another program (embedding)
+
+// Finds window (0: the root window of the default screen, which is then
+// written back) and its size, through a short connection of our own before
+// SDL has one: a window that does not exist is an answer here, where on
+// SDL's connection it would end the process. False with a reason.
+bool X11LookUpWindow(uint64_t& window, int& width, int& height, std::string* why);
+// From now on an X error about window (it was destroyed under us) marks it
+// gone instead of ending the process; other errors go where they went.
+void X11CatchErrorsOf(uint64_t window);
+bool X11WindowGone();
+// Has SDL's connection told of window's size changes, its destruction and
+// what must be drawn again, and of nothing else: its input stays with its
+// owner. False when window is not on X11.
+bool X11WatchForeignWindow(SDL_Window* window);
+// Whether an X event that SDL passed on (SDL_SYSWMEVENT) says the window
+// with that id was destroyed.
+bool X11IsDestroyed(const SDL_SysWMmsg* msg, uint64_t window);
 
 }  // namespace zemtor::sdl

@@ -1,0 +1,77 @@
+#pragma once
+// How the pixels of our windows meet the display's. The component layer
+// draws at its own size; a driver shows every pixel of ours as Factor by
+// Factor pixels of the display: a whole number for screens on which the
+// scene's fixed pixels make a small strip, or, in a window of another
+// program that is lower than what must fit in it (a preview pane), the
+// smaller factor that shows all of it.
+//
+// The factor is kept as the fraction Num / Den so that every mapping is
+// exact integer arithmetic: display pixel d covers our [d·Den/Num,
+// (d+1)·Den/Num).
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Graphics.h"
+
+namespace zemtor {
+
+inline constexpr int kMinScale = 1;
+inline constexpr int kMaxScale = 4;
+
+struct TViewport {
+    TSize Physical;   // the display's pixels
+    TSize Logical;    // ours: what the forms are laid out on
+    int Num = 1, Den = 1;
+    bool Integral() const { return Den == 1; }
+    double Factor() const { return static_cast<double>(Num) / Den; }
+    bool operator==(const TViewport&) const = default;
+};
+
+// Every pixel of ours as scale by scale display pixels (scale clamped to
+// kMinScale..kMaxScale), our size the display's divided by scale, rounded up
+// so that the display is covered. With fitRows > 0 an area lower than
+// fitRows·scale rows gets the factor height / fitRows instead, and our size
+// becomes fitRows rows by as many columns as that factor fills.
+TViewport MakeViewport(TSize physical, int scale, int fitRows = 0);
+
+// The display rectangle that a rectangle of ours covers, within the display.
+TRect ToPhysical(const TViewport& v, const TRect& logical);
+// The pixel of ours under a display pixel.
+TPoint ToLogical(const TViewport& v, TPoint physical);
+
+// Draws our pixels as the display's: copies of the nearest pixel for a whole
+// factor (sharp blocks), the average of the area each display pixel covers
+// otherwise. Averaging skips no pixel of ours, so a line one row high stays
+// visible when the picture shrinks, dimmed, instead of flickering in and out
+// as it moves.
+class TPixelScaler {
+public:
+    void SetViewport(const TViewport& v);
+    const TViewport& Viewport() const { return view_; }
+
+    // Fills displayRect (clipped to the display and to what src covers) of
+    // dst with src's pixels OR'd with orMask (an opaque alpha where dst has
+    // one). dst holds the display from display pixel origin on, stride
+    // pixels per row.
+    void Draw(const TBitmap& src, const TRect& displayRect, uint32_t* dst, size_t stride, uint32_t orMask = 0,
+              TPoint origin = {}) const;
+
+private:
+    // For one display column or row: the pixels of ours it covers and their
+    // weights, summing to 256.
+    struct TTaps {
+        int first = 0, count = 0;
+        size_t weights = 0;  // index into weights_
+    };
+    static void BuildAxis(int physical, int num, int den, std::vector<TTaps>& taps, std::vector<uint16_t>& weights);
+
+    TViewport view_;
+    std::vector<TTaps> xTaps_, yTaps_;
+    std::vector<uint16_t> xWeights_, yWeights_;
+    mutable std::vector<uint32_t> acc_;
+};
+
+}  // namespace zemtor
