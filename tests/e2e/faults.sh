@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The display lost and signals, end to end on Xvfb: with the X server killed
 # under a running scene, and under a running dialog, the program ends within
-# a second, without a core dump and without hanging. SIGTERM and SIGINT end
+# a second, without a core dump and without hanging, also when the display
+# ends while the program is closing. SIGTERM and SIGINT end
 # the scene and the dialog as promptly; the settings file is then as it was,
 # byte for byte, with nothing left beside it, even when the dialog's pages
 # had been changed.
@@ -118,6 +119,21 @@ for mode in "/s Salvapantallas" "/c Configuracion v12_32"; do
   kill -9 "$xpid"; wait "$xpid" 2>/dev/null || true; xpid=""
   expect_end "zemtor $switch, display killed" "$t0"
   same_settings "zemtor $switch, display killed"
+done
+
+# The display ending while the program closes (a session that ends sends
+# both their SIGTERM at once, or kills the server): the close must neither
+# wait on the dead server nor die writing to it.
+for mode in "/s Salvapantallas" "/c Configuracion v12_32"; do
+  switch=${mode%% *} name=${mode#* }
+  for xsig in TERM KILL TERM KILL; do
+    start_xvfb
+    start_zemtor "$switch" "$name"
+    t0=$(date +%s%N)
+    kill "$zpid"; kill -s "$xsig" "$xpid"
+    expect_end "zemtor $switch, SIGTERM with the display ending by SIG$xsig" "$t0" 15
+    wait "$xpid" 2>/dev/null || true; xpid=""
+  done
 done
 
 # ---------------------------------------------------------------- signals

@@ -20,7 +20,7 @@ done
 tmp=$(mktemp -d)
 xpid="" zpid=""
 cleanup() {
-  [ -n "$zpid" ] && kill "$zpid" 2>/dev/null || true
+  [ -n "$zpid" ] && kill -9 "$zpid" 2>/dev/null || true
   [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$tmp"
@@ -130,4 +130,10 @@ awk -v W=$W -v secs="$seconds" '
       if (med[m] < 0.85 * med[0]) { print "FAIL: minute " m + 1 " ran at " med[m] " steps a second, the first at " med[0]; bad = 1 }
     exit bad
   }' "$tmp/samples"
+# After all that, SIGTERM still ends it at once.
+kill "$zpid"
+for _ in $(seq 100); do kill -0 "$zpid" 2>/dev/null || break; sleep 0.01; done
+kill -0 "$zpid" 2>/dev/null && fail "the scene did not end within a second of SIGTERM"
+wait "$zpid" || fail "the scene ended with status $?"
+zpid=""
 echo "the scene ran $seconds s on Xvfb with flat memory and a steady frame rate"

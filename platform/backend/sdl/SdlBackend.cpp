@@ -146,6 +146,7 @@ private:
     bool foreignGone_ = false;
     bool signalQuitSent_ = false;
     struct sigaction oldActions_[3] = {};
+    struct sigaction oldPipeAction_ = {};
     bool handlersInstalled_ = false;
     bool sdlUp_ = false;
     bool displayGone_ = false;
@@ -174,12 +175,19 @@ void TSdlBackend::InstallSignalHandlers() {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;  // the wait ends through the eventfd, nothing else is cut short
     for (size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &sa, &oldActions_[i]);
+    // A display that goes away makes Xlib's next write fail: as an error,
+    // which ends the loop in order, not as SIGPIPE, which ends the process.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &oldPipeAction_);
     handlersInstalled_ = true;
 }
 
 void TSdlBackend::RestoreSignalHandlers() {
     if (!handlersInstalled_) return;
     for (size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &oldActions_[i], nullptr);
+    sigaction(SIGPIPE, &oldPipeAction_, nullptr);
     g_signalFd = -1;
     handlersInstalled_ = false;
 }
@@ -351,8 +359,11 @@ void TSdlBackend::DestroyWindow(TWindowId id) {
 void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
     Window* w = Find(id);
     if (!w || !Usable() || w->foreign) return;  // its owner maps it, and raises it
+    // SDL waits for the server to confirm a show or a hide; a server that
+    // goes away meanwhile would keep it waiting on a dead connection for
+    // ever, as when the display ends while we close.
     if (!visible) {
-        SDL_HideWindow(w->sdl);
+        sdl::GuardX11([&] { SDL_HideWindow(w->sdl); });
         return;
     }
     if (w->popup) {
@@ -360,7 +371,7 @@ void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
         // keyboard; a menu must leave it where it was, without the focus
         // going back and forth on the way.
         const TWindowId had = focused_;
-        SDL_ShowWindow(w->sdl);
+        if (!sdl::GuardX11([&] { SDL_ShowWindow(w->sdl); })) return;
         if (Window* prev = Find(had)) {
             SDL_SetWindowInputFocus(prev->sdl);
             sdl::X11Sync(prev->sdl);
@@ -375,7 +386,7 @@ void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
         }
         return;
     }
-    SDL_ShowWindow(w->sdl);
+    if (!sdl::GuardX11([&] { SDL_ShowWindow(w->sdl); })) return;
     // A shown window is the active one, as on the original platform; without
     // a window manager nobody else would give it the keyboard.
     SDL_RaiseWindow(w->sdl);
@@ -798,7 +809,17 @@ bool TSdlBackend::Spawn(std::vector<std::string> args) {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    // We ignore SIGPIPE (see InstallSignalHandlers); the child gets it back.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t usual;
+    sigemptyset(&usual);
+    sigaddset(&usual, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &usual);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    const int failed = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (failed) return false;
     children_.push_back(pid);  // reaped as the loop polls
     return true;
 }
