@@ -1,7 +1,7 @@
 #include "banner/Banner.h"
 
 #include <algorithm>
-#include <cstring>
+#include <typeinfo>
 
 namespace zemtor {
 
@@ -217,15 +217,28 @@ void TBanner::Paint() {
 
 bool TBanner::BeginFrame() {
     const int w = Width(), h = Height();
+    TCanvas& own = Canvas();
     if (!picture_ || !Visible()) {
-        TCanvas& c = Canvas();
-        c.Pen.Color = Color();
-        c.Brush.Color = Color();
-        c.Rectangle({0, 0, w, h});
+        own.Pen.Color = Color();
+        own.Brush.Color = Color();
+        own.Rectangle({0, 0, w, h});
         return false;
     }
     if (w <= 0 || h <= 0) return false;
-    if (buffer_.Width() != w || buffer_.Height() != h) buffer_.SetSize(w, h);
+    // The form's surface reaches the screen only when the loop presents it,
+    // after the paint: a frame composed straight into it shows as whole as
+    // one composed aside, one copy cheaper. Only when the whole rectangle is
+    // being drawn, and only for the banner itself, whose painters draw
+    // nothing but the frame; a descendant's may rely on the buffer.
+    const TPoint o = own.Origin();
+    const bool direct = typeid(*this) == typeid(TBanner) && own.Target() && own.ClipRect() == Bounds(o.x, o.y, w, h);
+    if (direct) {
+        frame_ = &own;
+    } else {
+        if (buffer_.Width() != w || buffer_.Height() != h) buffer_.SetSize(w, h);
+        frame_ = &buffer_.Canvas();
+    }
+    frame_->Brush.Color = Color();
     covered_.clear();
     coveredAcross_ = 0;
     return true;
@@ -237,14 +250,14 @@ void TBanner::CopyAlong(int srcA, int srcB, int dstA) {
     const bool horizontal = IsHorizontal(direction_);
     const TRect want = horizontal ? TRect{srcA, 0, srcB, pic.Height()} : TRect{0, srcA, pic.Width(), srcB};
     const int wantX = horizontal ? dstA : 0, wantY = horizontal ? 0 : dstA;
-    // Clip the source to the picture, then the destination to the buffer,
+    // Clip the source to the picture, then the destination to the banner,
     // moving the other side along, so what we record is what was drawn.
     const TRect s = want.Intersect({0, 0, pic.Width(), pic.Height()});
     if (s.Empty()) return;
     const int dx = wantX + (s.Left - want.Left), dy = wantY + (s.Top - want.Top);
-    const TRect d = Bounds(dx, dy, s.Width(), s.Height()).Intersect({0, 0, buffer_.Width(), buffer_.Height()});
+    const TRect d = Bounds(dx, dy, s.Width(), s.Height()).Intersect({0, 0, Width(), Height()});
     if (d.Empty()) return;
-    buffer_.CopyRect(d.Left, d.Top, pic, Bounds(s.Left + d.Left - dx, s.Top + d.Top - dy, d.Width(), d.Height()));
+    frame_->CopyRect(d, pic, Bounds(s.Left + d.Left - dx, s.Top + d.Top - dy, d.Width(), d.Height()));
     if (horizontal) {
         covered_.push_back({d.Left, d.Right});
         coveredAcross_ = d.Bottom;
@@ -256,27 +269,13 @@ void TBanner::CopyAlong(int srcA, int srcB, int dstA) {
 
 void TBanner::EndFrame() {
     // Only what no copy covered gets the background, so each pixel of the
-    // buffer is written once.
+    // frame is written once.
     const bool horizontal = IsHorizontal(direction_);
-    const int w = buffer_.Width(), h = buffer_.Height();
+    const int w = Width(), h = Height();
     const int along = horizontal ? w : h;
-    // Rows of background are copied from one prepared row: a block copy
-    // runs several times faster than storing pixel by pixel.
-    const TColor bg = Color();
-    if (static_cast<int>(bgRow_.size()) != w || bgColor_ != bg) {
-        bgRow_.assign(static_cast<size_t>(w), bg);
-        bgColor_ = bg;
-    }
-    auto fillRect = [&](const TRect& r) {
-        if (r.Empty()) return;
-        for (int y = r.Top; y < r.Bottom; ++y)
-            std::memcpy(buffer_.ScanLine(y) + r.Left, bgRow_.data(), static_cast<size_t>(r.Width()) * 4);
-    };
     auto fill = [&](int a0, int a1, int c0, int c1) {
-        if (horizontal)
-            fillRect(TRect{a0, c0, a1, c1}.Intersect({0, 0, w, h}));
-        else
-            fillRect(TRect{c0, a0, c1, a1}.Intersect({0, 0, w, h}));
+        const TRect r = horizontal ? TRect{a0, c0, a1, c1} : TRect{c0, a0, c1, a1};
+        frame_->FillRect(r.Intersect({0, 0, w, h}));
     };
     std::sort(covered_.begin(), covered_.end(), [](const Span& x, const Span& y) { return x.a < y.a; });
     int next = 0;
@@ -286,7 +285,8 @@ void TBanner::EndFrame() {
     }
     fill(next, along, 0, coveredAcross_);
     fill(0, along, coveredAcross_, horizontal ? h : w);
-    Canvas().Draw(0, 0, buffer_);
+    if (frame_ == &buffer_.Canvas()) Canvas().Draw(0, 0, buffer_);
+    frame_ = nullptr;
 }
 
 void TBanner::PaintWithGap() {

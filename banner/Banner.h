@@ -11,9 +11,11 @@
 // modulo 65536 and comparisons use signed sums of picture and control
 // extents, so very large pictures wrap instead of ending a pass.
 //
-// Each frame is composed off-screen and reaches the control's surface in
-// one copy. The off-screen buffer is kept between paints of the same size,
-// so a paint costs about the memory traffic of the frame itself.
+// Each frame is composed off the screen and reaches it whole: straight into
+// the form's surface (itself off the screen until the loop presents it) when
+// the whole rectangle is being drawn, else in a buffer of the banner's own
+// that is then drawn in one copy. The buffer is kept between paints of the
+// same size, so a paint costs about the memory traffic of the frame itself.
 
 #include <cstdint>
 #include <memory>
@@ -117,9 +119,9 @@ private:
     // picture or not visible), which is then already drawn.
     bool BeginFrame();
     // One 1:1 copy along the axis of motion: picture [srcA, srcB) to the
-    // buffer at dstA, the whole picture across the axis; clipped.
+    // frame at dstA, the whole picture across the axis; clipped.
     void CopyAlong(int srcA, int srcB, int dstA);
-    // Fills what no copy covered and puts the buffer on the surface.
+    // Fills what no copy covered and puts a buffered frame on the surface.
     void EndFrame();
 
     bool autoEnable_ = true;
@@ -140,6 +142,9 @@ private:
     TSize freedSize_{};
     int renderDepth_ = 0;  // > 0 while a text rendering runs
 
+    // Where the frame being painted is composed: the control's canvas or
+    // the buffer's.
+    TCanvas* frame_ = nullptr;
     // Off-screen frame, reused while the banner's size stays the same.
     TBitmap buffer_;
     // What the copies of the current frame covered: intervals along the
@@ -148,8 +153,6 @@ private:
     struct Span { int a, b; };
     std::vector<Span> covered_;
     int coveredAcross_ = 0;
-    std::vector<uint32_t> bgRow_;  // one row of Color, as wide as the buffer
-    TColor bgColor_ = 0;
 };
 
 }  // namespace zemtor

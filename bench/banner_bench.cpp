@@ -1,6 +1,8 @@
 // The banner's frame: one paint of a 1920x50 banner holding a 2134-pixel
 // train picture, in both modes and all four directions, against a plain
 // fill and copy of the same band (the least a frame can cost), and one tick.
+// A banner paints straight into the form's surface; a descendant (and a
+// banner partly hidden) through its own buffer, measured apart.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -20,6 +22,7 @@ namespace {
 
 constexpr int kW = 1920, kH = 50, kPicture = 2134;
 
+// A descendant: its paints go through the buffer.
 class TBenchBanner : public TBanner {
 public:
     using TBanner::TBanner;
@@ -39,15 +42,15 @@ TBitmap TrainPicture() {
 struct Stage {
     std::unique_ptr<TApplication> app;
     TForm* form = nullptr;
-    TBenchBanner* banner = nullptr;
+    TBanner* banner = nullptr;
 
-    Stage(bool noGap, TScrollDirection d, int at = -1) {
+    Stage(bool noGap, TScrollDirection d, int at = -1, bool buffered = false) {
         app = std::make_unique<TApplication>(std::make_unique<THeadlessBackend>(TSize{kW, kH}));
         form = app->CreateForm<TForm>();
         form->SetBorderStyle(bsNone);
         form->SetBounds(0, 0, kW, kH);
         form->SetColor(clBlack);
-        banner = form->Make<TBenchBanner>();
+        banner = buffered ? form->Make<TBenchBanner>() : form->Make<TBanner>();
         banner->SetParent(form);
         banner->SetBounds(0, 0, kW, kH);
         banner->SetColor(clBlack);
@@ -99,12 +102,13 @@ void BM_MemsetAndMemcpyBand(benchmark::State& state) {
 }
 BENCHMARK(BM_MemsetAndMemcpyBand);
 
+// As a tick paints: Repaint, which paints the banner alone.
 void BM_Paint(benchmark::State& state) {
     const bool noGap = state.range(0) != 0;
     const auto d = static_cast<TScrollDirection>(state.range(1));
     Stage stage(noGap, d);
     for (auto _ : state) {
-        stage.banner->Paint();
+        stage.banner->Repaint();
         benchmark::DoNotOptimize(stage.form->Surface().ScanLine(0));
         benchmark::ClobberMemory();
     }
@@ -114,11 +118,25 @@ void BM_Paint(benchmark::State& state) {
 }
 BENCHMARK(BM_Paint)->ArgsProduct({{0, 1}, {0, 1, 2, 3}});
 
+// A descendant's paint, composed in the buffer and copied.
+void BM_PaintBuffered(benchmark::State& state) {
+    const bool noGap = state.range(0) != 0;
+    Stage stage(noGap, sdRightToLeft, -1, true);
+    for (auto _ : state) {
+        static_cast<TBenchBanner*>(stage.banner)->Paint();
+        benchmark::DoNotOptimize(stage.form->Surface().ScanLine(0));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t{kW} * kH * 4);
+    state.SetLabel(noGap ? "no-gap RightToLeft" : "gap RightToLeft");
+}
+BENCHMARK(BM_PaintBuffered)->Arg(0)->Arg(1);
+
 // Gap mode while the picture comes in: mostly background.
 void BM_PaintEntering(benchmark::State& state) {
     Stage stage(false, sdRightToLeft, 100);
     for (auto _ : state) {
-        stage.banner->Paint();
+        stage.banner->Repaint();
         benchmark::DoNotOptimize(stage.form->Surface().ScanLine(0));
         benchmark::ClobberMemory();
     }

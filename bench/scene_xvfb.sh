@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What the scene costs on a real X server (Xvfb, 1920x1080x24, no window
 # manager), for six long trains (200 wagons each, about 88 000 pixels) and
-# for the six example trains of docs/Zemtor.INI:
+# for the six example trains of docs/Zemtor.INI, beside a bare SDL2 program
+# that moves six bands of the same size at the same rate (bench/bare_bands):
 #   - time from start to the first frame on the screen (median of 5 starts),
 #   - CPU seconds per second of animation, the program and the X server,
 #   - the program's peak memory (VmHWM).
@@ -14,7 +15,8 @@ secs=${2:-20}
 here=$(cd "$(dirname "$0")" && pwd)
 zemtor="$build/zemtor"
 first="$build/bench/first_frame"
-for f in "$zemtor" "$first"; do [ -x "$f" ] || { echo "no $f" >&2; exit 1; }; done
+bare="$build/bench/bare_bands"
+for f in "$zemtor" "$first" "$bare"; do [ -x "$f" ] || { echo "no $f" >&2; exit 1; }; done
 
 tmp=$(mktemp -d)
 xpid="" zpid=""
@@ -89,3 +91,18 @@ long_trains >"$tmp/long/zemtor/Zemtor.INI"
 cp "$here/../docs/Zemtor.INI" "$tmp/example/zemtor/Zemtor.INI"
 XDG_CONFIG_HOME="$tmp/long" measure "six long trains (269+269 and 200 wagons each)"
 XDG_CONFIG_HOME="$tmp/example" measure "the six example trains (docs/Zemtor.INI)"
+
+# The reference, on the same server in the same run.
+"$bare" &
+zpid=$!
+sleep 2
+hz=$(getconf CLK_TCK)
+z0=$(ticks "$zpid") x0=$(ticks "$xpid") t0=$(date +%s.%N)
+sleep "$secs"
+z1=$(ticks "$zpid") x1=$(ticks "$xpid") t1=$(date +%s.%N)
+stop_scene
+awk -v z="$((z1 - z0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN {
+  dt = t1 - t0
+  printf "bare SDL2, six 1920x50 bands at 64 Hz (bench/bare_bands)\n"
+  printf "  CPU per second of animation over %.1f s: program %.3f + Xvfb %.3f = %.3f s/s\n", dt, z / hz / dt, x / hz / dt, (z + x) / hz / dt
+}'

@@ -12,6 +12,17 @@ namespace {
 int SignedLo(LPARAM l) { return static_cast<int16_t>(LoWord(l)); }
 int SignedHi(LPARAM l) { return static_cast<int16_t>(HiWord(l)); }
 
+// The MK_ flag of the button a press message is about.
+WPARAM PressedButton(UINT msg) {
+    switch (msg) {
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK: return MK_LBUTTON;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK: return MK_RBUTTON;
+        default: return MK_MBUTTON;
+    }
+}
+
 bool Inside(const TControl* p, const TControl* c) {
     for (; p; p = p->Parent())
         if (p == c) return true;
@@ -478,13 +489,20 @@ void TCustomForm::RouteMouse(TMessage& m) {
     TPoint p{SignedLo(m.LParam), SignedHi(m.LParam) - clientTop_};  // window to client coordinates
     if (m.Msg == WM_MOUSEWHEEL) p = ScreenToClient({SignedLo(m.LParam), SignedHi(m.LParam)});  // screen coordinates
     lastMouse_ = p;
+    const bool down = m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK || m.Msg == WM_RBUTTONDOWN ||
+                      m.Msg == WM_RBUTTONDBLCLK || m.Msg == WM_MBUTTONDOWN;
+    const WPARAM otherButtons = m.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON) & ~PressedButton(m.Msg);
+    if (down && !otherButtons && (capture_ || drag_.source)) {
+        // A press with no other button held: whatever still holds the mouse
+        // missed its release (it went to a box, or to another program).
+        capture_ = nullptr;
+        EndDrag(false);
+    }
     if (drag_.source && DragMouse(m.Msg, m.WParam, p)) return;
     // An open menu takes the mouse; so does the menu bar, unless a control
     // holds the mouse while a button is down.
     if ((menus::Active(this) || !capture_) && menus::MouseInput(this, m.Msg, {p.x, p.y + clientTop_})) return;
 
-    const bool down = m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK || m.Msg == WM_RBUTTONDOWN ||
-                      m.Msg == WM_RBUTTONDBLCLK || m.Msg == WM_MBUTTONDOWN;
     const bool up = m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP || m.Msg == WM_MBUTTONUP;
     TControl* target = capture_ ? capture_ : ControlAtPoint(p);
     dispatching_ = target;

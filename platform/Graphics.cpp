@@ -166,6 +166,12 @@ void TCanvas::SetTarget(TBitmap* target, TPoint origin, TRect clip) {
 
 TBitmap* TCanvas::Surface() const { return target_; }
 
+TRect TCanvas::ClipRect() const {
+    if (!target_) return {};
+    const TRect all{0, 0, target_->Width(), target_->Height()};
+    return whole_ ? all : clip_.Intersect(all);
+}
+
 TCanvas TCanvas::Clipped(const TRect& local) const {
     TCanvas c = *this;
     c.clip_ = ClipTo(local);
@@ -175,10 +181,7 @@ TCanvas TCanvas::Clipped(const TRect& local) const {
 
 TRect TCanvas::ClipTo(const TRect& local) const {
     if (!target_) return {};
-    TRect r = local.Offset(origin_.x, origin_.y);
-    const TRect bounds = whole_ ? TRect{0, 0, target_->Width(), target_->Height()}
-                                : clip_.Intersect({0, 0, target_->Width(), target_->Height()});
-    return r.Intersect(bounds);
+    return local.Offset(origin_.x, origin_.y).Intersect(ClipRect());
 }
 
 void TCanvas::FillRect(const TRect& r) {

@@ -144,6 +144,8 @@ public:
     void SetTarget(TBitmap* target, TPoint origin, TRect clip);
     TBitmap* Target() const { return target_; }
     TPoint Origin() const { return origin_; }
+    // What drawing reaches, in the target's coordinates.
+    TRect ClipRect() const;
     // The same surface, font and colours with the clip narrowed to a
     // rectangle in local coordinates (a control's text area, say).
     TCanvas Clipped(const TRect& local) const;

@@ -291,14 +291,17 @@ bool TIniFile::Replace(const std::string& target, const std::string& bytes,
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    // Held until the file is closed: tells a later save that this one is
-    // alive (see RemoveDeadTemps).
+    // Held until the rename is done (through a second descriptor, as the
+    // first is closed before it): tells a later save that this one is alive
+    // (see RemoveDeadTemps).
     ::flock(fd, LOCK_EX | LOCK_NB);
+    const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     bool ok = (!mode || fs_->SetMode(fd, *mode)) && fs_->Write(fd, bytes.data(), bytes.size()) &&
               fs_->Sync(fd);
     ok = fs_->Close(fd) && ok;
     ok = ok && fs_->Rename(temp, target);
     if (!ok) fs_->Remove(temp);
+    if (lock >= 0) ::close(lock);
     return ok;
 }
 

@@ -4,13 +4,14 @@
 # a minute under AddressSanitizer and UndefinedBehaviorSanitizer, and the
 # soaks. Expects the build/ folder scripts/test.sh made. Each step is
 # bounded in time; on two cores the whole takes about half an hour.
+#   ZEMTOR_JOBS         parallel compile jobs (default: every core)
 #   ZEMTOR_SAVE_KILLS   saves killed at random moments (default 2000)
 #   ZEMTOR_FUZZ_SECONDS seconds per fuzz target (default 60)
 #   ZEMTOR_SOAK_TICKS   ticks of the scene on the virtual clock (default 8 hours' worth)
 #   ZEMTOR_XVFB_SOAK_SECONDS  seconds of the scene on Xvfb (default 600)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${ZEMTOR_JOBS:-$(nproc)}
 kills=${ZEMTOR_SAVE_KILLS:-2000}
 fuzz_seconds=${ZEMTOR_FUZZ_SECONDS:-60}
 soak_ticks=${ZEMTOR_SOAK_TICKS:-1843200}  # 8 hours at 64 ticks a second

@@ -93,8 +93,9 @@ protected:
     }
 
     // A banner on the form at (left, top), scrolling one step per timer tick.
-    TBanner* Place(int w, int h, int left = 0, int top = 0) {
-        TBanner* b = form->Make<TBanner>();
+    // A descendant paints through its own buffer.
+    TBanner* Place(int w, int h, int left = 0, int top = 0, bool descendant = false) {
+        TBanner* b = descendant ? form->Make<TDescendant>() : form->Make<TBanner>();
         b->SetParent(form);
         b->SetBounds(left, top, w, h);
         b->SetColor(kBg);
@@ -127,13 +128,15 @@ protected:
         return ::testing::AssertionFailure() << "position stuck at " << b->ScrollPosition() << ", wanted " << p;
     }
 
-    // Compares the banner's rectangle on screen with what the frame should be.
+    // Compares the banner's rectangle on screen (what of it lies on the form)
+    // with what the frame should be.
     ::testing::AssertionResult FrameIs(const TBanner* b, const TBitmap& pic) {
         ui.App().FlushPresents();
         const TBitmap& screen = ui.Backend().Screen();
         const int w = b->Width(), h = b->Height(), p = b->ScrollPosition();
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
+        const int shownW = std::min(w, form->Width() - b->Left()), shownH = std::min(h, form->Height() - b->Top());
+        for (int y = 0; y < shownH; ++y)
+            for (int x = 0; x < shownW; ++x) {
                 const TColor want = ExpectedPixel(pic, w, h, b->ScrollDirection(), b->NoGap(), p, x, y);
                 const TColor got = screen.Pixel(b->Left() + x, b->Top() + y);
                 if (got != want)
@@ -148,6 +151,11 @@ protected:
     ::testing::AssertionResult BackgroundOnly(const TBanner* b) {
         return ui.RectIs(b->BoundsRect(), b->Color());
     }
+
+    class TDescendant : public TBanner {
+    public:
+        using TBanner::TBanner;
+    };
 
     TForm* form = nullptr;
     std::vector<std::string> log;
@@ -438,7 +446,10 @@ struct FrameCase {
 };
 
 // Every direction in both modes, stepping through the positions of a pass
-// (and through its edges) on banners that exercise clipping both ways.
+// (and through its edges) on banners that exercise clipping both ways. A
+// frame is composed straight on the form's surface, or in the banner's own
+// buffer for a descendant and for a banner partly off the form: the walk is
+// made all three ways.
 TEST_F(BannerTest, FramesMatchThePlacementOfTheCopies) {
     const std::vector<FrameCase> cases = {
         {"640x50, picture 300x50", 640, 50, 300, 50},
@@ -447,33 +458,38 @@ TEST_F(BannerTest, FramesMatchThePlacementOfTheCopies) {
         {"picture longer than the banner", 200, 120, 300, 250},
         {"short picture, many copies", 200, 120, 23, 17},
     };
+    enum Way { kDirect, kDescendant, kPartlyOff };
+    const char* wayNames[] = {"", " (descendant)", " (partly off the form)"};
     for (const FrameCase& c : cases) {
         const TBitmap pic = Numbered(c.pw, c.ph);
-        for (bool noGap : {false, true})
-            for (TScrollDirection d : {sdRightToLeft, sdLeftToRight, sdTopToBottom, sdBottomToTop}) {
-                SCOPED_TRACE(std::string(c.name) + (noGap ? " no-gap " : " gap ") + DirName(d));
-                TBanner* b = Place(c.w, c.h, 10, 20);
-                b->SetNoGap(noGap);
-                b->SetScrollDirection(d);
-                b->SetBitmap(pic);
-                // Back to position 0 for a clean walk.
-                ASSERT_TRUE(MoveTo(b, 0));
-                b->Repaint();
-                ASSERT_TRUE(FrameIs(b, pic));
-                const int pe = IsHorizontal(d) ? c.pw : c.ph, ce = IsHorizontal(d) ? c.w : c.h;
-                const int last = noGap ? pe : pe + ce;
-                std::vector<int> stops;
-                for (int p = 1; p < last; p += 37) stops.push_back(p);
-                for (int p : {ce - 1, ce, ce + 1, pe - 1, pe, pe + 1, last - 1, last})
-                    if (p > 0 && p <= last) stops.push_back(p);
-                std::sort(stops.begin(), stops.end());
-                stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
-                for (int p : stops) {
-                    ASSERT_TRUE(MoveTo(b, p));
+        for (Way way : {kDirect, kDescendant, kPartlyOff})
+            for (bool noGap : {false, true})
+                for (TScrollDirection d : {sdRightToLeft, sdLeftToRight, sdTopToBottom, sdBottomToTop}) {
+                    SCOPED_TRACE(std::string(c.name) + (noGap ? " no-gap " : " gap ") + DirName(d) + wayNames[way]);
+                    TBanner* b = way == kPartlyOff
+                                     ? Place(c.w, c.h, form->Width() - c.w / 2, form->Height() - c.h / 2)
+                                     : Place(c.w, c.h, 10, 20, way == kDescendant);
+                    b->SetNoGap(noGap);
+                    b->SetScrollDirection(d);
+                    b->SetBitmap(pic);
+                    // Back to position 0 for a clean walk.
+                    ASSERT_TRUE(MoveTo(b, 0));
+                    b->Repaint();
                     ASSERT_TRUE(FrameIs(b, pic));
+                    const int pe = IsHorizontal(d) ? c.pw : c.ph, ce = IsHorizontal(d) ? c.w : c.h;
+                    const int last = noGap ? pe : pe + ce;
+                    std::vector<int> stops;
+                    for (int p = 1; p < last; p += 37) stops.push_back(p);
+                    for (int p : {ce - 1, ce, ce + 1, pe - 1, pe, pe + 1, last - 1, last})
+                        if (p > 0 && p <= last) stops.push_back(p);
+                    std::sort(stops.begin(), stops.end());
+                    stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
+                    for (int p : stops) {
+                        ASSERT_TRUE(MoveTo(b, p));
+                        ASSERT_TRUE(FrameIs(b, pic));
+                    }
+                    form->Release(b);
                 }
-                form->Release(b);
-            }
     }
 }
 

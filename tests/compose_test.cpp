@@ -449,6 +449,17 @@ TEST_F(ComposeTest, DragsThatEndBadlyChangeNothing) {
     ui->Release(1);
     EXPECT_EQ(Shown(), before);
     EXPECT_EQ(d->ListBox1->ItemIndex(), 2);
+    // The same with the locomotives chosen again before the release over
+    // the leader, which takes locomotives: it keeps its own.
+    ChooseCategory(0);
+    PickUpAndMove("333", Centre(d->Edit3));
+    ui->Key(VK_TAB, true);
+    ui->Key(VK_DOWN);
+    ui->Key(VK_UP);
+    ASSERT_EQ(d->ListBox1->ItemIndex(), 0);
+    ASSERT_EQ(Cursor(), Shape::Drag);
+    ui->Release(1);
+    EXPECT_EQ(Shown(), before);
 }
 
 TEST_F(ComposeTest, MovingADragDrawsNothing) {
@@ -492,6 +503,8 @@ TEST_F(ComposeTest, BorrarEmptiesTheFocusedBoxOrRemovesTheSelectedWagon) {
         // right click by itself, so the key is what tests "Borrar" there).
         ClickAt(OnItem(t.Wagons, 1));
         ASSERT_EQ(d->FocusedControl(), t.Wagons);
+        ui->Key(VK_APPS, true);
+        EXPECT_FALSE(menus::Active(d)) << "not with Shift";
         ui->Key(VK_APPS);
         ASSERT_TRUE(menus::Active(d));
         const TRect box = menus::OpenBox(d);

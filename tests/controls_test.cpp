@@ -446,6 +446,21 @@ TEST_F(DragTest, OutsideTheWindowNothingIsAskedAndNothingDrops) {
     EXPECT_EQ(Take(), (Log_{"end none"}));
 }
 
+TEST_F(LoggedTest, APressAfterAReleaseWeNeverSawGoesWhereItIs) {
+    TForm* f = MakeForm();
+    Put<TPatch>(f, "A", {0, 0, 100, 100});
+    Put<TPatch>(f, "B", {200, 0, 300, 100});
+    ui.Show(f);
+    ui.MoveMouse(50, 50);
+    ui.Press(1);
+    ui.Backend().ReleaseButtonUnseen(1);
+    ui.MoveMouse(250, 50);  // A still held the mouse: the move is A's
+    Take();
+    ui.Press(1);
+    EXPECT_EQ(Take(), (Log_{"B down 0 50,50"}));
+    ui.Release(1);
+}
+
 // An error in a mouse handler goes to the error box, which takes the rest of
 // the press: the control must not keep the mouse.
 TEST_F(LoggedTest, AnErrorInAMouseHandlerLetsGoOfTheMouse) {

@@ -1,9 +1,10 @@
 // Saves of the six slots under fault. Every step of a save is failed in turn
-// through the file-system seam; then the failures a real disk gives (a
-// read-only file, folder and mount, a folder that cannot be made, a full
-// disk, a file size limit); then saves killed at random moments. Whatever
-// goes wrong, the caller hears "Unable to write to Zemtor.INI" and the old
-// file is there byte for byte, alone, with its mode and its link.
+// through the file-system seam, directly and under the dialog's OK; then the
+// failures a real disk gives (a read-only file, folder and mount, a folder
+// that cannot be made, a full disk, a file size limit); then saves killed at
+// every step and at random moments. Whatever goes wrong, the caller hears
+// "Unable to write to Zemtor.INI" and the old file is there byte for byte,
+// alone, with its mode and its link.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -25,8 +26,10 @@
 #include <set>
 
 #include "SettingsFixture.h"
+#include "dialog/UConfig.h"
 #include "platform/FileSystem.h"
 #include "settings/TrainSettings.h"
+#include "support/Headless.h"
 
 using namespace zemtor;
 using zemtor::testing::ReadFileBytes;
@@ -241,6 +244,45 @@ TEST_F(SaveFaultsTest, EveryStepFailedInTurn) {
                 ExpectUntouched(start, what);
             }
         }
+    }
+}
+
+// The same through the dialog, where the user meets it: OK with each step
+// failing shows "Unable to write to Zemtor.INI." in the program's error box
+// and leaves the dialog open on the file as it was.
+TEST_F(SaveFaultsTest, EveryStepFailedUnderTheDialogsOk) {
+    TFaultFs record;
+    {
+        Prepare(TStart::OldFile);
+        zemtor::test::HeadlessApp ui({1024, 768});
+        auto* d = ui.App().CreateForm<TConfiguracion>();
+        ui.Show(d);
+        d->ShowSlot(1, {"311", "", {"J"}, Dir::Right, 5});
+        d->SettingsFileSystem = &record;
+        d->SpeedButton1Click(d->SpeedButton1);
+        ui.Process();
+        ASSERT_TRUE(ui.App().Terminated()) << "OK did not save";
+        ASSERT_NE(ReadFileBytes(SettingsFile()), kOldFile);
+    }
+    for (size_t i = 0; i < record.steps.size(); ++i) {
+        const std::string what = "OK failing step " + std::to_string(i) + " (" + record.steps[i] + ")";
+        if (record.steps[i] == "close read") continue;  // harmless: see EveryStepFailedInTurn
+        Prepare(TStart::OldFile);
+        zemtor::test::HeadlessApp ui({1024, 768});
+        auto* d = ui.App().CreateForm<TConfiguracion>();
+        ui.Show(d);
+        d->ShowSlot(1, {"311", "", {"J"}, Dir::Right, 5});
+        TFaultFs faulty;
+        faulty.failAt = static_cast<int>(i);
+        d->SettingsFileSystem = &faulty;
+        d->SpeedButton1Click(d->SpeedButton1);
+        ui.Process();
+        ASSERT_EQ(ui.MessageBoxes().size(), 1u) << what;
+        EXPECT_EQ(ui.MessageBoxes()[0].Text, std::string(kWriteError) + ".") << what;
+        EXPECT_EQ(ui.MessageBoxes()[0].Caption, "Zemtor11_32") << what;
+        EXPECT_FALSE(ui.App().Terminated()) << what;
+        EXPECT_EQ(d->SlotOfTab(1).Titular, "311") << what << ": the dialog lost what it held";
+        ExpectUntouched(TStart::OldFile, what);
     }
 }
 

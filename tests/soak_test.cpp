@@ -14,7 +14,8 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator keeps its own count (gcc ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "SettingsFixture.h"
@@ -115,6 +116,8 @@ TEST_F(SoakTest, SixLongTrainsForHours) {
         ASSERT_TRUE(ui.App().MainForm() == scene && scene->Visible()) << "the scene ended after " << done << " ticks";
     }
 
+    const size_t heapAtTheEnd = HeapInUse();
+
     for (int k = 1; k <= kTrainSlotCount; ++k) {
         SCOPED_TRACE("track " + std::to_string(k));
         TBanner* b = scene->TrackBanner(k);
@@ -131,8 +134,8 @@ TEST_F(SoakTest, SixLongTrainsForHours) {
                 }
     }
     if (ticks >= 2 * minute) {
-        EXPECT_EQ(HeapInUse(), heapAfterAMinute) << "the heap changed after the first minute";
+        EXPECT_EQ(heapAtTheEnd, heapAfterAMinute) << "the heap changed after the first minute";
     }
     std::printf("%llu ticks; heap %zu bytes after the first minute, %zu at the end\n",
-                static_cast<unsigned long long>(ticks), heapAfterAMinute, HeapInUse());
+                static_cast<unsigned long long>(ticks), heapAfterAMinute, heapAtTheEnd);
 }

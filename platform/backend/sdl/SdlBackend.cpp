@@ -487,7 +487,7 @@ void TSdlBackend::PresentRegions(TWindowId id, const TBitmap& surface, const TRe
 
 void TSdlBackend::FlushWindow(Window& w) {
     if (w.pending.empty() || !Usable() || (w.foreign && foreignGone_)) return;
-    SDL_UpdateWindowSurfaceRects(w.sdl, w.pending.data(), static_cast<int>(w.pending.size()));
+    sdl::GuardX11([&] { SDL_UpdateWindowSurfaceRects(w.sdl, w.pending.data(), static_cast<int>(w.pending.size())); });
     w.pending.clear();
 }
 
@@ -630,7 +630,11 @@ void TSdlBackend::Translate(const SDL_Event& e) {
 void TSdlBackend::Pump() {
     if (!Usable()) return;
     SDL_Event e;
-    while (!displayGone_ && SDL_PollEvent(&e)) Translate(e);
+    bool got = true;
+    while (!displayGone_ && got) {
+        if (!sdl::GuardX11([&] { got = SDL_PollEvent(&e) != 0; })) break;
+        if (got) Translate(e);
+    }
 }
 
 bool TSdlBackend::PollEvent(TBackendEvent& out) {

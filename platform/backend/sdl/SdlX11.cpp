@@ -2,6 +2,7 @@
 
 #include <SDL_syswm.h>
 
+#include <csetjmp>
 #include <cstdio>
 
 namespace zemtor::sdl {
@@ -18,12 +19,17 @@ Display* DisplayOf(SDL_Window* window) {
 }
 
 void (*gGone)(void*) = nullptr;
+std::jmp_buf* gGuard = nullptr;  // set while a guarded call runs
 
 // Xlib ends the process when the server goes away unless the exit handler
 // returns; then the connection is dead and further calls do nothing.
 int OnIoError(Display*) { return 0; }
 void OnIoErrorExit(Display*, void* context) {
     if (gGone) gGone(context);
+    if (std::jmp_buf* guard = gGuard) {
+        gGuard = nullptr;
+        std::longjmp(*guard, 1);
+    }
 }
 
 }  // namespace
@@ -35,6 +41,19 @@ int WatchX11Display(SDL_Window* window, void (*gone)(void*), void* context) {
     XSetIOErrorHandler(OnIoError);
     XSetIOErrorExitHandler(d, OnIoErrorExit, context);
     return ConnectionNumber(d);
+}
+
+bool GuardX11(void (*body)(void*), void* context) {
+    std::jmp_buf here;
+    std::jmp_buf* outer = gGuard;
+    if (setjmp(here) != 0) {
+        gGuard = outer;
+        return false;
+    }
+    gGuard = &here;
+    body(context);
+    gGuard = outer;
+    return true;
 }
 
 bool X11Bell(SDL_Window* window) {
@@ -162,6 +181,10 @@ bool X11WatchForeignWindow(SDL_Window*) { return false; }
 bool X11IsDestroyed(const SDL_SysWMmsg*, uint64_t) { return false; }
 
 int WatchX11Display(SDL_Window*, void (*)(void*), void*) { return -1; }
+bool GuardX11(void (*body)(void*), void* context) {
+    body(context);
+    return true;
+}
 bool X11Bell(SDL_Window*) { return false; }
 bool X11Sync(SDL_Window*) { return false; }
 bool X11ActivateScreenSaver(SDL_Window*) { return false; }

@@ -15,6 +15,17 @@ namespace zemtor::sdl {
 // file descriptor, to wait on; -1 when the window is not on X11.
 int WatchX11Display(SDL_Window* window, void (*gone)(void* context), void* context);
 
+// Runs body(context). When the X server goes away inside it, SDL and Xlib
+// would go on with a dead connection, and SDL can then read through null
+// pointers: the watch's gone() runs and the call returns false at once
+// instead, out of the library. Only SDL and Xlib frames are skipped, and
+// nothing touches the display afterwards.
+bool GuardX11(void (*body)(void* context), void* context);
+template <class F>
+bool GuardX11(F&& f) {
+    return GuardX11([](void* c) { (*static_cast<F*>(c))(); }, &f);
+}
+
 // Rings the X server's bell for window; false when it is not on X11.
 bool X11Bell(SDL_Window* window);
 // Waits until the X server has handled every request so far and its events
