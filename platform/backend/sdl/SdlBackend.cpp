@@ -162,6 +162,9 @@ private:
     // Modifiers as of the last key event taken: SDL's own state is already
     // that of the last event queued, which may come after a click.
     uint16_t mods_ = 0;
+    // Where the pointer is, where the display cannot be asked (CursorPos).
+    bool pointerSeen_ = false;
+    TPoint lastPointer_{}, pointerShift_{};
     SDL_Cursor* cursors_[3] = {nullptr, nullptr, nullptr};
     std::vector<pid_t> children_;
 };
@@ -191,9 +194,6 @@ bool TSdlBackend::Init(std::string* whyNot) {
     // and leave SIGHUP ending the process with a signal.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     InstallSignalHandlers();
-    // The window-surface path: no GL rasteriser, only the changed rectangles
-    // go to the server.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A screensaver's own dialog must not keep the system's screensaver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Closing is the application's decision (the main window's close ends it).
@@ -212,6 +212,13 @@ bool TSdlBackend::Init(std::string* whyNot) {
         return false;
     }
     sdlUp_ = true;
+    // On X11 the window-surface path: no GL rasteriser, only the changed
+    // rectangles go to the server. SDL 2.26 has no such path on Wayland: a
+    // window surface without acceleration is never shown there, so SDL
+    // keeps its own choice. Read when a window's surface is made, so in
+    // time here.
+    if (std::strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_EnableScreenSaver();
     wakeEvent_ = SDL_RegisterEvents(1);
     if (options_.Embed) return InitForeign(whyNot);
@@ -600,6 +607,12 @@ void TSdlBackend::Translate(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_EXPOSED:
                     ev.kind = TBackendEvent::Exposed;  // the loop repaints and presents it whole
                     break;
+                case SDL_WINDOWEVENT_ENTER:
+                    // Where the display cannot be asked, positions count
+                    // from the window's corner, wherever the window is now:
+                    // the pointer entering starts anew (see CursorPos).
+                    pointerSeen_ = false;
+                    return;
                 case SDL_WINDOWEVENT_SIZE_CHANGED: {
                     ev.kind = TBackendEvent::Resized;
                     Window* w = Find(ev.window);
@@ -741,8 +754,22 @@ TPoint TSdlBackend::CursorPos() {
     bool asked = foreign_ && sdl::X11PointerPosition(foreign_, x, y);
     for (auto it = windows_.begin(); !asked && it != windows_.end(); ++it)
         asked = sdl::X11PointerPosition(it->second.sdl, x, y);
-    if (!asked) SDL_GetGlobalMouseState(&x, &y);
-    return {ToOurs(x), ToOurs(y)};
+    if (asked) return {ToOurs(x), ToOurs(y)};
+    // Wayland tells where the pointer is only while it is over one of our
+    // windows, from that window's corner, and a full-screen window is shown
+    // before the pointer is told to be over it. Until then the answer is the
+    // last one given; the first position told after the pointer comes into
+    // a window continues from it, so that coming into view, or the window
+    // taking the whole screen under it, is no movement of its own.
+    SDL_GetGlobalMouseState(&x, &y);
+    const TPoint now{ToOurs(x), ToOurs(y)};
+    if (!pointerSeen_) {
+        if (!SDL_GetMouseFocus()) return lastPointer_;
+        pointerSeen_ = true;
+        pointerShift_ = {now.x - lastPointer_.x, now.y - lastPointer_.y};
+    }
+    lastPointer_ = {now.x - pointerShift_.x, now.y - pointerShift_.y};
+    return lastPointer_;
 }
 
 // Embedded, the cursor is the owner's: SDL would define ours on every window
