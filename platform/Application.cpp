@@ -61,8 +61,9 @@ TApplication::~TApplication() {
     while (!forms_.empty()) DestroyForm(forms_.back().get());
     // Forms we do not own outlive us: they lose their windows now.
     for (TCustomForm* f : windows_) {
-        if (f->HandleAllocated()) backend_->DestroyWindow(f->BackendWindow());
-        f->Detach();
+        const TWindowId w = f->HandleAllocated() ? f->BackendWindow() : 0;
+        f->Detach();  // out of the window's memory before the window goes
+        if (w) backend_->DestroyWindow(w);
     }
     windows_.clear();
     if (cursorCount_ < 0) backend_->SetCursorVisible(true);

@@ -49,6 +49,7 @@ public:
     void SetCaption(TWindowId id, const std::string& caption) override;
     void Present(TWindowId id, const TBitmap& surface, const TRect& region) override;
     void PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) override;
+    uint32_t* SurfaceMemory(TWindowId id, TSize size, int& stride) override;
     void SetFullscreen(TWindowId id, bool on) override;
     void MinimizeWindow(TWindowId id) override;
 
@@ -78,6 +79,9 @@ private:
         SDL_Window* sdl = nullptr;
         bool popup = false;
         std::vector<SDL_Rect> pending;  // copied into the window surface, not yet shown
+        // The window surface whose pixels hold a form's surface: never asked
+        // for again meanwhile, since SDL may free it when asked.
+        SDL_Surface* lent = nullptr;
     };
 
     Window* Find(TWindowId id) {
@@ -263,7 +267,7 @@ void TSdlBackend::MinimizeWindow(TWindowId id) {
 
 bool TSdlBackend::Copy(Window& w, const TBitmap& surface, const TRect& region) {
     if (!surface.HasPixelMemory()) return false;
-    SDL_Surface* ws = SDL_GetWindowSurface(w.sdl);
+    SDL_Surface* ws = w.lent ? w.lent : SDL_GetWindowSurface(w.sdl);
     if (!ws) return false;
     const TRect r = region.Intersect({0, 0, std::min(surface.Width(), ws->w), std::min(surface.Height(), ws->h)});
     if (r.Empty()) return false;
@@ -271,7 +275,9 @@ bool TSdlBackend::Copy(Window& w, const TBitmap& surface, const TRect& region) {
     if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
     auto* base = static_cast<uint8_t*>(ws->pixels);
     const uint32_t fmt = ws->format->format;
-    if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
+    if (surface.ScanLine(0) == ws->pixels) {
+        // Drawn in place (SurfaceMemory): nothing to copy.
+    } else if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
         // Our pixels are already the window's: a row copy (opaque alpha where
         // the window has an alpha channel).
         const uint32_t alpha = fmt == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0;
@@ -321,6 +327,20 @@ void TSdlBackend::PresentRegions(TWindowId id, const TBitmap& surface, const TRe
     if (!w || !Usable()) return;
     for (int i = 0; i < count; ++i) Copy(*w, surface, regions[i]);
     FlushWindow(*w);  // one frame: all its rectangles in one update
+}
+
+uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
+    Window* w = Find(id);
+    if (!w || !Usable()) return nullptr;
+    w->lent = nullptr;
+    SDL_Surface* ws = SDL_GetWindowSurface(w->sdl);
+    // Only our own pixel format at the asked size, unlocked, will do.
+    if (!ws || ws->format->format != SDL_PIXELFORMAT_RGB888 || ws->w != size.cx || ws->h != size.cy ||
+        ws->pitch % 4 != 0 || SDL_MUSTLOCK(ws))
+        return nullptr;
+    w->lent = ws;
+    stride = ws->pitch / 4;
+    return static_cast<uint32_t*>(ws->pixels);
 }
 
 void TSdlBackend::FlushWindow(Window& w) {
