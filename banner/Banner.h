@@ -12,10 +12,11 @@
 // extents, so very large pictures wrap instead of ending a pass.
 //
 // Each frame is composed off the screen and reaches it whole: straight into
-// the form's surface (itself off the screen until the loop presents it) when
-// the whole rectangle is being drawn, else in a buffer of the banner's own
-// that is then drawn in one copy. The buffer is kept between paints of the
-// same size, so a paint costs about the memory traffic of the frame itself.
+// the form's surface (itself off the screen until the loop presents it)
+// while all of the banner shows, else in a buffer of the banner's own that
+// is then drawn in one copy; the buffer is kept between paints of the same
+// size. A tick in gap mode repaints, and so shows, only where the picture
+// was and where it is now: the rest is background in both frames.
 
 #include <cstdint>
 #include <memory>
