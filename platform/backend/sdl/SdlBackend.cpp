@@ -73,6 +73,7 @@ public:
     void SetCaption(TWindowId id, const std::string& caption) override;
     void Present(TWindowId id, const TBitmap& surface, const TRect& region) override;
     void PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) override;
+    uint32_t* SurfaceMemory(TWindowId id, TSize size, int& stride) override;
     void SetFullscreen(TWindowId id, bool on) override;
     void MinimizeWindow(TWindowId id) override;
 
@@ -105,6 +106,9 @@ private:
         std::vector<SDL_Rect> pending;  // copied into the window surface, not yet shown
         TPixelScaler scaler;            // its viewport: our pixels on the display's
         std::vector<uint32_t> scratch;  // scaled pixels for a surface not in our format
+        // The window surface whose pixels hold a form's surface: never asked
+        // for again meanwhile, since SDL may free it when asked.
+        SDL_Surface* lent = nullptr;
     };
 
     Window* Find(TWindowId id) {
@@ -415,7 +419,7 @@ void TSdlBackend::MinimizeWindow(TWindowId id) {
 
 bool TSdlBackend::Copy(Window& w, const TBitmap& surface, const TRect& region) {
     if (!surface.HasPixelMemory() || (w.foreign && (foreignGone_ || sdl::X11WindowGone()))) return false;
-    SDL_Surface* ws = SDL_GetWindowSurface(w.sdl);
+    SDL_Surface* ws = w.lent ? w.lent : SDL_GetWindowSurface(w.sdl);
     if (!ws) return false;
     if (w.scaler.Viewport().Physical != TSize{ws->w, ws->h}) SetPhysicalSize(w, {ws->w, ws->h});
     const TViewport& view = w.scaler.Viewport();
@@ -427,7 +431,9 @@ bool TSdlBackend::Copy(Window& w, const TBitmap& surface, const TRect& region) {
     if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
     auto* base = static_cast<uint8_t*>(ws->pixels);
     const uint32_t fmt = ws->format->format;
-    if (!oneToOne) {
+    if (surface.ScanLine(0) == ws->pixels) {
+        // Drawn in place (SurfaceMemory): nothing to copy.
+    } else if (!oneToOne) {
         // Scaled: straight into a surface of our format, else through a
         // buffer that SDL converts.
         if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
@@ -490,6 +496,26 @@ void TSdlBackend::PresentRegions(TWindowId id, const TBitmap& surface, const TRe
     if (!w || !Usable()) return;
     for (int i = 0; i < count; ++i) Copy(*w, surface, regions[i]);
     FlushWindow(*w);  // one frame: all its rectangles in one update
+}
+
+uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
+    Window* w = Find(id);
+    if (!w || !Usable()) return nullptr;
+    w->lent = nullptr;
+    // Another program's window can change size under us, and a scaled
+    // viewport draws through the scaler: those keep their own surface.
+    if (w->foreign) return nullptr;
+    SDL_Surface* ws = SDL_GetWindowSurface(w->sdl);
+    if (ws && w->scaler.Viewport().Physical != TSize{ws->w, ws->h}) SetPhysicalSize(*w, {ws->w, ws->h});
+    const TViewport& view = w->scaler.Viewport();
+    if (!(view.Integral() && view.Num == 1)) return nullptr;
+    // Only our own pixel format at the asked size, unlocked, will do.
+    if (!ws || ws->format->format != SDL_PIXELFORMAT_RGB888 || ws->w != size.cx || ws->h != size.cy ||
+        ws->pitch % 4 != 0 || SDL_MUSTLOCK(ws))
+        return nullptr;
+    w->lent = ws;
+    stride = ws->pitch / 4;
+    return static_cast<uint32_t*>(ws->pixels);
 }
 
 void TSdlBackend::FlushWindow(Window& w) {
