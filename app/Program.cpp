@@ -136,11 +136,20 @@ std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args,
                 return fail("--window-id takes an X window id, 0x followed by hexadecimal digits or decimal, not \"" +
                             std::string(id) + "\"");
             o.SceneOnly = true;
-        } else if (StartsWith(s, "--scale=")) {
+        } else if (s == "--scale" || StartsWith(s, "--scale=")) {
+            // Two words as xscreensaver's settings write their options
+            // ("--scale 2"), or one.
+            std::string_view value;
+            if (s == "--scale") {
+                if (i + 1 >= args.size()) return fail("--scale needs a number: --scale 2");
+                value = args[++i];
+            } else {
+                value = s.substr(8);
+            }
             uint64_t n = 0;
-            if (!ParseCount(s.substr(8), kMaxScale, n) || n < kMinScale)
+            if (!ParseCount(value, kMaxScale, n) || n < kMinScale)
                 return fail("--scale takes a whole number from " + std::to_string(kMinScale) + " to " +
-                            std::to_string(kMaxScale) + ", not \"" + std::string(s.substr(8)) + "\"");
+                            std::to_string(kMaxScale) + ", not \"" + std::string(value) + "\"");
             o.Scale = static_cast<int>(n);
             o.SceneOnly = true;
         } else if (s == "--print-xscreensaver-entry") {

@@ -202,7 +202,7 @@ void TBanner::ScrollTick() {
         else
             scrollPosition_ = 0;
     }
-    Repaint();
+    RepaintChanged();
     if (OnScroll) OnScroll(this);
 }
 
@@ -218,6 +218,7 @@ void TBanner::Paint() {
 bool TBanner::BeginFrame() {
     const int w = Width(), h = Height();
     TCanvas& own = Canvas();
+    shown_.valid = false;  // until this frame is drawn whole
     if (!picture_ || !Visible()) {
         own.Pen.Color = Color();
         own.Brush.Color = Color();
@@ -227,11 +228,16 @@ bool TBanner::BeginFrame() {
     if (w <= 0 || h <= 0) return false;
     // The form's surface reaches the screen only when the loop presents it,
     // after the paint: a frame composed straight into it shows as whole as
-    // one composed aside, one copy cheaper. Only when the whole rectangle is
-    // being drawn, and only for the banner itself, whose painters draw
-    // nothing but the frame; a descendant's may rely on the buffer.
-    const TPoint o = own.Origin();
-    const bool direct = typeid(*this) == typeid(TBanner) && own.Target() && own.ClipRect() == Bounds(o.x, o.y, w, h);
+    // one composed aside, one copy cheaper. Only for the banner itself,
+    // whose painters draw nothing but the frame (a descendant's may rely on
+    // the buffer), and only while all of it shows.
+    const TPoint fo = FormOrigin(), o = own.Origin();
+    const bool direct =
+        typeid(*this) == typeid(TBanner) && own.Target() && VisibleRectInForm() == Bounds(fo.x, fo.y, w, h);
+    // Whether the surface holds all of this frame afterwards: the paint
+    // reaches all we asked for, and the rest (of a part we repaint) holds
+    // the frame before, which differs only there.
+    drawsAll_ = direct && own.ClipRect() == (repaintPart_ ? *repaintPart_ : ClientRect()).Offset(o.x, o.y);
     if (direct) {
         frame_ = &own;
     } else {
@@ -287,6 +293,67 @@ void TBanner::EndFrame() {
     fill(0, along, coveredAcross_, horizontal ? h : w);
     if (frame_ == &buffer_.Canvas()) Canvas().Draw(0, 0, buffer_);
     frame_ = nullptr;
+
+    // Remembered for the next tick, which then repaints only what changes.
+    shown_.valid = drawsAll_;
+    if (!drawsAll_) return;
+    const TCanvas& own = Canvas();
+    shown_.surface = own.Target();
+    shown_.origin = own.Origin();
+    shown_.w = w;
+    shown_.h = h;
+    shown_.horizontal = horizontal;
+    shown_.color = Color();
+    shown_.a = shown_.b = 0;
+    for (const Span& s : covered_) {
+        shown_.a = shown_.b > shown_.a ? std::min(shown_.a, s.a) : s.a;
+        shown_.b = std::max(shown_.b, s.b);
+    }
+    shown_.across = shown_.b > shown_.a ? coveredAcross_ : 0;
+}
+
+void TBanner::RepaintChanged() {
+    const int w = Width(), h = Height();
+    const bool horizontal = IsHorizontal(direction_);
+    const TCanvas& own = Canvas();
+    // In gap mode the one copy moves over a plain background: only where
+    // it was and where it is now can differ from the frame on the surface.
+    // No-gap mode moves everything.
+    if (noGap_ || !picture_ || !shown_.valid || typeid(*this) != typeid(TBanner) || shown_.w != w || shown_.h != h ||
+        shown_.horizontal != horizontal || shown_.color != Color() || shown_.surface != own.Target() ||
+        shown_.origin != own.Origin()) {
+        Repaint();
+        return;
+    }
+    // Where the leading copy lies along the axis (the painters draw nowhere
+    // else), clipped to the control.
+    const int c = horizontal ? w : h;
+    const int e = horizontal ? picture_->Width() : picture_->Height();
+    const int p = scrollPosition_;
+    const int origin = direction_ == sdRightToLeft || direction_ == sdBottomToTop ? c - p : p - e;
+    int a = std::max(origin, 0), b = std::min(origin + e, c);
+    int across = std::min(horizontal ? picture_->Height() : picture_->Width(), horizontal ? h : w);
+    if (b <= a || across <= 0) a = b = across = 0;
+    if (shown_.b > shown_.a) {
+        a = b > a ? std::min(a, shown_.a) : shown_.a;
+        b = std::max(b, shown_.b);
+        across = std::max(across, shown_.across);
+    }
+    if (b <= a) return;  // background before and after: the frame stays as it is
+    const TRect part = horizontal ? TRect{a, 0, b, across} : TRect{0, a, across, b};
+    {
+        struct Reset {
+            const TRect*& part;
+            ~Reset() { part = nullptr; }
+        } reset{repaintPart_};
+        repaintPart_ = &part;
+        Repaint(part);
+    }
+    // Had the copy landed outside the part, the frame would be wrong
+    // there: then all of it once more.
+    const bool inside = !shown_.valid || shown_.b <= shown_.a ||
+                        (shown_.a >= a && shown_.b <= b && shown_.across <= across);
+    if (!inside) Repaint();
 }
 
 void TBanner::PaintWithGap() {

@@ -12,10 +12,11 @@
 // extents, so very large pictures wrap instead of ending a pass.
 //
 // Each frame is composed off the screen and reaches it whole: straight into
-// the form's surface (itself off the screen until the loop presents it) when
-// the whole rectangle is being drawn, else in a buffer of the banner's own
-// that is then drawn in one copy. The buffer is kept between paints of the
-// same size, so a paint costs about the memory traffic of the frame itself.
+// the form's surface (itself off the screen until the loop presents it)
+// while all of the banner shows, else in a buffer of the banner's own that
+// is then drawn in one copy; the buffer is kept between paints of the same
+// size. A tick in gap mode repaints, and so shows, only where the picture
+// was and where it is now: the rest is background in both frames.
 
 #include <cstdint>
 #include <memory>
@@ -123,6 +124,9 @@ private:
     void CopyAlong(int srcA, int srcB, int dstA);
     // Fills what no copy covered and puts a buffered frame on the surface.
     void EndFrame();
+    // A tick's repaint: of the part that can differ from the frame the
+    // surface holds, when that frame is known; else of everything.
+    void RepaintChanged();
 
     bool autoEnable_ = true;
     bool enabled_ = false;
@@ -145,6 +149,23 @@ private:
     // Where the frame being painted is composed: the control's canvas or
     // the buffer's.
     TCanvas* frame_ = nullptr;
+    // The part RepaintChanged is repainting (nullptr: everything), and
+    // whether the paint under way leaves all of its frame on the surface.
+    const TRect* repaintPart_ = nullptr;
+    bool drawsAll_ = false;
+    // The last frame left whole on the form's surface, with what its copy
+    // covered along the axis ([a, b), empty when a >= b) and across it
+    // ([0, across)).
+    struct Shown {
+        bool valid = false;
+        const TBitmap* surface = nullptr;
+        TPoint origin{};
+        int w = 0, h = 0;
+        bool horizontal = true;
+        TColor color = 0;
+        int a = 0, b = 0, across = 0;
+    };
+    Shown shown_;
     // Off-screen frame, reused while the banner's size stays the same.
     TBitmap buffer_;
     // What the copies of the current frame covered: intervals along the

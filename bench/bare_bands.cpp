@@ -21,7 +21,15 @@ int main() {
         std::fprintf(stderr, "bare_bands: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Window* win = SDL_CreateWindow("bare", 0, 0, 640, 480, SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Created at the screen's size: without a window manager nobody would
+    // make a smaller window cover the screen, and the server would clip.
+    SDL_Rect screen{};
+    if (SDL_GetDisplayBounds(0, &screen) != 0) {
+        std::fprintf(stderr, "bare_bands: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_Window* win = SDL_CreateWindow("bare", screen.x, screen.y, screen.w, screen.h,
+                                       SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (!win) {
         std::fprintf(stderr, "bare_bands: %s\n", SDL_GetError());
         return 1;

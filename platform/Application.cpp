@@ -61,8 +61,9 @@ TApplication::~TApplication() {
     while (!forms_.empty()) DestroyForm(forms_.back().get());
     // Forms we do not own outlive us: they lose their windows now.
     for (TCustomForm* f : windows_) {
-        if (f->HandleAllocated()) backend_->DestroyWindow(f->BackendWindow());
-        f->Detach();
+        const TWindowId w = f->HandleAllocated() ? f->BackendWindow() : 0;
+        f->Detach();  // out of the window's memory before the window goes
+        if (w) backend_->DestroyWindow(w);
     }
     windows_.clear();
     if (cursorCount_ < 0) backend_->SetCursorVisible(true);
@@ -180,13 +181,16 @@ void TApplication::Run() {
 void TApplication::Terminate() { quitPending_ = true; }
 
 void TApplication::ProcessMessages() {
+    pumped_ = false;
     while (ProcessMessage()) {
     }
+    pumped_ = false;
     FlushPresents();
 }
 
 void TApplication::HandleMessage() {
     if (ProcessMessage()) return;
+    pumped_ = false;
     FlushPresents();
     if (!terminated_) backend_->WaitEvent(NextDeadlineUs());
 }
@@ -214,7 +218,12 @@ bool TApplication::ProcessMessage() {
 }
 
 bool TApplication::TakeMessage(Entry& out) {
-    if (queue_.empty()) PumpBackend();
+    // Once per round of messages: asking the display costs system calls,
+    // and what comes meanwhile is taken before the loop waits.
+    if (queue_.empty() && !pumped_) {
+        PumpBackend();
+        pumped_ = true;
+    }
     if (!queue_.empty()) {
         out = queue_.front();
         queue_.pop_front();

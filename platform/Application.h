@@ -9,9 +9,11 @@
 //
 // The loop: take the next message (posted messages and input first, then a
 // paint of a form that needs one, then a due timer), hand it to OnMessage,
-// dispatch it unless the filter handled it. With nothing to do, show what
-// was drawn and wait in the backend until the next event or timer deadline:
-// an idle program uses no CPU. Activation messages (WM_ACTIVATE,
+// dispatch it unless the filter handled it. The backend is asked for input
+// once per round of messages (input that comes meanwhile waits for the end
+// of the round). With nothing to do, show what was drawn and wait in the
+// backend until the next event or timer deadline: an idle program uses no
+// CPU. Activation messages (WM_ACTIVATE,
 // WM_NCACTIVATE, WM_ACTIVATEAPP) are sent to the window directly, never
 // queued, so OnMessage does not see them.
 //
@@ -179,6 +181,7 @@ private:
     std::vector<Timer> timers_;
     bool terminated_ = false;
     bool quitPending_ = false;  // WM_QUIT comes once the queue is empty
+    bool pumped_ = false;       // the backend was asked for events in this round
     bool displayGone_ = false;
     std::vector<TRect> presentScratch_;
     uint8_t heldButtons_ = 0;

@@ -195,10 +195,13 @@ void TControl::Invalidate() {
     if (f && f->HandleAllocated()) f->InvalidateRect(VisibleRectInForm());
 }
 
-void TControl::Repaint() {
+void TControl::Repaint() { Repaint(ClientRect()); }
+
+void TControl::Repaint(const TRect& part) {
     if (!Showing()) return;
     TCustomForm* f = ParentForm();
-    const TRect r = VisibleRectInForm();
+    const TPoint o = FormOrigin();
+    const TRect r = VisibleRectInForm().Intersect(part.Offset(o.x, o.y));
     if (r.Empty()) return;
     f->PaintRegion(r, opaque_ ? this : nullptr);
 }

@@ -120,6 +120,9 @@ public:
     // surface; the loop shows the rectangle when it next goes idle. Not
     // erased first when opaque.
     void Repaint();
+    // The same for a part of the control (client coordinates): what lies
+    // outside it stays as it is.
+    void Repaint(const TRect& part);
     TCustomForm* ParentForm() const;
 
     // The loop calls this through the form; controls override Paint.

@@ -82,14 +82,26 @@ TCustomForm::~TCustomForm() {
     menus::Cancel(this);
     if (Application) {
         Application->UnregisterForm(this);
+        surface_.UseOwnMemory();
         if (window_) Application->Backend().DestroyWindow(window_);
     }
     window_ = 0;
 }
 
 void TCustomForm::Detach() {
+    surface_.UseOwnMemory();  // the window goes next
     window_ = 0;
     visible_ = false;
+}
+
+void TCustomForm::HoldSurfaceInWindow(bool again) {
+    if (!window_ || !Application) return;
+    if (surface_.BorrowsMemory() && !again) return;
+    // Asking may free the memory held so far: out of it first.
+    surface_.UseOwnMemory();
+    int stride = 0;
+    if (uint32_t* m = Application->Backend().SurfaceMemory(window_, {surface_.Width(), surface_.Height()}, stride))
+        surface_.UseMemory(m, stride);
 }
 
 void TCustomForm::SetCaption(const std::string& c) {
@@ -107,16 +119,25 @@ void TCustomForm::SetBounds(int left, int top, int width, int height) {
     height_ = height;
     surface_.SetSize(width_, height_ + clientTop_);
     if (window_ && Application) Application->Backend().SetWindowBounds(window_, WindowBounds());
+    HoldSurfaceInWindow(false);
     InvalidateAll();
     BoundsChanged();
 }
 
 void TCustomForm::WindowResized(int w, int h) {
     h -= clientTop_;  // the window holds the menu bar too
-    if (w == width_ && h == height_) return;
+    if (w == width_ && h == height_) {
+        // The driver may have new memory for the window now; frames shown
+        // from the old meanwhile may not have reached the screen.
+        const bool held = surface_.BorrowsMemory();
+        HoldSurfaceInWindow(true);
+        if (held) InvalidateAll();
+        return;
+    }
     width_ = std::max(w, 0);
     height_ = std::max(h, 0);
     surface_.SetSize(width_, height_ + clientTop_);
+    HoldSurfaceInWindow(true);
     InvalidateAll();
     BoundsChanged();
 }
@@ -128,6 +149,7 @@ void TCustomForm::SetMenu(TMainMenu* m) {
     clientTop_ = m ? menus::kBarHeight : 0;
     surface_.SetSize(width_, height_ + clientTop_);
     if (window_ && Application) Application->Backend().SetWindowBounds(window_, WindowBounds());
+    HoldSurfaceInWindow(false);
     InvalidateAll();
 }
 
@@ -169,6 +191,7 @@ void TCustomForm::CreateWindowNow() {
     p.Fullscreen = windowState_ == wsMaximized && borderStyle_ == bsNone;
     window_ = Application->Backend().CreateWindow(p);
     if (!window_) throw Exception("Cannot create a window");
+    HoldSurfaceInWindow(false);
 }
 
 void TCustomForm::ShowingChanged(bool show) {
@@ -207,6 +230,7 @@ void TCustomForm::DoCreate() { CallSafely(OnCreate); }
 
 void TCustomForm::DestroyHandle() {
     if (visible_) ShowingChanged(false);
+    surface_.UseOwnMemory();
     if (window_ && Application) Application->Backend().DestroyWindow(window_);
     window_ = 0;
 }

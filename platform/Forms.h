@@ -3,7 +3,10 @@
 //
 // A form holds one 32-bit surface the size of its client area; it and its
 // controls paint into it (background in Color, then the controls in the
-// order they were given their parent) and the backend shows it. Left and
+// order they were given their parent) and the backend shows it. Where the
+// driver offers the memory it shows the window from, the surface lives
+// there and presenting it copies nothing; it still reaches the screen only
+// when presented. Left and
 // Top are the client area's screen position, Width and Height its size; the
 // window manager draws any frame outside it.
 //
@@ -166,6 +169,10 @@ private:
     };
     void ShowingChanged(bool show);
     void CreateWindowNow();
+    // Keeps the surface in the memory the driver shows the window from, when
+    // it offers some, so that presenting copies nothing; again: ask anew
+    // even when already there (the window's memory may have changed).
+    void HoldSurfaceInWindow(bool again);
     TRect ScreenBounds() const { return BoundsRect(); }
     // The window on the screen: the client area with the menu bar above it.
     TRect WindowBounds() const { return {left_, top_ - clientTop_, left_ + width_, top_ + height_}; }

@@ -30,33 +30,37 @@ TBitmap& TBitmap::operator=(const TBitmap& other) {
     if (this != &other) Assign(&other);
     return *this;
 }
-TBitmap::TBitmap(TBitmap&& o) noexcept
-    : width_(o.width_), height_(o.height_), stride_(o.stride_), rows_(std::move(o.rows_)) {
-    o.width_ = o.height_ = o.stride_ = 0;
-    o.rows_.clear();
-}
+TBitmap::TBitmap(TBitmap&& o) noexcept { *this = std::move(o); }
 TBitmap& TBitmap::operator=(TBitmap&& o) noexcept {
     if (this != &o) {
         width_ = o.width_;
         height_ = o.height_;
         stride_ = o.stride_;
         rows_ = std::move(o.rows_);
+        borrowed_ = o.borrowed_;
+        pixels_ = borrowed_ ? o.pixels_ : OwnPixels();
         o.width_ = o.height_ = o.stride_ = 0;
         o.rows_.clear();
+        o.pixels_ = nullptr;
+        o.borrowed_ = false;
     }
     return *this;
 }
 TBitmap::~TBitmap() = default;
 
+uint32_t* TBitmap::OwnPixels() { return rows_.empty() ? nullptr : rows_.data(); }
+
 void TBitmap::SetSize(int w, int h) {
     if (w < 0 || h < 0) throw Exception("Invalid picture size");
     if (w == width_ && h == height_) return;
+    UseOwnMemory();
     if (w == 0 || h == 0) {
         // Nothing to hold: give the memory back, keep the other dimension.
         width_ = w;
         height_ = h;
         stride_ = 0;
         std::vector<uint32_t>().swap(rows_);
+        pixels_ = nullptr;
         return;
     }
     if (w > stride_ || rows_.empty()) {
@@ -80,29 +84,55 @@ void TBitmap::SetSize(int w, int h) {
         if (h > height_)
             std::fill(rows_.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(stride_) * height_), rows_.end(), 0u);
     }
+    pixels_ = OwnPixels();
     width_ = w;
     height_ = h;
 }
 
 void TBitmap::Assign(const TBitmap* source) {
     if (source == this) return;
+    borrowed_ = false;  // the new pixels go into memory of our own
     if (!source || source->Empty()) {
         width_ = source ? source->width_ : 0;
         height_ = source ? source->height_ : 0;
         stride_ = 0;
         std::vector<uint32_t>().swap(rows_);
+        pixels_ = nullptr;
         return;
     }
     width_ = source->width_;
     height_ = source->height_;
     stride_ = width_;
     rows_.resize(static_cast<size_t>(width_) * height_);
+    pixels_ = OwnPixels();
     if (source->stride_ == width_) {
-        std::memcpy(rows_.data(), source->rows_.data(), rows_.size() * 4);
+        std::memcpy(pixels_, source->pixels_, rows_.size() * 4);
     } else {
         for (int y = 0; y < height_; ++y)
             std::memcpy(ScanLine(y), source->ScanLine(y), static_cast<size_t>(width_) * 4);
     }
+}
+
+void TBitmap::UseMemory(uint32_t* memory, int stride) {
+    if (!memory || Empty() || stride < width_) return;
+    if (memory != pixels_)
+        for (int y = 0; y < height_; ++y)
+            std::memcpy(memory + static_cast<size_t>(y) * stride, ScanLine(y), static_cast<size_t>(width_) * 4);
+    std::vector<uint32_t>().swap(rows_);
+    pixels_ = memory;
+    stride_ = stride;
+    borrowed_ = true;
+}
+
+void TBitmap::UseOwnMemory() {
+    if (!borrowed_) return;
+    std::vector<uint32_t> own(static_cast<size_t>(width_) * height_);
+    for (int y = 0; y < height_; ++y)
+        std::memcpy(&own[static_cast<size_t>(y) * width_], ScanLine(y), static_cast<size_t>(width_) * 4);
+    rows_.swap(own);
+    stride_ = width_;
+    pixels_ = OwnPixels();
+    borrowed_ = false;
 }
 
 void TBitmap::FillRect(const TRect& r, TColor c) {

@@ -103,12 +103,21 @@ public:
     // Deep copy; copying from no picture (nullptr) empties this one.
     void Assign(const TBitmap* source);
 
-    TColor Pixel(int x, int y) const { return rows_[static_cast<size_t>(y) * stride_ + x]; }
-    void SetPixel(int x, int y, TColor c) { rows_[static_cast<size_t>(y) * stride_ + x] = c; }
-    uint32_t* ScanLine(int y) { return rows_.data() + static_cast<size_t>(y) * stride_; }
-    const uint32_t* ScanLine(int y) const { return rows_.data() + static_cast<size_t>(y) * stride_; }
+    TColor Pixel(int x, int y) const { return pixels_[static_cast<size_t>(y) * stride_ + x]; }
+    void SetPixel(int x, int y, TColor c) { pixels_[static_cast<size_t>(y) * stride_ + x] = c; }
+    uint32_t* ScanLine(int y) { return pixels_ + static_cast<size_t>(y) * stride_; }
+    const uint32_t* ScanLine(int y) const { return pixels_ + static_cast<size_t>(y) * stride_; }
     int Stride() const { return stride_; }  // pixels from one row to the next
-    bool HasPixelMemory() const { return !rows_.empty(); }
+    bool HasPixelMemory() const { return pixels_ != nullptr; }
+
+    // Holds the pixels in memory that someone else owns (a window's own
+    // surface, which the driver shows without copying): Height rows of at
+    // least Width pixels, stride pixels apart. The pixels move there; the
+    // owner must keep it until UseOwnMemory, which moves them back. A size
+    // change or a copy assigned to the picture moves them back first.
+    void UseMemory(uint32_t* memory, int stride);
+    void UseOwnMemory();
+    bool BorrowsMemory() const { return borrowed_; }
 
     // Opaque fill, clipped to the picture.
     void FillRect(const TRect& r, TColor c);
@@ -124,6 +133,9 @@ public:
 private:
     int width_ = 0, height_ = 0, stride_ = 0;
     std::vector<uint32_t> rows_;
+    uint32_t* pixels_ = nullptr;  // rows_'s memory, or the borrowed memory
+    bool borrowed_ = false;
+    uint32_t* OwnPixels();
     std::unique_ptr<TCanvas> canvas_;
 };
 

@@ -6,6 +6,8 @@ pkgs=(build-essential cmake pkg-config git
       libfreetype-dev libfontconfig-dev fontconfig libpng-dev libsdl2-dev libx11-dev libxfixes-dev
       fonts-liberation fonts-dejavu-core
       xvfb xdotool x11-utils x11-apps x11-xkb-utils imagemagick xdg-utils clang
+      libxml2-utils desktop-file-utils  # zemtor.xml and the desktop entry checked after installing
+      weston                            # the scene on Wayland, end to end
       libclang-rt-14-dev)  # libFuzzer and the sanitizer runtimes for clang (fuzz/)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -128,16 +129,19 @@ protected:
         return ::testing::AssertionFailure() << "position stuck at " << b->ScrollPosition() << ", wanted " << p;
     }
 
-    // Compares the banner's rectangle on screen (what of it lies on the form)
-    // with what the frame should be.
-    ::testing::AssertionResult FrameIs(const TBanner* b, const TBitmap& pic) {
+    // Compares the banner's rectangle on screen (what of it lies on the form,
+    // and not under `above`, in form coordinates) with what the frame should
+    // be.
+    ::testing::AssertionResult FrameIs(const TBanner* b, const TBitmap& pic, const TRect& above = {}) {
         ui.App().FlushPresents();
         const TBitmap& screen = ui.Backend().Screen();
         const int w = b->Width(), h = b->Height(), p = b->ScrollPosition();
         const int shownW = std::min(w, form->Width() - b->Left()), shownH = std::min(h, form->Height() - b->Top());
         for (int y = 0; y < shownH; ++y)
             for (int x = 0; x < shownW; ++x) {
-                const TColor want = ExpectedPixel(pic, w, h, b->ScrollDirection(), b->NoGap(), p, x, y);
+                if (above.Contains({b->Left() + x, b->Top() + y})) continue;
+                TColor want = ExpectedPixel(pic, w, h, b->ScrollDirection(), b->NoGap(), p, x, y);
+                if (want == kBg) want = b->Color();
                 const TColor got = screen.Pixel(b->Left() + x, b->Top() + y);
                 if (got != want)
                     return ::testing::AssertionFailure()
@@ -490,6 +494,71 @@ TEST_F(BannerTest, FramesMatchThePlacementOfTheCopies) {
                     }
                     form->Release(b);
                 }
+    }
+}
+
+// A tick in gap mode repaints, and so shows, only where the picture was and
+// where it is: on a wide banner that is a small part of it.
+TEST_F(BannerTest, AGapModeTickShowsOnlyWhereThePictureWasAndIs) {
+    const TBitmap pic = Numbered(40, 30);
+    TBanner* b = Place(600, 50, 10, 20);
+    b->SetBitmap(pic);
+    ASSERT_TRUE(MoveTo(b, 100));
+    ui.App().FlushPresents();
+    const uint64_t before = ui.Backend().PresentedPixels();
+    TickBy(b, 3);
+    ui.App().FlushPresents();
+    EXPECT_EQ(ui.Backend().PresentedPixels() - before, uint64_t{43 * 30}) << "the copy's old and new place";
+    ASSERT_TRUE(FrameIs(b, pic));
+    // Between passes nothing moves on the background: nothing to show.
+    ASSERT_TRUE(MoveTo(b, 640));
+    ui.App().FlushPresents();
+    const uint64_t idle = ui.Backend().PresentedPixels();
+    TickBy(b, 2);
+    ui.App().FlushPresents();
+    EXPECT_EQ(ui.Backend().PresentedPixels(), idle);
+    EXPECT_TRUE(BackgroundOnly(b));
+}
+
+// Whatever happens between two ticks (new pictures, colours, directions,
+// modes, parts of the form painted again, a control shown over the banner),
+// the frame after the next tick is the whole frame the state calls for.
+TEST_F(BannerTest, EveryTickShowsTheWholeFrameWhateverChangedBefore) {
+    std::mt19937 rng(20240611);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    TBanner* b = Place(300, 60, 40, 30);
+    auto* cover = form->Make<TBanner>();  // over part of it, shown now and then
+    cover->SetParent(form);
+    cover->SetBounds(200, 50, 60, 20);
+    cover->SetColor(clRed);
+    cover->SetParentColor(false);
+    cover->SetVisible(false);
+    TBitmap pic = Numbered(120, 50);
+    b->SetBitmap(pic);
+    const TScrollDirection dirs[] = {sdRightToLeft, sdLeftToRight, sdTopToBottom, sdBottomToTop};
+    for (int step = 0; step < 600; ++step) {
+        for (int changes = pick(0, 3); changes > 0; --changes) {
+            switch (pick(0, 5)) {
+                case 0:
+                    pic = Numbered(pick(0, 400), pick(1, 80));  // 0 high would not switch on
+                    b->SetBitmap(pic);
+                    break;
+                case 1: b->SetColor(pick(0, 1) ? kBg : clOlive); break;
+                case 2: b->SetScrollDirection(dirs[pick(0, 3)]); break;
+                case 3: b->SetNoGap(pick(0, 3) == 0); break;
+                case 4:
+                    form->InvalidateRect(Bounds(pick(0, 400), pick(0, 120), pick(1, 200), pick(1, 60)));
+                    ui.Process();
+                    break;
+                default: cover->SetVisible(!cover->Visible()); break;
+            }
+        }
+        ASSERT_TRUE(b->Enabled());  // an empty picture does not switch it off
+        TickBy(b, pick(0, 3) == 0 ? pick(0, 700) : pick(1, 6));
+        ASSERT_TRUE(FrameIs(b, pic, cover->Visible() ? cover->BoundsRect() : TRect{})) << "step " << step;
+        if (cover->Visible()) {
+            ASSERT_TRUE(ui.RectIs(cover->BoundsRect(), clRed)) << "step " << step;
+        }
     }
 }
 

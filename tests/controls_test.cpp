@@ -530,6 +530,55 @@ TEST(Form, MaximisedBorderlessCoversTheScreenFromItsTopLeft) {
     EXPECT_EQ(f->BoundsRect(), (TRect{191, 99, 666, 466}));
 }
 
+// Where the driver offers the window's memory the form's surface lives
+// there, across resizes, maximising and the window being made again; the
+// screen shows the same either way, and nothing is left in memory the
+// driver has taken back (which the sanitizer build would catch).
+TEST(Form, TheSurfaceLivesInTheWindowsMemoryAndShowsTheSameAsItsOwn) {
+    std::vector<TBitmap> screens[2];
+    for (bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "memory offered" : "own memory");
+        HeadlessApp ui({640, 480});
+        ui.Backend().SetOffersMemory(offered);
+        TForm* f = ui.App().CreateForm<TForm>();
+        f->SetBorderStyle(bsNone);
+        f->SetBounds(10, 20, 200, 100);
+        f->SetColor(clNavy);
+        Put<TPatch>(f, "Patch", {30, 10, 150, 60}, clRed);
+        auto shot = [&](const char* step) {
+            SCOPED_TRACE(step);
+            ui.Process();
+            EXPECT_EQ(f->Surface().BorrowsMemory(), offered && f->HandleAllocated());
+            screens[offered].push_back(ui.Backend().Screen());
+        };
+        ui.Show(f);
+        shot("shown");
+        f->SetBounds(40, 30, 300, 200);
+        shot("resized");
+        f->SetBounds(50, 30, 300, 200);
+        shot("moved");
+        TBackendEvent resized;
+        resized.kind = TBackendEvent::Resized;
+        resized.window = f->BackendWindow();
+        resized.X = 300, resized.Y = 200;
+        ui.Backend().Inject(resized);
+        shot("told its own size again");
+        f->SetWindowState(wsMaximized);
+        shot("maximised");
+        f->SetWindowState(wsNormal);
+        shot("restored");
+        f->DestroyHandle();
+        shot("window gone");
+        ui.Show(f);
+        shot("shown again");
+    }
+    ASSERT_EQ(screens[0].size(), screens[1].size());
+    for (size_t i = 0; i < screens[0].size(); ++i)
+        EXPECT_TRUE(screens[0][i].SamePixels(screens[1][i])) << "step " << i;
+    EXPECT_EQ(screens[1][0].Pixel(10 + 30, 20 + 10), clRed);
+    EXPECT_EQ(screens[1][0].Pixel(10 + 2, 20 + 2), clNavy);
+}
+
 TEST(Form, SystemCommandsGoToTheFormsHandler) {
     HeadlessApp ui;
     auto* saver = ui.App().CreateForm<TSaver>();

@@ -1,6 +1,10 @@
 // Pictures, canvases and string lists: the plain data of the component layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 #include "platform/Core.h"
 #include "platform/Graphics.h"
 #include "platform/Strings.h"
@@ -85,6 +89,81 @@ TEST(Bitmap, AssignIsDeepAndNullEmpties) {
     b.Assign(nullptr);
     EXPECT_EQ(b.Width(), 0);
     EXPECT_EQ(b.Height(), 0);
+}
+
+// A window's memory lent to a picture: rows longer than the picture, the
+// pixels living there until they move back; nothing touches the memory
+// after that.
+TEST(Bitmap, BorrowedMemoryHoldsThePixelsUntilTheyMoveBack) {
+    const TBitmap want = Numbered(5, 4);
+    static constexpr int kStride = 8;
+    static constexpr uint32_t kUntouched = 0xDEADBEEF;
+    auto fresh = [] { return std::vector<uint32_t>(kStride * 4, kUntouched); };
+    auto untouched = [](const std::vector<uint32_t>& m) {
+        return std::all_of(m.begin(), m.end(), [](uint32_t v) { return v == kUntouched; });
+    };
+
+    std::vector<uint32_t> memory = fresh();
+    TBitmap b = want;
+    b.UseMemory(memory.data(), kStride);
+    ASSERT_TRUE(b.BorrowsMemory());
+    EXPECT_EQ(b.Stride(), kStride);
+    EXPECT_TRUE(b.SamePixels(want));
+    EXPECT_EQ(memory[kStride * 2 + 3], want.Pixel(3, 2)) << "the pixels moved there";
+    EXPECT_EQ(memory[kStride * 2 + 6], kUntouched) << "past the row nothing is written";
+    b.FillRect({1, 1, 2, 2}, clRed);
+    EXPECT_EQ(memory[kStride + 1], clRed) << "drawing goes there";
+
+    b.UseOwnMemory();
+    EXPECT_FALSE(b.BorrowsMemory());
+    EXPECT_EQ(b.Pixel(1, 1), clRed);
+    std::fill(memory.begin(), memory.end(), kUntouched);
+    b.FillRect({0, 0, 5, 4}, clBlue);
+    EXPECT_TRUE(untouched(memory));
+
+    // A size change, a picture assigned and a move away all leave it too.
+    struct Case {
+        const char* name;
+        std::function<void(TBitmap&)> act;
+    };
+    const std::vector<Case> leaving = {
+        {"resize", [](TBitmap& p) { p.SetSize(7, 5); }},
+        {"assign", [&](TBitmap& p) { p = want; }},
+        {"move away", [](TBitmap& p) { TBitmap other = std::move(p); }},
+    };
+    for (const Case& c : leaving) {
+        SCOPED_TRACE(c.name);
+        memory = fresh();
+        TBitmap p = want;
+        p.UseMemory(memory.data(), kStride);
+        c.act(p);
+        EXPECT_FALSE(p.BorrowsMemory());
+        std::fill(memory.begin(), memory.end(), kUntouched);
+        if (!p.Empty()) {
+            EXPECT_EQ(p.Pixel(4, 3), want.Pixel(4, 3));
+            p.FillRect({0, 0, p.Width(), p.Height()}, clBlue);
+        }
+        EXPECT_TRUE(untouched(memory));
+    }
+
+    // A copy owns its pixels; a moved-to picture keeps the borrowed ones.
+    memory = fresh();
+    TBitmap lender = want;
+    lender.UseMemory(memory.data(), kStride);
+    TBitmap copy = lender;
+    EXPECT_FALSE(copy.BorrowsMemory());
+    EXPECT_TRUE(copy.SamePixels(want));
+    TBitmap moved = std::move(lender);
+    EXPECT_TRUE(moved.BorrowsMemory());
+    EXPECT_EQ(moved.ScanLine(0), memory.data());
+
+    // Rows too short for the picture, or nothing to hold: refused.
+    TBitmap narrow = want;
+    narrow.UseMemory(memory.data(), 4);
+    EXPECT_FALSE(narrow.BorrowsMemory());
+    TBitmap empty;
+    empty.UseMemory(memory.data(), kStride);
+    EXPECT_FALSE(empty.BorrowsMemory());
 }
 
 TEST(Canvas, OriginAndClip) {

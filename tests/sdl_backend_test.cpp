@@ -872,12 +872,14 @@ TEST_F(SdlBackendTest, AFormMaximisedAtActivationCoversTheScreen) {
         if (m.message == WM_KEYDOWN) form->Close(), handled = true;
     };
     TBitmap shot;
+    bool inWindowMemory = false;
     int phase = 0;
     auto* script = form->Make<TTimer>();
     script->SetInterval(200);
     script->SetOnTimer([&](TObject*) {
         if (phase++ == 0) {
             shot = Screen({0, 0, 1024, 768});
+            inWindowMemory = form->Surface().BorrowsMemory();
             Xdo("key Escape");
         } else if (phase > 30) {
             form->Close();  // the key never came
@@ -891,4 +893,6 @@ TEST_F(SdlBackendTest, AFormMaximisedAtActivationCoversTheScreen) {
     TBitmap expect(1024, 768);
     expect.FillRect({0, 0, 1024, 768}, 0x204060);
     EXPECT_EQ(Diff(shot, expect), "");
+    // Drawn where the driver shows it from: presenting copies nothing.
+    EXPECT_TRUE(inWindowMemory);
 }

@@ -82,6 +82,14 @@ public:
     virtual void PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) {
         for (int i = 0; i < count; ++i) Present(id, surface, regions[i]);
     }
+    // Memory the driver shows the window from, offered to hold the form's
+    // surface so that presenting it copies nothing: size.cx by size.cy
+    // pixels of 0x00RRGGBB, stride pixels from row to row, that reach the
+    // screen only through Present. nullptr when the driver has no such
+    // memory of that size. It stays valid until the next call for the same
+    // window or the window's destruction; its holder moves out before
+    // either.
+    virtual uint32_t* SurfaceMemory(TWindowId, TSize /*size*/, int& /*stride*/) { return nullptr; }
     // A borderless window covering the primary screen (wsMaximized), or back.
     virtual void SetFullscreen(TWindowId, bool) {}
     virtual void MinimizeWindow(TWindowId) {}

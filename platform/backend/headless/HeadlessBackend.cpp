@@ -161,6 +161,19 @@ void THeadlessBackend::Present(TWindowId id, const TBitmap& surface, const TRect
     }
 }
 
+uint32_t* THeadlessBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
+    Window* w = Find(id);
+    if (!w) return nullptr;
+    // What was offered before is gone, as a display's window surface is.
+    std::vector<uint32_t>().swap(w->memory);
+    if (!offersMemory_ || size.cx <= 0 || size.cy <= 0 || size.cx != w->bounds.Width() ||
+        size.cy != w->bounds.Height())
+        return nullptr;
+    stride = size.cx + kMemorySlack;
+    w->memory.assign(static_cast<size_t>(stride) * static_cast<size_t>(size.cy), 0u);
+    return w->memory.data();
+}
+
 // ---------------------------------------------------------------- events and time
 
 bool THeadlessBackend::PollEvent(TBackendEvent& out) {

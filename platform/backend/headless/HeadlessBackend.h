@@ -14,6 +14,10 @@
 // coordinates go to the window under the pointer, or to the window where a
 // button was pressed while one is held; keys go to the focused window. A
 // window that is shown takes the focus, unless it is a pop-up.
+//
+// Like a display's driver, it offers each window memory for the form's
+// surface (SurfaceMemory), with rows longer than the window is wide; asking
+// again or destroying the window frees what was offered before.
 
 #include <cstdint>
 #include <deque>
@@ -38,6 +42,7 @@ public:
     void SetWindowBounds(TWindowId id, const TRect& screenBounds) override;
     void SetCaption(TWindowId id, const std::string& caption) override;
     void Present(TWindowId id, const TBitmap& surface, const TRect& region) override;
+    uint32_t* SurfaceMemory(TWindowId id, TSize size, int& stride) override;
     void SetFullscreen(TWindowId id, bool on) override;
     void MinimizeWindow(TWindowId id) override;
     bool PollEvent(TBackendEvent& out) override;
@@ -50,6 +55,10 @@ public:
     bool OpenWithDesktop(const std::string& path) override;
     void Beep() override { ++beeps_; }
     void StartScreenSaver() override { ++screenSaverRequests_; }
+
+    // Off: no window memory is offered, forms keep their own.
+    void SetOffersMemory(bool on) { offersMemory_ = on; }
+    static constexpr int kMemorySlack = 3;  // pixels past each row of offered memory
 
     // ---- the clock
     void SetNowUs(uint64_t us) { now_ = us; }
@@ -89,6 +98,7 @@ public:
         TWindowParams params;
         TRect bounds;  // the client area on the screen
         bool visible = false, fullscreen = false, minimized = false;
+        std::vector<uint32_t> memory;  // offered for the form's surface
     };
     const Window* FindWindow(TWindowId id) const;
     // Visible windows, bottom first.
@@ -138,6 +148,7 @@ private:
     bool openResult_ = true;
     int beeps_ = 0, screenSaverRequests_ = 0;
     uint64_t presentCalls_ = 0, presentedPixels_ = 0;
+    bool offersMemory_ = true;
 };
 
 }  // namespace zemtor

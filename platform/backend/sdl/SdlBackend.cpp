@@ -73,6 +73,7 @@ public:
     void SetCaption(TWindowId id, const std::string& caption) override;
     void Present(TWindowId id, const TBitmap& surface, const TRect& region) override;
     void PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) override;
+    uint32_t* SurfaceMemory(TWindowId id, TSize size, int& stride) override;
     void SetFullscreen(TWindowId id, bool on) override;
     void MinimizeWindow(TWindowId id) override;
 
@@ -105,6 +106,9 @@ private:
         std::vector<SDL_Rect> pending;  // copied into the window surface, not yet shown
         TPixelScaler scaler;            // its viewport: our pixels on the display's
         std::vector<uint32_t> scratch;  // scaled pixels for a surface not in our format
+        // The window surface whose pixels hold a form's surface: never asked
+        // for again meanwhile, since SDL may free it when asked.
+        SDL_Surface* lent = nullptr;
     };
 
     Window* Find(TWindowId id) {
@@ -163,6 +167,9 @@ private:
     // Modifiers as of the last key event taken: SDL's own state is already
     // that of the last event queued, which may come after a click.
     uint16_t mods_ = 0;
+    // Where the pointer is, where the display cannot be asked (CursorPos).
+    bool pointerSeen_ = false;
+    TPoint lastPointer_{}, pointerShift_{};
     SDL_Cursor* cursors_[3] = {nullptr, nullptr, nullptr};
     std::vector<pid_t> children_;
 };
@@ -199,9 +206,6 @@ bool TSdlBackend::Init(std::string* whyNot) {
     // and leave SIGHUP ending the process with a signal.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     InstallSignalHandlers();
-    // The window-surface path: no GL rasteriser, only the changed rectangles
-    // go to the server.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // A screensaver's own dialog must not keep the system's screensaver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Closing is the application's decision (the main window's close ends it).
@@ -220,6 +224,13 @@ bool TSdlBackend::Init(std::string* whyNot) {
         return false;
     }
     sdlUp_ = true;
+    // On X11 the window-surface path: no GL rasteriser, only the changed
+    // rectangles go to the server. SDL 2.26 has no such path on Wayland: a
+    // window surface without acceleration is never shown there, so SDL
+    // keeps its own choice. Read when a window's surface is made, so in
+    // time here.
+    if (std::strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_EnableScreenSaver();
     wakeEvent_ = SDL_RegisterEvents(1);
     if (options_.Embed) return InitForeign(whyNot);
@@ -419,7 +430,7 @@ void TSdlBackend::MinimizeWindow(TWindowId id) {
 
 bool TSdlBackend::Copy(Window& w, const TBitmap& surface, const TRect& region) {
     if (!surface.HasPixelMemory() || (w.foreign && (foreignGone_ || sdl::X11WindowGone()))) return false;
-    SDL_Surface* ws = SDL_GetWindowSurface(w.sdl);
+    SDL_Surface* ws = w.lent ? w.lent : SDL_GetWindowSurface(w.sdl);
     if (!ws) return false;
     if (w.scaler.Viewport().Physical != TSize{ws->w, ws->h}) SetPhysicalSize(w, {ws->w, ws->h});
     const TViewport& view = w.scaler.Viewport();
@@ -431,7 +442,9 @@ bool TSdlBackend::Copy(Window& w, const TBitmap& surface, const TRect& region) {
     if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
     auto* base = static_cast<uint8_t*>(ws->pixels);
     const uint32_t fmt = ws->format->format;
-    if (!oneToOne) {
+    if (surface.ScanLine(0) == ws->pixels) {
+        // Drawn in place (SurfaceMemory): nothing to copy.
+    } else if (!oneToOne) {
         // Scaled: straight into a surface of our format, else through a
         // buffer that SDL converts.
         if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
@@ -494,6 +507,26 @@ void TSdlBackend::PresentRegions(TWindowId id, const TBitmap& surface, const TRe
     if (!w || !Usable()) return;
     for (int i = 0; i < count; ++i) Copy(*w, surface, regions[i]);
     FlushWindow(*w);  // one frame: all its rectangles in one update
+}
+
+uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
+    Window* w = Find(id);
+    if (!w || !Usable()) return nullptr;
+    w->lent = nullptr;
+    // Another program's window can change size under us, and a scaled
+    // viewport draws through the scaler: those keep their own surface.
+    if (w->foreign) return nullptr;
+    SDL_Surface* ws = SDL_GetWindowSurface(w->sdl);
+    if (ws && w->scaler.Viewport().Physical != TSize{ws->w, ws->h}) SetPhysicalSize(*w, {ws->w, ws->h});
+    const TViewport& view = w->scaler.Viewport();
+    if (!(view.Integral() && view.Num == 1)) return nullptr;
+    // Only our own pixel format at the asked size, unlocked, will do.
+    if (!ws || ws->format->format != SDL_PIXELFORMAT_RGB888 || ws->w != size.cx || ws->h != size.cy ||
+        ws->pitch % 4 != 0 || SDL_MUSTLOCK(ws))
+        return nullptr;
+    w->lent = ws;
+    stride = ws->pitch / 4;
+    return static_cast<uint32_t*>(ws->pixels);
 }
 
 void TSdlBackend::FlushWindow(Window& w) {
@@ -611,6 +644,12 @@ void TSdlBackend::Translate(const SDL_Event& e) {
                 case SDL_WINDOWEVENT_EXPOSED:
                     ev.kind = TBackendEvent::Exposed;  // the loop repaints and presents it whole
                     break;
+                case SDL_WINDOWEVENT_ENTER:
+                    // Where the display cannot be asked, positions count
+                    // from the window's corner, wherever the window is now:
+                    // the pointer entering starts anew (see CursorPos).
+                    pointerSeen_ = false;
+                    return;
                 case SDL_WINDOWEVENT_SIZE_CHANGED: {
                     ev.kind = TBackendEvent::Resized;
                     Window* w = Find(ev.window);
@@ -752,8 +791,22 @@ TPoint TSdlBackend::CursorPos() {
     bool asked = foreign_ && sdl::X11PointerPosition(foreign_, x, y);
     for (auto it = windows_.begin(); !asked && it != windows_.end(); ++it)
         asked = sdl::X11PointerPosition(it->second.sdl, x, y);
-    if (!asked) SDL_GetGlobalMouseState(&x, &y);
-    return {ToOurs(x), ToOurs(y)};
+    if (asked) return {ToOurs(x), ToOurs(y)};
+    // Wayland tells where the pointer is only while it is over one of our
+    // windows, from that window's corner, and a full-screen window is shown
+    // before the pointer is told to be over it. Until then the answer is the
+    // last one given; the first position told after the pointer comes into
+    // a window continues from it, so that coming into view, or the window
+    // taking the whole screen under it, is no movement of its own.
+    SDL_GetGlobalMouseState(&x, &y);
+    const TPoint now{ToOurs(x), ToOurs(y)};
+    if (!pointerSeen_) {
+        if (!SDL_GetMouseFocus()) return lastPointer_;
+        pointerSeen_ = true;
+        pointerShift_ = {now.x - lastPointer_.x, now.y - lastPointer_.y};
+    }
+    lastPointer_ = {now.x - pointerShift_.x, now.y - pointerShift_.y};
+    return lastPointer_;
 }
 
 // Embedded, the cursor is the owner's: SDL would define ours on every window

@@ -1,0 +1,306 @@
+// The program's options for a Linux desktop: as an xscreensaver hack
+// (--root, --window-id), with a scale, the line for ~/.xscreensaver, and
+// every command line that zemtor.xml lets xscreensaver's settings make.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "SettingsFixture.h"
+#include "app/Program.h"
+#include "app/Startup.h"
+#include "platform/Png.h"
+
+using namespace zemtor;
+using zemtor::testing::ReadFileBytes;
+using zemtor::testing::WriteFileBytes;
+
+namespace {
+
+struct Outcome {
+    int code;
+    std::string out, err;
+};
+
+Outcome RunZemtor(std::vector<std::string> args) {
+    args.insert(args.begin(), "zemtor");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    std::ostringstream err;
+    ::testing::internal::CaptureStdout();
+    const int code = RunProgram(static_cast<int>(args.size()), argv.data(), err);
+    return {code, ::testing::internal::GetCapturedStdout(), err.str()};
+}
+
+std::vector<std::string> Words(const std::string& s) {
+    std::istringstream in(s);
+    std::vector<std::string> w;
+    for (std::string x; in >> x;) w.push_back(x);
+    return w;
+}
+
+// Sets or unsets an environment variable for one scope.
+class TEnv {
+public:
+    TEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~TEnv() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class ProgramTest : public zemtor::testing::SettingsDirTest {};
+
+}  // namespace
+
+TEST(ProgramOptions, HackOptionsAndTheirMistakes) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {{"--root"}, ""},
+        {{"--root", "--scale", "2"}, ""},
+        {{"--root", "--scale=4", "--window-id", "0x200E22"}, ""},  // xscreensaver's preview
+        {{"--window-id=12345"}, ""},
+        {{"--print-xscreensaver-entry"}, ""},
+        {{"--snapshot=a.png", "--screen=640x400", "--scale=2"}, ""},
+        {{"--window-id"}, "--window-id needs a window id"},
+        {{"--window-id", "0"}, "--window-id takes an X window id"},
+        {{"--window-id", "0xZZ"}, "--window-id takes an X window id"},
+        {{"--window-id=-5"}, "--window-id takes an X window id"},
+        {{"--scale"}, "--scale needs a number"},
+        {{"--scale=0"}, "--scale takes a whole number from 1 to 4"},
+        {{"--scale", "5"}, "--scale takes a whole number from 1 to 4"},
+        {{"--scale=1.5"}, "--scale takes a whole number from 1 to 4"},
+        {{"--snapshot=a.png", "--root"}, "--snapshot draws without a display"},
+        {{"--window-id", "0x10", "--snapshot=a.png"}, "--snapshot draws without a display"},
+        {{"--rot"}, "unknown option --rot"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        const auto o = ParseRunOptions(c.args, &why);
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        EXPECT_EQ(o.has_value(), c.error.empty()) << line << ": " << why;
+        if (!c.error.empty()) {
+            EXPECT_EQ(why.rfind(c.error, 0), 0u) << line << ": " << why;
+        }
+    }
+    const auto preview = ParseRunOptions({"--root", "--scale", "3", "--window-id", "0x200E22"}, nullptr);
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->Root);
+    EXPECT_EQ(preview->Scale, 3);
+    EXPECT_EQ(preview->WindowId, 0x200E22u);
+}
+
+TEST(ProgramOptions, WindowIds) {
+    struct Case {
+        const char* text;
+        std::optional<uint64_t> id;
+    };
+    const Case cases[] = {
+        {"0x1a00003", 0x1a00003},  {"0X1A00003", 0x1a00003}, {"27262979", 27262979}, {"4294967295", 4294967295u},
+        {"0xffffffff", 0xffffffffu}, {"0x100000000", {}},      {"4294967296", {}},      {"0", {}},
+        {"0x0", {}},               {"0x", {}},                {"", {}},                {"-1", {}},
+        {"+1", {}},                {" 12", {}},               {"12 ", {}},             {"0x1g", {}},
+        {"1e3", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseWindowId(c.text), c.id) << "\"" << c.text << "\"";
+}
+
+TEST(ProgramOptions, TheWindowToDrawInto) {
+    TRunOptions root;
+    root.Root = true;
+    EXPECT_EQ(EmbedWindow(root, nullptr, nullptr), 0u);  // the root window itself
+    EXPECT_EQ(EmbedWindow(root, "", nullptr), 0u);
+    EXPECT_EQ(EmbedWindow(root, "0x40000c", nullptr), 0x40000cu);
+    EXPECT_EQ(EmbedWindow(root, "4194316", nullptr), 0x40000cu);
+    std::string why;
+    EXPECT_FALSE(EmbedWindow(root, "window 7", &why));
+    EXPECT_NE(why.find("XSCREENSAVER_WINDOW holds \"window 7\""), std::string::npos) << why;
+    TRunOptions preview = root;
+    preview.WindowId = 0x200E22;
+    EXPECT_EQ(EmbedWindow(preview, "0x40000c", nullptr), 0x200E22u);  // the given one wins
+    EXPECT_EQ(EmbedWindow(preview, "junk", nullptr), 0x200E22u);
+}
+
+TEST_F(ProgramTest, TheXscreensaverEntry) {
+    namespace fs = std::filesystem;
+    const std::string bin = root_ + "/bin", other = root_ + "/other", hacks = root_ + "/hacks";
+    for (const auto& d : {bin, other, hacks}) fs::create_directories(d);
+    WriteFileBytes(bin + "/zemtor", "#!/bin/sh\n");
+    const std::string odd = root_ + "/it's here/zemtor";
+    WriteFileBytes(odd, "#!/bin/sh\n");
+    const std::string tail = " /s --root  \\n\\";
+
+    // Found by name on PATH, or in xscreensaver's own folder (through a link).
+    EXPECT_EQ(XscreensaverEntry(bin + "/zemtor", ("/nowhere:" + bin).c_str(), hacks), "  zemtor" + tail);
+    fs::create_symlink(bin + "/zemtor", hacks + "/zemtor");
+    EXPECT_EQ(XscreensaverEntry(bin + "/zemtor", "/usr/bin", hacks), "  zemtor" + tail);
+    // Not found, or another zemtor first on the way: the full path.
+    EXPECT_EQ(XscreensaverEntry(bin + "/zemtor", "/usr/bin", other), "  " + bin + "/zemtor" + tail);
+    WriteFileBytes(other + "/zemtor", "#!/bin/sh\n");
+    EXPECT_EQ(XscreensaverEntry(bin + "/zemtor", (other + ":" + bin).c_str(), root_ + "/none"),
+              "  " + bin + "/zemtor" + tail);
+    // A path the shell would split or interpret stays one word.
+    const std::string entry = XscreensaverEntry(odd, nullptr, other);
+    EXPECT_EQ(entry, "  '" + root_ + "/it'\\''s here/zemtor'" + tail);
+    // ... as /bin/sh, which runs xscreensaver's programs, reads it.
+    const std::string command = entry.substr(2, entry.size() - 2 - tail.size());
+    const std::string got = root_ + "/word.txt";
+    ASSERT_EQ(std::system(("printf %s " + command + " > '" + got + "'").c_str()), 0);
+    EXPECT_EQ(ReadFileBytes(got), odd);
+
+    // The program prints it and ends; the option goes with /s only.
+    const Outcome printed = RunZemtor({"/s", "--print-xscreensaver-entry"});
+    EXPECT_EQ(printed.code, 0) << printed.err;
+    EXPECT_EQ(printed.err, "");
+    ASSERT_FALSE(printed.out.empty());
+    EXPECT_EQ(printed.out.back(), '\n');
+    EXPECT_NE(printed.out.find(" /s --root"), std::string::npos) << printed.out;
+    EXPECT_EQ(std::count(printed.out.begin(), printed.out.end(), '\n'), 1) << printed.out;
+}
+
+TEST_F(ProgramTest, DesktopOptionsGoWithTheSceneOnly) {
+    for (const auto& opt : {std::vector<std::string>{"--root"}, {"--scale=2"}, {"--window-id", "0x10"},
+                            {"--print-xscreensaver-entry"}}) {
+        std::vector<std::string> args{"/c"};
+        args.insert(args.end(), opt.begin(), opt.end());
+        const Outcome o = RunZemtor(args);
+        EXPECT_EQ(o.code, 2) << opt[0];
+        EXPECT_EQ(o.err, "zemtor: --scale, --root, --window-id and --print-xscreensaver-entry go with /s\n");
+        EXPECT_EQ(o.out, "");
+    }
+    // Any other start still ends at once, silently, whatever follows.
+    const Outcome none = RunZemtor({"/p", "--root", "--print-xscreensaver-entry"});
+    EXPECT_EQ(none.code, 0);
+    EXPECT_EQ(none.out + none.err, "");
+}
+
+TEST_F(ProgramTest, HackStartsThatCannotDraw) {
+    TEnv x("DISPLAY", nullptr);
+    {
+        // A Wayland session: the scene could run in its own window, not as a hack.
+        TEnv w("WAYLAND_DISPLAY", "wayland-0");
+        const Outcome o = RunZemtor({"/s", "--root"});
+        EXPECT_EQ(o.code, 1);
+        EXPECT_NE(o.err.find("needs an X session"), std::string::npos) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    }
+    TEnv w("WAYLAND_DISPLAY", nullptr);
+    TEnv bad("XSCREENSAVER_WINDOW", "oops");
+    const Outcome o = RunZemtor({"/s", "--root"});
+    EXPECT_EQ(o.code, 2);
+    EXPECT_EQ(o.err.rfind("zemtor: XSCREENSAVER_WINDOW holds \"oops\"", 0), 0u) << o.err;
+}
+
+TEST_F(ProgramTest, AScaledSnapshotShowsEveryPixelAsABlock) {
+    WriteFileBytes(SettingsFile(), ReadFileBytes(std::string(ZEMTOR_TEST_DATA) + "/scene/Zemtor.INI"));
+    const std::string one = root_ + "/one.png", two = root_ + "/two.png";
+    ASSERT_EQ(RunZemtor({"/s", "--snapshot=" + one, "--screen=1000x600", "--ticks=30"}).code, 0);
+    const Outcome o = RunZemtor({"/s", "--snapshot=" + two, "--screen=2000x1200", "--ticks=30", "--scale=2"});
+    ASSERT_EQ(o.code, 0) << o.err;
+    TBitmap a, b;
+    ASSERT_TRUE(ReadPng(one, a));
+    ASSERT_TRUE(ReadPng(two, b));
+    ASSERT_EQ(b.Width(), 2000);
+    ASSERT_EQ(b.Height(), 1200);
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            ASSERT_EQ(b.Pixel(x, y), a.Pixel(x / 2, y / 2)) << "at " << x << "," << y;
+}
+
+// Every command line the settings program can make from zemtor.xml: each
+// choice of each control, with the fixed command words, as the hack and as
+// its preview (with "--window-id 0x..." appended).
+TEST(ProgramOptions, EveryCommandTheXscreensaverEntryCanMakeIsAccepted) {
+    const std::string xml = ReadFileBytes(std::string(ZEMTOR_TEST_DATA) + "/../../desktop/zemtor.xml");
+    ASSERT_FALSE(xml.empty()) << "no desktop/zemtor.xml";
+    const std::regex tag(R"(<(/?)(\w[\w-]*)((?:\s+[\w-]+="[^"]*")*)\s*(/?)>)");
+    const std::regex attr(R"re(([\w-]+)="([^"]*)")re");
+    auto attrs = [&](const std::string& s) {
+        std::map<std::string, std::string> m;
+        for (std::sregex_iterator it(s.begin(), s.end(), attr), end; it != end; ++it) m[(*it)[1]] = (*it)[2];
+        return m;
+    };
+
+    std::string fixed;                                   // the <command> words
+    std::vector<std::vector<std::string>> choices;       // one list per control
+    bool inSelect = false;
+    int selectsWithoutArgSet = 0;
+    for (std::sregex_iterator it(xml.begin(), xml.end(), tag), end; it != end; ++it) {
+        const std::string name = (*it)[2];
+        const bool closing = (*it)[1] == "/";
+        auto a = attrs((*it)[3]);
+        if (name == "screensaver" && !closing) {
+            EXPECT_EQ(a["name"], "zemtor") << "the hack is found by its name";
+        }
+        if (name == "command") fixed += " " + a["arg"];
+        if (name == "select") {
+            inSelect = !closing;
+            if (!closing) {
+                choices.emplace_back();
+                selectsWithoutArgSet = 0;
+            }
+        }
+        if (name == "option") {
+            ASSERT_TRUE(inSelect) << "an option outside a select";
+            EXPECT_FALSE(a["id"].empty()) << "an option without an id";
+            if (!a.count("arg-set")) {
+                EXPECT_LE(++selectsWithoutArgSet, 1) << "two defaults in one select";
+            }
+            choices.back().push_back(a["arg-set"]);
+        }
+        if (name == "boolean") choices.push_back({a["arg-set"], a["arg-unset"]});
+        if (name == "number") {
+            std::vector<std::string> v;
+            for (const char* k : {"low", "high", "default"})
+                v.push_back(std::regex_replace(a["arg"], std::regex("%"), a[k]));
+            choices.push_back(v);
+        }
+        EXPECT_TRUE(std::set<std::string>({"screensaver", "command", "select", "option", "boolean", "number",
+                                           "_description", "hgroup", "vgroup"})
+                        .count(name))
+            << "this test does not know <" << name << ">";
+    }
+    ASSERT_EQ(Words(fixed), (std::vector<std::string>{"/s", "--root"}));
+    ASSERT_FALSE(choices.empty()) << "the scale is offered";
+
+    std::vector<std::string> lines{fixed};
+    for (const auto& control : choices) {
+        std::vector<std::string> next;
+        for (const auto& l : lines)
+            for (const auto& c : control) next.push_back(l + " " + c);
+        lines = next;
+    }
+    std::set<int> scales;
+    for (const std::string& line : lines) {
+        for (const std::string& form : {line, line + " --window-id 0x200E22"}) {
+            std::vector<std::string> w = Words(form);
+            const char* argv[] = {"zemtor", w[0].c_str(), nullptr};
+            EXPECT_EQ(ChooseMode(ModeSwitch(2, argv)), TStartMode::Saver) << form;
+            std::string why;
+            const auto o = ParseRunOptions({w.begin() + 1, w.end()}, &why);
+            ASSERT_TRUE(o) << "zemtor" << form << ": " << why;
+            EXPECT_TRUE(o->Root);
+            scales.insert(o->Scale);
+        }
+    }
+    EXPECT_EQ(scales, (std::set<int>{1, 2, 3, 4}));
+}

@@ -1,0 +1,445 @@
+// The SDL driver embedded in another program's X window, as xscreensaver
+// runs a hack: the test makes the window itself on a private Xvfb, reads its
+// pixels back with XGetImage and watches what happens to it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "SettingsFixture.h"
+#include "XvfbServer.h"
+#include "platform/Application.h"
+#include "platform/backend/sdl/SdlBackend.h"
+#include "scene/USalva.h"
+#include "settings/BuiltInBitmaps.h"
+
+// Xlib last: its macros would rename our event kinds.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef FocusIn
+#undef FocusOut
+#undef None
+#undef CursorShape
+
+using namespace zemtor;
+using zemtor::testing::TXvfb;
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
+namespace {
+
+class XEnv {
+public:
+    static XEnv& Get() {
+        static XEnv env;
+        return env;
+    }
+    bool Ready() const { return x_ != nullptr; }
+    const std::string& Why() const { return why_; }
+    Display* X() const { return x_; }
+
+private:
+    XEnv() {
+        if (!server_.Start(1024, 768, 24, &why_)) return;
+        setenv("DISPLAY", server_.Display().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("XSCREENSAVER_WINDOW");
+        x_ = XOpenDisplay(server_.Display().c_str());
+        if (!x_) why_ = "cannot connect to " + server_.Display();
+    }
+    ~XEnv() {
+        if (x_) XCloseDisplay(x_);
+    }
+    TXvfb server_;
+    Display* x_ = nullptr;
+    std::string why_;
+};
+
+// Any X error on the test's own connection fails the test instead of
+// ending the program.
+int g_xErrors = 0;
+int CountError(Display*, XErrorEvent*) { return ++g_xErrors, 0; }
+
+class EmbedTest : public zemtor::testing::SettingsDirTest {
+protected:
+    void SetUp() override {
+        SettingsDirTest::SetUp();
+        if (!XEnv::Get().Ready()) GTEST_SKIP() << "no X server: " << XEnv::Get().Why();
+        x = XEnv::Get().X();
+        XSetErrorHandler(CountError);
+        g_xErrors = 0;
+    }
+    void TearDown() override {
+        backend.reset();
+        if (x && window) {
+            XDestroyWindow(x, window);
+            XSync(x, False);
+        }
+        SettingsDirTest::TearDown();
+    }
+
+    // A mapped black window as xscreensaver makes one; the test hears of
+    // every change to it.
+    Window MakeWindow(int w, int h) {
+        XSetWindowAttributes a{};
+        a.background_pixel = BlackPixel(x, DefaultScreen(x));
+        a.override_redirect = True;
+        window = XCreateWindow(x, DefaultRootWindow(x), 10, 20, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                               0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &a);
+        XStoreName(x, window, "host window");
+        XMapRaised(x, window);
+        XSelectInput(x, window, StructureNotifyMask);
+        XSync(x, False);
+        Changes();  // its own mapping
+        return window;
+    }
+    std::unique_ptr<TBackend> Embed(int scale = 1, int fitRows = 0) {
+        TDisplayOptions o;
+        o.Embed = true;
+        o.EmbedWindow = window;
+        o.Scale = scale;
+        o.FitRows = fitRows;
+        std::string why;
+        auto b = CreateSdlBackend(&why, o);
+        EXPECT_NE(b, nullptr) << why;
+        return b;
+    }
+    // What happened to the window since the last look, made by anyone.
+    std::string Changes() {
+        XSync(x, False);
+        std::string s;
+        while (XPending(x)) {
+            XEvent e;
+            XNextEvent(x, &e);
+            if (e.type == ConfigureNotify)
+                s += "configure " + std::to_string(e.xconfigure.width) + "x" + std::to_string(e.xconfigure.height) + "; ";
+            if (e.type == MapNotify) s += "map; ";
+            if (e.type == UnmapNotify) s += "unmap; ";
+            if (e.type == ReparentNotify) s += "reparent; ";
+        }
+        return s;
+    }
+    bool WaitFor(const std::function<bool(const TBackendEvent&)>& pred, uint64_t withinUs = 5'000'000) {
+        const uint64_t end = backend->NowUs() + withinUs;
+        while (backend->NowUs() < end) {
+            TBackendEvent e;
+            while (backend->PollEvent(e)) {
+                seen << int(e.kind) << "(" << e.X << "," << e.Y << ") ";
+                if (pred(e)) return true;
+            }
+            backend->WaitEvent(backend->NowUs() + 50'000);
+        }
+        return false;
+    }
+    void Show() {
+        TBackendEvent e;
+        while (backend->PollEvent(e)) seen << int(e.kind) << " ";
+        XSync(x, False);
+    }
+    TBitmap Pixels(int w, int h) {
+        TBitmap out(w, h);
+        XImage* img = XGetImage(x, window, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+        if (!img) return out;
+        for (int py = 0; py < h; ++py)
+            for (int px = 0; px < w; ++px) out.SetPixel(px, py, static_cast<TColor>(XGetPixel(img, px, py) & 0xFFFFFF));
+        XDestroyImage(img);
+        return out;
+    }
+    TWindowId FormWindow() {
+        TWindowParams p;
+        p.Caption = "Salvapantallas";
+        p.Bounds = Bounds(191, 99, 475, 367);
+        p.Borderless = true;
+        const TWindowId id = backend->CreateWindow(p);
+        EXPECT_NE(id, 0u);
+        return id;
+    }
+
+    Display* x = nullptr;
+    Window window = 0;
+    std::unique_ptr<TBackend> backend;
+    std::ostringstream seen;
+};
+
+TBitmap Pattern(int w, int h) {
+    TBitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int px = 0; px < w; ++px) b.SetPixel(px, y, RGB(px * 255 / w, y * 255 / h, (px ^ y) & 255));
+    return b;
+}
+
+}  // namespace
+
+TEST_F(EmbedTest, DrawsIntoTheWindowAtItsSizeAndLeavesEverythingElseAlone) {
+    MakeWindow(300, 200);
+    backend = Embed();
+    ASSERT_NE(backend, nullptr);
+    EXPECT_EQ(backend->ScreenSize(), (TSize{300, 200})) << "the window is the screen";
+
+    // Everything a full-screen form does to its window.
+    const TWindowId id = FormWindow();
+    ASSERT_TRUE(WaitFor([&](const TBackendEvent& e) {
+        return e.kind == TBackendEvent::Resized && e.window == id && e.X == 300 && e.Y == 200;
+    })) << "the form learns the window's size: "
+        << seen.str();
+    backend->SetCaption(id, "Salvapantallas");
+    backend->ShowWindow(id, true);
+    backend->SetWindowBounds(id, Bounds(0, 0, 1024, 768));
+    backend->SetFullscreen(id, true);
+    backend->SetCursorVisible(false);
+    backend->SetCursorShape(TBackend::CursorShape::Drag);
+    backend->MinimizeWindow(id);
+    const TBitmap pic = Pattern(300, 200);
+    backend->Present(id, pic, {0, 0, 300, 200});
+    Show();
+    const TBitmap got = Pixels(300, 200);
+    EXPECT_TRUE(got.SamePixels(pic)) << "the presented picture is in the window";
+
+    // Nothing was mapped, raised, moved, resized or renamed...
+    EXPECT_EQ(Changes(), "");
+    char* name = nullptr;
+    ASSERT_TRUE(XFetchName(x, window, &name));
+    EXPECT_STREQ(name, "host window");
+    XFree(name);
+    // ... no property was added (SDL marks its windows as drop targets) ...
+    int n = 0;
+    Atom* props = XListProperties(x, window, &n);
+    std::string names;
+    for (int i = 0; i < n; ++i) {
+        char* p = XGetAtomName(x, props[i]);
+        names += std::string(p) + " ";
+        XFree(p);
+    }
+    if (props) XFree(props);
+    EXPECT_EQ(names, "WM_NAME ");
+    // ... and the window's input is not asked for: only its size, its end and
+    // its exposures (besides the test's own watch).
+    XWindowAttributes a{};
+    XGetWindowAttributes(x, window, &a);
+    EXPECT_EQ(a.all_event_masks, StructureNotifyMask | ExposureMask);
+    EXPECT_EQ(g_xErrors, 0);
+
+    // Going away leaves the window as it is.
+    backend->DestroyWindow(id);
+    backend.reset();
+    EXPECT_EQ(Changes(), "");
+    XGetWindowAttributes(x, window, &a);
+    EXPECT_EQ(a.map_state, IsViewable);
+}
+
+TEST_F(EmbedTest, APreviewPaneShowsTheWholeScene) {
+    MakeWindow(320, 200);
+    backend = Embed(1, TSalvapantallas::kSceneRows);
+    ASSERT_NE(backend, nullptr);
+    const TSize ours = backend->ScreenSize();
+    EXPECT_EQ(ours, (TSize{893, 558}));
+    const TWindowId id = FormWindow();
+    // Black, with a white first row, a white last row of the six tracks and
+    // a white last column: all three reach the preview's edges.
+    TBitmap pic(ours.cx, ours.cy);
+    pic.FillRect({0, 0, ours.cx, ours.cy}, clBlack);
+    pic.FillRect({0, 0, ours.cx, 1}, clWhite);
+    pic.FillRect({0, ours.cy - 1, ours.cx, ours.cy}, clWhite);
+    pic.FillRect({ours.cx - 1, 0, ours.cx, ours.cy}, clWhite);
+    backend->Present(id, pic, {0, 0, ours.cx, ours.cy});
+    Show();
+    const TBitmap got = Pixels(320, 200);
+    EXPECT_GT(got.Pixel(160, 0) & 0xFF, 40u) << "first row";
+    EXPECT_GT(got.Pixel(160, 199) & 0xFF, 40u) << "last row";
+    EXPECT_GT(got.Pixel(319, 100) & 0xFF, 40u) << "last column";
+    EXPECT_EQ(got.Pixel(160, 100), clBlack);
+    EXPECT_EQ(g_xErrors, 0);
+}
+
+TEST_F(EmbedTest, AScaleDrawsBlocks) {
+    MakeWindow(400, 300);
+    // 300 rows are too few for the six tracks at 2: they are fitted in.
+    backend = Embed(2, TSalvapantallas::kSceneRows);
+    ASSERT_NE(backend, nullptr);
+    EXPECT_EQ(backend->ScreenSize(), (TSize{744, 558}));
+    backend.reset();
+
+    backend = Embed(2);
+    ASSERT_NE(backend, nullptr);
+    EXPECT_EQ(backend->ScreenSize(), (TSize{200, 150}));
+    const TWindowId id = FormWindow();
+    const TBitmap pic = Pattern(200, 150);
+    backend->Present(id, pic, {0, 0, 200, 150});
+    Show();
+    const TBitmap got = Pixels(400, 300);
+    for (int y = 0; y < got.Height(); ++y)
+        for (int px = 0; px < got.Width(); ++px)
+            ASSERT_EQ(got.Pixel(px, y), pic.Pixel(px / 2, y / 2)) << "at " << px << "," << y;
+}
+
+TEST_F(EmbedTest, FollowsTheWindowsSize) {
+    MakeWindow(320, 200);
+    backend = Embed(1, TSalvapantallas::kSceneRows);
+    ASSERT_NE(backend, nullptr);
+    const TWindowId id = FormWindow();
+    ASSERT_TRUE(WaitFor([](const TBackendEvent& e) { return e.kind == TBackendEvent::Resized; }));
+
+    // Taller than the scene: 1:1 at the new size.
+    XResizeWindow(x, window, 700, 600);
+    XSync(x, False);
+    seen.str("");
+    ASSERT_TRUE(WaitFor([&](const TBackendEvent& e) {
+        return e.kind == TBackendEvent::Resized && e.window == id && e.X == 700 && e.Y == 600;
+    })) << seen.str();
+    EXPECT_EQ(backend->ScreenSize(), (TSize{700, 600}));
+    const TBitmap pic = Pattern(700, 600);
+    backend->Present(id, pic, {0, 0, 700, 600});
+    Show();
+    EXPECT_TRUE(Pixels(700, 600).SamePixels(pic));
+
+    // The same shape twice as large: our size stays, the picture must be
+    // drawn again all the same.
+    XResizeWindow(x, window, 320, 200);
+    XSync(x, False);
+    ASSERT_TRUE(WaitFor([&](const TBackendEvent& e) { return e.kind == TBackendEvent::Resized && e.X == 893; }));
+    XResizeWindow(x, window, 640, 400);
+    XSync(x, False);
+    seen.str("");
+    ASSERT_TRUE(WaitFor([&](const TBackendEvent& e) { return e.kind == TBackendEvent::Exposed && e.window == id; }))
+        << seen.str();
+    EXPECT_EQ(backend->ScreenSize(), (TSize{893, 558}));
+    EXPECT_EQ(Changes(), "configure 700x600; configure 320x200; configure 640x400; ") << "only the test's own";
+}
+
+TEST_F(EmbedTest, EndsWhenTheWindowGoesAway) {
+    MakeWindow(200, 100);
+    backend = Embed();
+    ASSERT_NE(backend, nullptr);
+    const TWindowId id = FormWindow();
+    const TBitmap pic = Pattern(200, 100);
+    backend->Present(id, pic, {0, 0, 200, 100});
+    Show();
+    XDestroyWindow(x, window);
+    XSync(x, False);
+    window = 0;
+    // Drawing on goes nowhere, without ending the process.
+    for (int i = 0; i < 5; ++i) backend->PresentRegions(id, pic, std::array<TRect, 1>{{{0, 0, 200, 100}}}.data(), 1);
+    EXPECT_TRUE(WaitFor([](const TBackendEvent& e) { return e.kind == TBackendEvent::Quit; })) << seen.str();
+    backend->Present(id, pic, {0, 0, 200, 100});
+    backend->DestroyWindow(id);
+    backend.reset();
+}
+
+TEST_F(EmbedTest, AWindowThatIsNotThereIsAnAnswer) {
+    TDisplayOptions o;
+    o.Embed = true;
+    o.EmbedWindow = 0x7fffff0;
+    std::string why;
+    EXPECT_EQ(CreateSdlBackend(&why, o), nullptr);
+    EXPECT_EQ(why, "there is no window 0x7fffff0 on the X display");
+    // An input-only window cannot be drawn on.
+    window = XCreateWindow(x, DefaultRootWindow(x), 0, 0, 10, 10, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+    XSync(x, False);
+    o.EmbedWindow = window;
+    EXPECT_EQ(CreateSdlBackend(&why, o), nullptr);
+    EXPECT_NE(why.find("input-only"), std::string::npos) << why;
+}
+
+TEST_F(EmbedTest, TheRootWindowWithoutAnId) {
+    TDisplayOptions o;
+    o.Embed = true;  // EmbedWindow 0: the root window
+    std::string why;
+    backend = CreateSdlBackend(&why, o);
+    ASSERT_NE(backend, nullptr) << why;
+    EXPECT_EQ(backend->ScreenSize(), (TSize{1024, 768}));
+}
+
+// SIGTERM (xscreensaver stopping a hack), SIGINT and SIGHUP end the loop
+// with a Quit, whether the driver waits on the X connection (a window of its
+// own, or embedded) or in SDL's slices (no window yet); afterwards the
+// handlers before ours are back.
+TEST_F(EmbedTest, SignalsEndTheLoopInOrder) {
+    MakeWindow(100, 100);
+    struct Case {
+        int sig;
+        const char* how;
+    };
+    for (const Case c : {Case{SIGTERM, "embedded"}, Case{SIGINT, "own window"}, Case{SIGHUP, "no window"}}) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + ", " + c.how);
+        struct sigaction before {};
+        sigaction(c.sig, nullptr, &before);
+        std::string why;
+        backend = std::string(c.how) == "embedded" ? Embed() : CreateSdlBackend(&why);
+        ASSERT_NE(backend, nullptr) << why;
+        if (std::string(c.how) == "own window") {
+            TWindowParams p;
+            p.Bounds = Bounds(0, 0, 50, 50);
+            backend->ShowWindow(backend->CreateWindow(p), true);
+        }
+        Show();
+        std::thread sender([sig = c.sig] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            kill(getpid(), sig);
+        });
+        bool quit = false;
+        const auto start = std::chrono::steady_clock::now();
+        while (!quit && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+            backend->WaitEvent(std::nullopt);
+            TBackendEvent e;
+            while (backend->PollEvent(e)) quit |= e.kind == TBackendEvent::Quit;
+        }
+        sender.join();
+        EXPECT_TRUE(quit) << "no Quit after the signal";
+        backend.reset();
+        struct sigaction after {};
+        sigaction(c.sig, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, before.sa_handler);
+    }
+}
+
+// The scene itself in a host's window: its tracks across the window, and
+// across the new width when the window grows.
+TEST_F(EmbedTest, TheSceneIsLaidOutAgainWhenTheWindowChangesWidth) {
+    zemtor::testing::WriteFileBytes(SettingsFile(), zemtor::testing::ReadFileBytes(std::string(ZEMTOR_TEST_DATA) +
+                                                                                   "/scene/Zemtor.INI"));
+    MakeWindow(500, 600);
+    auto b = Embed(1, TSalvapantallas::kSceneRows);
+    ASSERT_NE(b, nullptr);
+    TApplication app(std::move(b));
+    TSalvapantallas* form = app.CreateForm<TSalvapantallas>();
+    ASSERT_NE(form, nullptr);
+    form->Show();
+    const auto run = [&](int ms) {
+        const uint64_t end = app.NowUs() + static_cast<uint64_t>(ms) * 1000;
+        while (app.NowUs() < end) {
+            app.ProcessMessages();
+            app.Backend().WaitEvent(app.NowUs() + 10'000);
+        }
+        XSync(x, False);
+    };
+    // Where the rails of track 1 end on their first row: in the window, and
+    // in the strip cut at that width.
+    const TBitmap via = BuiltInBitmaps::ByKey("Via").value_or(TBitmap());
+    ASSERT_FALSE(via.Empty());
+    const auto lastLit = [](const TBitmap& b, int y, int width) {
+        int end = 0;
+        for (int px = 0; px < std::min(width, b.Width()); ++px)
+            if (b.Pixel(px, y) != clBlack) end = px + 1;
+        return end;
+    };
+    const auto railsEnd = [&](int width) { return lastLit(Pixels(width, 52), 51, width); };
+    const auto stripEnd = [&](int width) { return lastLit(via, 0, width); };
+    ASSERT_GT(stripEnd(900), stripEnd(500)) << "the strip shows where it is cut";
+    run(200);
+    EXPECT_EQ(form->ClientWidth(), 500);
+    EXPECT_EQ(railsEnd(500), stripEnd(500));
+    XResizeWindow(x, window, 900, 600);
+    XSync(x, False);
+    run(300);
+    EXPECT_EQ(form->ClientWidth(), 900);
+    EXPECT_EQ(form->TrackBanner(1)->Width(), 900);
+    EXPECT_EQ(railsEnd(900), stripEnd(900));
+    EXPECT_EQ(Changes(), "configure 900x600; ");
+}

@@ -1,0 +1,170 @@
+// How our pixels meet the display's: the viewport for a scale and for a
+// window lower than what must fit in it, and the scaler that draws them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/backend/Viewport.h"
+
+using namespace zemtor;
+
+namespace {
+
+std::string Show(const TViewport& v) {
+    return std::to_string(v.Physical.cx) + "x" + std::to_string(v.Physical.cy) + " -> " +
+           std::to_string(v.Logical.cx) + "x" + std::to_string(v.Logical.cy) + " at " + std::to_string(v.Num) + "/" +
+           std::to_string(v.Den);
+}
+
+// A display-sized buffer that Draw fills.
+struct TDisplay {
+    explicit TDisplay(const TViewport& v)
+        : w(v.Physical.cx), h(v.Physical.cy), px(static_cast<size_t>(w) * static_cast<size_t>(h), 0xDEADBEEF) {}
+    uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * static_cast<size_t>(w) + x]; }
+    int w, h;
+    std::vector<uint32_t> px;
+};
+
+TDisplay DrawAll(const TBitmap& src, const TViewport& v, uint32_t orMask = 0) {
+    TPixelScaler s;
+    s.SetViewport(v);
+    TDisplay d(v);
+    s.Draw(src, {0, 0, d.w, d.h}, d.px.data(), static_cast<size_t>(d.w), orMask);
+    return d;
+}
+
+// A picture whose every pixel differs from its neighbours.
+TBitmap Pattern(int w, int h) {
+    TBitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) b.SetPixel(x, y, RGB(x * 7 + y, y * 13 + x * 3, (x ^ y) * 5));
+    return b;
+}
+
+}  // namespace
+
+TEST(Viewport, ScaleAndFit) {
+    struct Case {
+        TSize physical;
+        int scale, fitRows;
+        TSize logical;
+        int num, den;
+    };
+    const Case cases[] = {
+        {{1920, 1080}, 1, 0, {1920, 1080}, 1, 1},
+        {{3840, 2160}, 2, 0, {1920, 1080}, 2, 1},   // looks as 1920 by 1080 does at 1
+        {{1921, 1081}, 2, 0, {961, 541}, 2, 1},     // rounded up: the display stays covered
+        {{640, 480}, 1, 0, {640, 480}, 1, 1},       // no fit rule: track 6 falls off, as the scene says
+        {{800, 600}, 1, 558, {800, 600}, 1, 1},     // room for all six tracks: 1:1
+        {{800, 558}, 1, 558, {800, 558}, 1, 1},
+        {{800, 557}, 1, 558, {802, 558}, 557, 558}, // one row short: scaled down
+        {{320, 200}, 1, 558, {893, 558}, 100, 279}, // the settings program's preview
+        {{1920, 1080}, 2, 558, {992, 558}, 60, 31},  // scale 2 would cut track 6: fit instead
+        {{3840, 2160}, 3, 558, {1280, 720}, 3, 1},
+        {{3840, 2160}, 0, 0, {3840, 2160}, 1, 1},   // out of range: clamped
+        {{3840, 2160}, 9, 0, {960, 540}, 4, 1},
+        {{0, 0}, 2, 558, {0, 0}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        const TViewport v = MakeViewport(c.physical, c.scale, c.fitRows);
+        const TViewport want{c.physical, c.logical, c.num, c.den};
+        EXPECT_EQ(v, want) << "scale " << c.scale << " fit " << c.fitRows << ": got " << Show(v) << ", expected "
+                           << Show(want);
+    }
+}
+
+TEST(Viewport, MappingBetweenOursAndTheDisplays) {
+    const TViewport two = MakeViewport({100, 80}, 2);
+    EXPECT_EQ(ToPhysical(two, {3, 4, 10, 12}), (TRect{6, 8, 20, 24}));
+    EXPECT_EQ(ToPhysical(two, {40, 30, 60, 50}), (TRect{80, 60, 100, 80}));  // cut at the display
+    EXPECT_EQ(ToLogical(two, {7, 9}), (TPoint{3, 4}));
+    EXPECT_EQ(ToLogical(two, {-1, -2}), (TPoint{-1, -1}));
+
+    // Shrunk, a rectangle of ours covers every display pixel that shows any of it.
+    const TViewport preview = MakeViewport({320, 200}, 1, 558);
+    EXPECT_EQ(ToPhysical(preview, {0, 0, 893, 558}), (TRect{0, 0, 320, 200}));
+    EXPECT_EQ(ToPhysical(preview, {0, 1, 893, 51}), (TRect{0, 0, 320, 19}));  // 0.358 and 18.3, widened
+    for (int y = 0; y < 200; ++y) {
+        const TPoint p = ToLogical(preview, {0, y});
+        EXPECT_TRUE(ToPhysical(preview, {0, p.y, 1, p.y + 1}).Contains({0, y})) << "display row " << y;
+    }
+}
+
+TEST(PixelScaler, WholeFactorsDrawSharpBlocks) {
+    const TBitmap src = Pattern(13, 7);
+    for (int n = 1; n <= kMaxScale; ++n) {
+        const TViewport v = MakeViewport({13 * n, 7 * n}, n);
+        const TDisplay d = DrawAll(src, v, 0xFF000000u);
+        for (int y = 0; y < d.h; ++y)
+            for (int x = 0; x < d.w; ++x)
+                ASSERT_EQ(d.At(x, y), src.Pixel(x / n, y / n) | 0xFF000000u)
+                    << "scale " << n << " at " << x << "," << y;
+    }
+}
+
+TEST(PixelScaler, AveragingKeepsPlainColoursAndEveryLine) {
+    // A plain picture stays exactly its colour, however the areas fall.
+    for (const TColor c : {clWhite, clBlack, RGB(12, 34, 56), RGB(255, 0, 129)}) {
+        TBitmap plain(893, 558);
+        plain.FillRect({0, 0, 893, 558}, c);
+        const TDisplay d = DrawAll(plain, MakeViewport({320, 200}, 1, 558));
+        for (size_t i = 0; i < d.px.size(); ++i) ASSERT_EQ(d.px[i], c) << "pixel " << i << " of colour " << c;
+    }
+    // A white line one row high on black (the overhead line), at every row
+    // it passes through: always visible, never brighter than white, and as
+    // bright in total as its area.
+    const TViewport v = MakeViewport({320, 200}, 1, 558);
+    for (int row = 0; row < 12; ++row) {
+        TBitmap src(893, 558);
+        src.FillRect({0, 0, 893, 558}, clBlack);
+        src.FillRect({0, row, 893, row + 1}, clWhite);
+        const TDisplay d = DrawAll(src, v);
+        double total = 0;
+        int brightest = 0;
+        for (int y = 0; y < d.h; ++y) {
+            const int g = static_cast<int>((d.At(100, y) >> 8) & 255);
+            total += g;
+            brightest = std::max(brightest, g);
+        }
+        EXPECT_GT(brightest, 40) << "row " << row << " vanished";
+        // 255 over one row of ours is 255 * 200/558 per display column.
+        EXPECT_NEAR(total, 255.0 * 200 / 558, 3.0) << "row " << row;
+    }
+}
+
+TEST(PixelScaler, ARegionDrawsAsTheWholeDoesThere) {
+    const TBitmap src = Pattern(893, 558);
+    for (const TViewport& v : {MakeViewport({320, 200}, 1, 558), MakeViewport({1000, 700}, 2, 558),
+                               MakeViewport({90, 60}, 3)}) {
+        SCOPED_TRACE(Show(v));
+        const TDisplay whole = DrawAll(src, v);
+        TPixelScaler s;
+        s.SetViewport(v);
+        // A band somewhere in the middle, into a buffer of its own size.
+        const TSize l = v.Logical;
+        const TRect band = ToPhysical(v, {l.cx / 7, l.cy / 5, l.cx * 2 / 3, l.cy / 2});
+        ASSERT_FALSE(band.Empty());
+        std::vector<uint32_t> part(static_cast<size_t>(band.Width()) * static_cast<size_t>(band.Height()), 0);
+        s.Draw(src, band, part.data(), static_cast<size_t>(band.Width()), 0, {band.Left, band.Top});
+        for (int y = band.Top; y < band.Bottom; ++y)
+            for (int x = band.Left; x < band.Right; ++x)
+                ASSERT_EQ(part[static_cast<size_t>(y - band.Top) * static_cast<size_t>(band.Width()) +
+                               static_cast<size_t>(x - band.Left)],
+                          whole.At(x, y))
+                    << "at " << x << "," << y;
+    }
+}
+
+TEST(PixelScaler, DrawsOnlyWhatThePictureCovers) {
+    // A form still at its stored size in a window that is already larger:
+    // the display outside it is left alone.
+    const TViewport v = MakeViewport({100, 100}, 2);
+    const TDisplay d = DrawAll(Pattern(20, 10), v);
+    EXPECT_NE(d.At(39, 19), 0xDEADBEEFu);
+    EXPECT_EQ(d.At(40, 0), 0xDEADBEEFu);
+    EXPECT_EQ(d.At(0, 20), 0xDEADBEEFu);
+    TPixelScaler s;
+    s.SetViewport(v);
+    s.Draw(TBitmap(), {0, 0, 100, 100}, nullptr, 100);  // no pixels: nothing, no crash
+}
