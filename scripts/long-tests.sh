@@ -56,9 +56,10 @@ while read -r target seeds; do
     tail -n 60 "$log"
     status=1
   fi
-  done_line=$(grep -E '^#[0-9]+ +DONE' "$log" | tail -n 1 || true)
+  # "#N DONE cov: C ft: F corp: ..." and "stat::number_of_executed_units: N"
+  reached=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1 | grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [^ ]+' || true)
   runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}' || true)
-  summary+=("$target: ${runs:-?} executions; ${done_line#* DONE   }")
+  summary+=("$target: ${runs:-?} executions, ${reached:-no final statistics}")
 done <fuzz/seeds.txt
 printf '%s\n' "${summary[@]}"
 exit $status

@@ -491,6 +491,12 @@ TEST_F(SaveFaultsTest, ReadOnlyMountAndFullDisk) {
         r += Check(ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); }) == kWriteError, "read-only mount: no error");
         r += Check(ReadFileBytes(file) == kOldFile, "read-only mount: old file changed");
         r += Check(Strays(dir).empty(), "read-only mount: temporary file left");
+        // A settings folder that does not exist cannot be made there either.
+        setenv("XDG_CONFIG_HOME", (mnt + "/other").c_str(), 1);
+        TIniFile elsewhere(kSettingsFileName);
+        r += Check(ErrorOf([&] { WriteTrainSlots(elsewhere, NewSlots()); }) == kWriteError,
+                   "read-only mount: no error for a folder it cannot make");
+        r += Check(!fs::exists(mnt + "/other"), "read-only mount: a folder appeared");
         return r;
     });
     if (got.starts_with("SKIP")) GTEST_SKIP() << got;
