@@ -258,6 +258,27 @@ TEST_F(EmbedTest, APreviewPaneShowsTheWholeScene) {
     EXPECT_EQ(g_xErrors, 0);
 }
 
+// A preview pane is shown every other tick; a frame held back is shown all
+// the same, also when nothing else comes and the loop waits for nothing.
+TEST_F(EmbedTest, APreviewPaneShowsItsLastFrame) {
+    MakeWindow(320, 200);
+    backend = Embed(1, TSalvapantallas::kSceneRows);
+    ASSERT_NE(backend, nullptr);
+    const TWindowId id = FormWindow();
+    const TSize ours = backend->ScreenSize();
+    const TRect all{0, 0, ours.cx, ours.cy};
+    TBitmap black(ours.cx, ours.cy), white(ours.cx, ours.cy);
+    black.FillRect(all, clBlack);
+    white.FillRect(all, clWhite);
+    backend->PresentRegions(id, black, &all, 1);
+    Show();
+    EXPECT_EQ(Pixels(320, 200).Pixel(100, 100), clBlack);
+    backend->PresentRegions(id, white, &all, 1);  // right after: held back
+    backend->WaitEvent(std::nullopt);             // ends when it is due
+    Show();
+    EXPECT_EQ(Pixels(320, 200).Pixel(100, 100), clWhite);
+}
+
 TEST_F(EmbedTest, AScaleDrawsBlocks) {
     MakeWindow(400, 300);
     // 300 rows are too few for the six tracks at 2: they are fitted in.

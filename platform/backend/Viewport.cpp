@@ -8,6 +8,7 @@ namespace zemtor {
 
 namespace {
 
+
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
@@ -77,6 +78,15 @@ void TPixelScaler::SetViewport(const TViewport& v) {
     view_ = v;
     BuildAxis(v.Physical.cx, v.Num, v.Den, xTaps_, xWeights_);
     BuildAxis(v.Physical.cy, v.Num, v.Den, yTaps_, yWeights_);
+    xWeights4_.clear();
+    xFirst_.resize(xTaps_.size());
+    for (size_t d = 0; d < xTaps_.size(); ++d) xFirst_[d] = xTaps_[d].first;
+    if (std::all_of(xTaps_.begin(), xTaps_.end(), [](const TTaps& t) { return t.count <= 4; })) {
+        xWeights4_.assign(xTaps_.size() * 4, 0);
+        for (size_t d = 0; d < xTaps_.size(); ++d)
+            for (int i = 0; i < xTaps_[d].count; ++i)
+                xWeights4_[4 * d + static_cast<size_t>(i)] = xWeights_[xTaps_[d].weights + static_cast<size_t>(i)];
+    }
 }
 
 void TPixelScaler::Draw(const TBitmap& src, const TRect& displayRect, uint32_t* dst, size_t stride,
@@ -100,8 +110,12 @@ void TPixelScaler::Draw(const TBitmap& src, const TRect& displayRect, uint32_t* 
                 std::memcpy(out, prev, w * 4);
             } else {
                 const uint32_t* in = src.ScanLine(sy);
-                for (int dx = r.Left; dx < r.Right; ++dx) *out++ = in[dx / n] | orMask;
-                out -= w;
+                uint32_t* o = out;
+                for (int sx = r.Left / n, last = (r.Right - 1) / n; sx <= last; ++sx) {
+                    const uint32_t v = in[sx] | orMask;
+                    const int from = std::max(r.Left, sx * n), to = std::min(r.Right, sx * n + n);
+                    for (int dx = from; dx < to; ++dx) *o++ = v;
+                }
                 madeFrom = sy;
             }
             prev = out;
@@ -109,36 +123,77 @@ void TPixelScaler::Draw(const TBitmap& src, const TRect& displayRect, uint32_t* 
         return;
     }
 
-    acc_.resize(w * 3);
+    // Averaged in two passes for each display row: the rows of ours it
+    // covers averaged down into one row (whole rows at one weight each), then
+    // that row averaged across into display columns, each pass rounded to 8
+    // bits. Weights sum to 256, so a channel times its weights never passes
+    // 0xFF00: down, four pixels go at a time as 16-bit lanes (blue and red,
+    // green and the spare byte); across, red and blue share one word.
+    const int x0 = xTaps_[static_cast<size_t>(r.Left)].first;
+    const TTaps& lastX = xTaps_[static_cast<size_t>(r.Right - 1)];
+    const size_t cols = static_cast<size_t>(lastX.first + lastX.count - x0);
+    const size_t groups = (cols + 3) / 4;
+    accBR_.resize(groups);
+    accGA_.resize(groups);
+    down_.assign(groups * 4 + 4, 0);  // room for the unrolled taps past the end
     for (int dy = r.Top; dy < r.Bottom; ++dy) {
-        std::fill(acc_.begin(), acc_.end(), 0u);
         const TTaps& ty = yTaps_[static_cast<size_t>(dy)];
         for (int j = 0; j < ty.count; ++j) {
-            const uint32_t wy = yWeights_[ty.weights + static_cast<size_t>(j)];
-            if (!wy) continue;
-            const uint32_t* in = src.ScanLine(ty.first + j);
-            uint32_t* acc = acc_.data();
-            for (int dx = r.Left; dx < r.Right; ++dx, acc += 3) {
-                const TTaps& tx = xTaps_[static_cast<size_t>(dx)];
-                const uint16_t* wx = xWeights_.data() + tx.weights;
-                const uint32_t* p = in + tx.first;
-                uint32_t cr = 0, cg = 0, cb = 0;
-                for (int i = 0; i < tx.count; ++i) {
-                    const uint32_t c = p[i], k = wx[i];
-                    cr += ((c >> 16) & 255) * k;
-                    cg += ((c >> 8) & 255) * k;
-                    cb += (c & 255) * k;
-                }
-                acc[0] += cr * wy;
-                acc[1] += cg * wy;
-                acc[2] += cb * wy;
+            const auto wy = static_cast<uint16_t>(yWeights_[ty.weights + static_cast<size_t>(j)]);
+            const uint32_t* in = src.ScanLine(ty.first + j) + x0;
+            const bool first = j == 0;  // sets the sums instead of adding to them
+            const auto add = [&](size_t q, const U32x4& p) {
+                const U16x8 br = reinterpret_cast<U16x8>(p & 0x00FF00FFu) * wy;
+                const U16x8 ga = reinterpret_cast<U16x8>((p >> 8) & 0x00FF00FFu) * wy;
+                accBR_[q] = first ? br : accBR_[q] + br;
+                accGA_[q] = first ? ga : accGA_[q] + ga;
+            };
+            const size_t whole = cols / 4;
+            for (size_t q = 0; q < whole; ++q) {
+                U32x4 p;
+                std::memcpy(&p, in + 4 * q, sizeof p);
+                add(q, p);
+            }
+            if (whole < groups) {  // the last pixels, fewer than four
+                U32x4 p{};
+                for (size_t i = 4 * whole; i < cols; ++i) p[i - 4 * whole] = in[i];
+                add(whole, p);
             }
         }
+        for (size_t q = 0; q < groups; ++q) {
+            const U32x4 br = reinterpret_cast<U32x4>((accBR_[q] + 128) >> 8);
+            const U32x4 ga = reinterpret_cast<U32x4>((accGA_[q] + 128) >> 8);
+            const U32x4 px = br | (ga << 8);
+            std::memcpy(down_.data() + 4 * q, &px, sizeof px);
+        }
         uint32_t* out = dst + static_cast<size_t>(dy - origin.y) * stride + (r.Left - origin.x);
-        const uint32_t* acc = acc_.data();
-        for (size_t i = 0; i < w; ++i, acc += 3)
-            out[i] = (((acc[0] + 32768) >> 16) << 16) | (((acc[1] + 32768) >> 16) << 8) | ((acc[2] + 32768) >> 16) |
-                     orMask;
+        const uint32_t* row = down_.data() - x0;
+        if (!xWeights4_.empty()) {
+            // At most four pixels of ours per display column (shrinking by
+            // up to 3, or growing): four taps always, unrolled, the missing
+            // ones weighing nothing.
+            for (int dx = r.Left; dx < r.Right; ++dx) {
+                const uint32_t* p = row + xFirst_[static_cast<size_t>(dx)];
+                const uint16_t* k = xWeights4_.data() + 4 * static_cast<size_t>(dx);
+                const uint32_t rb = (p[0] & 0xFF00FFu) * k[0] + (p[1] & 0xFF00FFu) * k[1] +
+                                    (p[2] & 0xFF00FFu) * k[2] + (p[3] & 0xFF00FFu) * k[3];
+                const uint32_t g = (p[0] & 0x00FF00u) * k[0] + (p[1] & 0x00FF00u) * k[1] +
+                                   (p[2] & 0x00FF00u) * k[2] + (p[3] & 0x00FF00u) * k[3];
+                *out++ = (((rb + 0x800080u) >> 8) & 0xFF00FFu) | (((g + 0x8000u) >> 8) & 0x00FF00u) | orMask;
+            }
+            continue;
+        }
+        for (int dx = r.Left; dx < r.Right; ++dx) {
+            const TTaps& tx = xTaps_[static_cast<size_t>(dx)];
+            const uint16_t* wx = xWeights_.data() + tx.weights;
+            const uint32_t* p = row + tx.first;
+            uint32_t rb = 0, g = 0;
+            for (int i = 0; i < tx.count; ++i) {
+                rb += (p[i] & 0xFF00FFu) * wx[i];
+                g += (p[i] & 0x00FF00u) * wx[i];
+            }
+            *out++ = (((rb + 0x800080u) >> 8) & 0xFF00FFu) | (((g + 0x8000u) >> 8) & 0x00FF00u) | orMask;
+        }
     }
 }
 

@@ -49,6 +49,8 @@ TPoint ToLogical(const TViewport& v, TPoint physical);
 // as it moves.
 class TPixelScaler {
 public:
+    using U32x4 = uint32_t __attribute__((vector_size(16)));
+
     void SetViewport(const TViewport& v);
     const TViewport& Viewport() const { return view_; }
 
@@ -71,7 +73,12 @@ private:
     TViewport view_;
     std::vector<TTaps> xTaps_, yTaps_;
     std::vector<uint16_t> xWeights_, yWeights_;
-    mutable std::vector<uint32_t> acc_;
+    std::vector<uint16_t> xWeights4_;  // four per column, when no column covers more
+    std::vector<int> xFirst_;          // each column's first pixel of ours, packed
+    // One display row averaged down, kept between draws.
+    using U16x8 = uint16_t __attribute__((vector_size(16)));
+    mutable std::vector<U16x8> accBR_, accGA_;
+    mutable std::vector<uint32_t> down_;
 };
 
 }  // namespace zemtor

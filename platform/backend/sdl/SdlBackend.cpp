@@ -38,6 +38,13 @@ constexpr size_t kMaxPendingRects = 32;
 // into slices this long, so that a signal is seen in time.
 constexpr int kSignalSliceMs = 50;
 
+// A window that shows our pixels at less than half their size (a preview
+// pane) is shown every other tick of the loop: a step of one pixel of ours
+// is less than half a pixel there, and averaging the picture down is most
+// of what the preview costs.
+constexpr uint64_t kThumbnailFrameUs = 31250;
+constexpr uint64_t kThumbnailSlackUs = 2000;  // a tick that comes a little early still counts
+
 // ---- signals: SIGTERM (how xscreensaver stops a hack), SIGINT and SIGHUP
 // end the loop in order. The handler only sets a flag and wakes the wait.
 volatile sig_atomic_t g_signalled = 0;
@@ -109,7 +116,17 @@ private:
         // The window surface whose pixels hold a form's surface: never asked
         // for again meanwhile, since SDL may free it when asked.
         SDL_Surface* lent = nullptr;
+        // A thumbnail's frames not shown yet (ours), from its form's surface.
+        std::vector<TRect> deferred;
+        const TBitmap* deferredFrom = nullptr;
+        uint64_t shownUs = 0;
     };
+    static bool Thumbnail(const Window& w) {
+        const TViewport& v = w.scaler.Viewport();
+        return 2 * int64_t{v.Num} < v.Den;
+    }
+    void ShowDeferred(Window& w);
+    std::optional<uint64_t> NextThumbnailUs() const;
 
     Window* Find(TWindowId id) {
         auto it = windows_.find(id);
@@ -505,6 +522,25 @@ void TSdlBackend::Present(TWindowId id, const TBitmap& surface, const TRect& reg
 void TSdlBackend::PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) {
     Window* w = Find(id);
     if (!w || !Usable()) return;
+    if (Thumbnail(*w)) {
+        // Kept until its next frame is due; what is drawn by then comes too,
+        // each place once.
+        auto& d = w->deferred;
+        for (int i = 0; i < count; ++i) {
+            const TRect& r = regions[i];
+            if (std::any_of(d.begin(), d.end(), [&](const TRect& o) { return o.Intersect(r) == r; })) continue;
+            d.erase(std::remove_if(d.begin(), d.end(), [&](const TRect& o) { return r.Intersect(o) == o; }), d.end());
+            d.push_back(r);
+        }
+        if (w->deferred.size() > kMaxPendingRects) {
+            TRect u = w->deferred[0];
+            for (const TRect& r : w->deferred) u = u.Union(r);
+            w->deferred.assign(1, u);
+        }
+        w->deferredFrom = &surface;
+        if (NowUs() + kThumbnailSlackUs >= w->shownUs + kThumbnailFrameUs) ShowDeferred(*w);
+        return;
+    }
     for (int i = 0; i < count; ++i) Copy(*w, surface, regions[i]);
     FlushWindow(*w);  // one frame: all its rectangles in one update
 }
@@ -529,6 +565,22 @@ uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
     return static_cast<uint32_t*>(ws->pixels);
 }
 
+void TSdlBackend::ShowDeferred(Window& w) {
+    if (w.deferredFrom)
+        for (const TRect& r : w.deferred) Copy(w, *w.deferredFrom, r);
+    w.deferred.clear();
+    w.deferredFrom = nullptr;
+    w.shownUs = NowUs();
+    FlushWindow(w);
+}
+
+std::optional<uint64_t> TSdlBackend::NextThumbnailUs() const {
+    std::optional<uint64_t> next;
+    for (const auto& [id, w] : windows_)
+        if (!w.deferred.empty() && (!next || w.shownUs + kThumbnailFrameUs < *next)) next = w.shownUs + kThumbnailFrameUs;
+    return next;
+}
+
 void TSdlBackend::FlushWindow(Window& w) {
     if (w.pending.empty() || !Usable() || (w.foreign && foreignGone_)) return;
     sdl::GuardX11([&] { SDL_UpdateWindowSurfaceRects(w.sdl, w.pending.data(), static_cast<int>(w.pending.size())); });
@@ -536,7 +588,11 @@ void TSdlBackend::FlushWindow(Window& w) {
 }
 
 void TSdlBackend::Flush() {
-    for (auto& [id, w] : windows_) FlushWindow(w);
+    const uint64_t now = NowUs();
+    for (auto& [id, w] : windows_) {
+        if (!w.deferred.empty() && now + kThumbnailSlackUs >= w.shownUs + kThumbnailFrameUs) ShowDeferred(w);
+        FlushWindow(w);
+    }
 }
 
 void TSdlBackend::WatchDisplay(SDL_Window* sw) {
@@ -730,6 +786,8 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
         }
         return;
     }
+    // A thumbnail's frame that waits is a deadline too.
+    if (const auto thumb = NextThumbnailUs(); thumb && (!deadlineUs || *thumb < *deadlineUs)) deadlineUs = thumb;
     int timeoutMs = -1;
     if (deadlineUs) {
         const uint64_t now = NowUs();
