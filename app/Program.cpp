@@ -12,11 +12,13 @@
 #include "app/Startup.h"
 #include "dialog/UConfig.h"
 #include "platform/Application.h"
+#include "platform/IniFile.h"
 #include "platform/backend/Backend.h"
 #include "platform/Png.h"
 #include "platform/backend/Viewport.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "scene/USalva.h"
+#include "settings/TrainSettings.h"
 
 namespace zemtor {
 
@@ -182,7 +184,50 @@ std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args,
     return o;
 }
 
+std::string Usage(const std::string& settingsFile) {
+    std::string u =
+        "Usage: zemtor /s [OPTION...]   the screensaver: the six trains full screen, until a key\n"
+        "                               or a movement of the mouse\n"
+        "       zemtor /c [OPTION...]   the settings dialog, to compose the six trains\n"
+        "       zemtor --help | --version\n"
+        "\n"
+        "Only the first argument chooses: /s or /c (either case, anything may follow the\n"
+        "letter); any other ends at once without a word, as a Windows screensaver does.\n"
+        "\n"
+        "Options after /s:\n"
+        "  --scale N        every pixel of the scene as N by N, 1 to 4; 1 by default\n"
+        "  --root           as an xscreensaver hack: into the window $XSCREENSAVER_WINDOW\n"
+        "                   names, or the root window\n"
+        "  --window-id ID   into the window ID (xscreensaver's preview)\n"
+        "  --print-xscreensaver-entry\n"
+        "                   prints the line for the programs list of ~/.xscreensaver\n"
+        "Options after /s or /c:\n"
+        "  --snapshot=FILE.png  draws without a display and writes the screen to FILE.png\n"
+        "  --ticks=N        with --snapshot: lets N ticks of 1/64 s pass first\n"
+        "  --screen=WxH     with --snapshot: the screen's size, 1920x1080 by default\n"
+        "\n"
+        "The trains are kept in $XDG_CONFIG_HOME/zemtor/Zemtor.INI (by default\n"
+        "~/.config/zemtor/Zemtor.INI)";
+    if (!settingsFile.empty()) u += "; here " + settingsFile;
+    u += ".\nMore in man zemtor.\n";
+    return u;
+}
+
 int RunProgram(int argc, const char* const argv[], std::ostream& err) {
+    // Words a Windows host never passes, so the switch table loses nothing:
+    // what a Linux user types first.
+    if (argc >= 2 && argv[1]) {
+        const std::string_view first = argv[1];
+        if (first == "--help" || first == "-h") {
+            const std::string dir = SettingsDirectory();
+            std::cout << Usage(dir.empty() ? std::string() : dir + "/" + kSettingsFileName) << std::flush;
+            return 0;
+        }
+        if (first == "--version") {
+            std::cout << "zemtor " << kVersion << "\n" << std::flush;
+            return 0;
+        }
+    }
     const std::string modeSwitch = ModeSwitch(argc, argv);
     const TStartMode mode = ChooseMode(modeSwitch);
 

@@ -24,6 +24,10 @@
 // tracks at that scale shows all of them, scaled down.
 // Arguments after the switch that do not begin with "--" are ignored, as the
 // system's own extra arguments are.
+//
+// Before the switch table, a first argument of exactly --help or -h prints
+// the usage and --version the version, on stdout, and the program ends with
+// 0: words that a Windows host never passes.
 
 #include <cstdint>
 #include <iosfwd>
@@ -67,6 +71,13 @@ std::optional<uint64_t> EmbedWindow(const TRunOptions& o, const char* xscreensav
 // (on path, or in its own hacks folder hackDir), else with the program's
 // full path.
 std::string XscreensaverEntry(const std::string& programPath, const char* path, const std::string& hackDir);
+
+// The project's version, as --version prints it.
+inline constexpr char kVersion[] = ZEMTOR_VERSION;
+
+// What --help prints: the two modes, the options, where the settings file
+// is (settingsFile, the one this user has; empty when there is no home).
+std::string Usage(const std::string& settingsFile);
 
 // The whole program; returns its exit code. Problems that keep it from
 // running at all go to err as one line.

@@ -304,3 +304,44 @@ TEST(ProgramOptions, EveryCommandTheXscreensaverEntryCanMakeIsAccepted) {
     }
     EXPECT_EQ(scales, (std::set<int>{1, 2, 3, 4}));
 }
+
+TEST_F(ProgramTest, HelpAndVersionForALinuxUser) {
+    for (const char* word : {"--help", "-h"}) {
+        const Outcome o = RunZemtor({word, "/s"});
+        EXPECT_EQ(o.code, 0) << word;
+        EXPECT_EQ(o.err, "") << word;
+        EXPECT_EQ(o.out.rfind("Usage: zemtor /s", 0), 0u) << o.out;
+        for (const char* part : {"zemtor /c", "man zemtor", "~/.config/zemtor/Zemtor.INI"})
+            EXPECT_NE(o.out.find(part), std::string::npos) << word << " says nothing of " << part;
+        // This user's own file, as the dialog and the scene find it.
+        EXPECT_NE(o.out.find(root_ + "/config/zemtor/Zemtor.INI"), std::string::npos) << o.out;
+    }
+    // Every option that the program takes is in the usage.
+    std::string why;
+    ASSERT_FALSE(ParseRunOptions({"--nonsense"}, &why));
+    const std::string known = why.substr(why.find("known: ") + 7);
+    const std::string usage = RunZemtor({"--help"}).out;
+    const std::regex option("--[a-z-]+");
+    int options = 0;
+    for (std::sregex_iterator it(known.begin(), known.end(), option), end; it != end; ++it, ++options)
+        EXPECT_NE(usage.find(it->str()), std::string::npos) << it->str() << " is missing from the usage";
+    EXPECT_GE(options, 7) << known;
+
+    const Outcome v = RunZemtor({"--version"});
+    EXPECT_EQ(v.code, 0);
+    EXPECT_EQ(v.out, "zemtor 12.32\n");
+    EXPECT_EQ(v.err, "");
+
+    // Any other first argument still ends at once, without a word; after the
+    // switch they are options like any other.
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--HELP"}, {"-H"}, {"-help"}, {"--help=1"}, {"--versions"}, {"help"}, {" --help"}, {"x", "--help"}}) {
+        const Outcome o = RunZemtor(args);
+        EXPECT_EQ(o.code, 0) << args[0];
+        EXPECT_EQ(o.out + o.err, "") << args[0];
+    }
+    const Outcome after = RunZemtor({"/s", "--help"});
+    EXPECT_EQ(after.code, 2);
+    EXPECT_EQ(after.out, "");
+    EXPECT_EQ(after.err.rfind("zemtor: unknown option --help", 0), 0u) << after.err;
+}
