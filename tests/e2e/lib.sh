@@ -202,21 +202,27 @@ pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }  # X Y RRGGBB
 screen_sum() {  # [GEOMETRY]
   import -window root ${1:+-crop "$1"} -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
 }
+# The same of one window.
+window_sum() {  # WINDOW
+  import -window "$1" -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
+}
 
-# Waits until the screen has shown N different pictures after the call,
-# each one passing CHECK (a command); fails at once when PID ends. With the
-# program drawing every frame, this proves it has handled its input queue
-# since the call and is still drawing.
-wait_frames() {  # N PID WHAT [CHECK...]
+# Waits until the screen (with -w, the window) has shown N different
+# pictures after the call, each one passing CHECK (a command); fails at once
+# when PID ends. With the program drawing every frame, this proves that it
+# has handled what was in its input queue at the call, and goes on.
+wait_frames() {  # [-w WINDOW] N PID WHAT [CHECK...]
+  local sum=(screen_sum)
+  if [ "$1" = -w ]; then sum=(window_sum "$2"); shift 2; fi
   local n=$1 pid=$2 what=$3
   shift 3
   local last seen=0 now
-  last=$(screen_sum)
+  last=$("${sum[@]}")
   local end=$(($(date +%s%N) + E2E_DEADLINE * 1000000000))
   while [ "$seen" -lt "$n" ]; do
     process_running "$pid" || fail "the program ended: $what"
     [ "$(date +%s%N)" -lt "$end" ] || fail "waited $E2E_DEADLINE s for $n new frames: $what"
-    now=$(screen_sum)
+    now=$("${sum[@]}")
     if [ "$now" != "$last" ] && { [ $# -eq 0 ] || "$@"; }; then
       seen=$((seen + 1))
       last=$now
