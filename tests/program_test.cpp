@@ -16,6 +16,7 @@
 #include "app/Program.h"
 #include "app/Startup.h"
 #include "platform/Png.h"
+#include "platform/backend/Viewport.h"
 
 using namespace zemtor;
 using zemtor::testing::ReadFileBytes;
@@ -88,6 +89,10 @@ TEST(ProgramOptions, HackOptionsAndTheirMistakes) {
         {{"--scale=0"}, "--scale takes a whole number from 1 to 4"},
         {{"--scale", "5"}, "--scale takes a whole number from 1 to 4"},
         {{"--scale=1.5"}, "--scale takes a whole number from 1 to 4"},
+        {{"--scale=auto"}, ""},
+        {{"--root", "--scale", "auto"}, ""},
+        {{"--scale=AUTO"}, "--scale takes a whole number from 1 to 4 or auto"},
+        {{"--scale=autox"}, "--scale takes a whole number from 1 to 4 or auto"},
         {{"--snapshot=a.png", "--root"}, "--snapshot draws without a display"},
         {{"--window-id", "0x10", "--snapshot=a.png"}, "--snapshot draws without a display"},
         {{"--rot"}, "unknown option --rot"},
@@ -226,6 +231,41 @@ TEST_F(ProgramTest, AScaledSnapshotShowsEveryPixelAsABlock) {
             ASSERT_EQ(b.Pixel(x, y), a.Pixel(x / 2, y / 2)) << "at " << x << "," << y;
 }
 
+TEST_F(ProgramTest, AnAutomaticScaleAndTheEntryThatAsksForIt) {
+    WriteFileBytes(SettingsFile(), ReadFileBytes(std::string(ZEMTOR_TEST_DATA) + "/scene/Zemtor.INI"));
+    // The snapshot's screen is the screen: auto at 2160 rows is 2, at 1440 it is 1.
+    struct Case {
+        const char* screen;
+        int same;  // the scale whose picture auto must give
+    } cases[] = {{"3840x2160", 2}, {"2560x1440", 1}};
+    for (const Case& c : cases) {
+        const std::string a = root_ + "/auto.png", n = root_ + "/n.png";
+        const std::string screen = std::string("--screen=") + c.screen;
+        ASSERT_EQ(RunZemtor({"/s", "--snapshot=" + a, screen, "--ticks=20", "--scale=auto"}).code, 0);
+        ASSERT_EQ(RunZemtor({"/s", "--snapshot=" + n, screen, "--ticks=20", "--scale=" + std::to_string(c.same)}).code,
+                  0);
+        EXPECT_EQ(ReadFileBytes(a), ReadFileBytes(n)) << c.screen << ": auto is not scale " << c.same;
+    }
+
+    // The entry carries the scale given with it, in xscreensaver's two words,
+    // and reads back to that scale; 1 is the default and says nothing.
+    for (const auto& [words, scale] : std::vector<std::pair<std::vector<std::string>, int>>{
+             {{"--scale", "3"}, 3}, {{"--scale=auto"}, kAutoScale}, {{"--scale", "1"}, 1}, {{}, 1}}) {
+        std::vector<std::string> args{"/s", "--print-xscreensaver-entry"};
+        args.insert(args.begin() + 1, words.begin(), words.end());
+        const Outcome o = RunZemtor(args);
+        ASSERT_EQ(o.code, 0) << o.err;
+        const std::vector<std::string> w = Words(o.out);
+        ASSERT_GE(w.size(), 4u) << o.out;
+        EXPECT_EQ(w.back(), "\\n\\") << o.out;
+        EXPECT_EQ(std::vector<std::string>(w.begin() + 1, w.begin() + 3), (std::vector<std::string>{"/s", "--root"}));
+        const auto parsed = ParseRunOptions({w.begin() + 2, w.end() - 1}, nullptr);
+        ASSERT_TRUE(parsed) << o.out;
+        EXPECT_EQ(parsed->Scale, scale) << o.out;
+        EXPECT_EQ(o.out.find("--scale") != std::string::npos, scale != 1) << o.out;
+    }
+}
+
 // Every command line the settings program can make from zemtor.xml: each
 // choice of each control, with the fixed command words, as the hack and as
 // its preview (with "--window-id 0x..." appended).
@@ -302,7 +342,7 @@ TEST(ProgramOptions, EveryCommandTheXscreensaverEntryCanMakeIsAccepted) {
             scales.insert(o->Scale);
         }
     }
-    EXPECT_EQ(scales, (std::set<int>{1, 2, 3, 4}));
+    EXPECT_EQ(scales, (std::set<int>{kAutoScale, 1, 2, 3, 4}));
 }
 
 TEST_F(ProgramTest, HelpAndVersionForALinuxUser) {
