@@ -16,6 +16,7 @@
 #include "app/Program.h"
 #include "app/Startup.h"
 #include "platform/Png.h"
+#include "platform/backend/Viewport.h"
 
 using namespace zemtor;
 using zemtor::testing::ReadFileBytes;
@@ -88,6 +89,10 @@ TEST(ProgramOptions, HackOptionsAndTheirMistakes) {
         {{"--scale=0"}, "--scale takes a whole number from 1 to 4"},
         {{"--scale", "5"}, "--scale takes a whole number from 1 to 4"},
         {{"--scale=1.5"}, "--scale takes a whole number from 1 to 4"},
+        {{"--scale=auto"}, ""},
+        {{"--root", "--scale", "auto"}, ""},
+        {{"--scale=AUTO"}, "--scale takes a whole number from 1 to 4 or auto"},
+        {{"--scale=autox"}, "--scale takes a whole number from 1 to 4 or auto"},
         {{"--snapshot=a.png", "--root"}, "--snapshot draws without a display"},
         {{"--window-id", "0x10", "--snapshot=a.png"}, "--snapshot draws without a display"},
         {{"--rot"}, "unknown option --rot"},
@@ -226,6 +231,41 @@ TEST_F(ProgramTest, AScaledSnapshotShowsEveryPixelAsABlock) {
             ASSERT_EQ(b.Pixel(x, y), a.Pixel(x / 2, y / 2)) << "at " << x << "," << y;
 }
 
+TEST_F(ProgramTest, AnAutomaticScaleAndTheEntryThatAsksForIt) {
+    WriteFileBytes(SettingsFile(), ReadFileBytes(std::string(ZEMTOR_TEST_DATA) + "/scene/Zemtor.INI"));
+    // The snapshot's screen is the screen: auto at 2160 rows is 2, at 1440 it is 1.
+    struct Case {
+        const char* screen;
+        int same;  // the scale whose picture auto must give
+    } cases[] = {{"3840x2160", 2}, {"2560x1440", 1}};
+    for (const Case& c : cases) {
+        const std::string a = root_ + "/auto.png", n = root_ + "/n.png";
+        const std::string screen = std::string("--screen=") + c.screen;
+        ASSERT_EQ(RunZemtor({"/s", "--snapshot=" + a, screen, "--ticks=20", "--scale=auto"}).code, 0);
+        ASSERT_EQ(RunZemtor({"/s", "--snapshot=" + n, screen, "--ticks=20", "--scale=" + std::to_string(c.same)}).code,
+                  0);
+        EXPECT_EQ(ReadFileBytes(a), ReadFileBytes(n)) << c.screen << ": auto is not scale " << c.same;
+    }
+
+    // The entry carries the scale given with it, in xscreensaver's two words,
+    // and reads back to that scale; 1 is the default and says nothing.
+    for (const auto& [words, scale] : std::vector<std::pair<std::vector<std::string>, int>>{
+             {{"--scale", "3"}, 3}, {{"--scale=auto"}, kAutoScale}, {{"--scale", "1"}, 1}, {{}, 1}}) {
+        std::vector<std::string> args{"/s", "--print-xscreensaver-entry"};
+        args.insert(args.begin() + 1, words.begin(), words.end());
+        const Outcome o = RunZemtor(args);
+        ASSERT_EQ(o.code, 0) << o.err;
+        const std::vector<std::string> w = Words(o.out);
+        ASSERT_GE(w.size(), 4u) << o.out;
+        EXPECT_EQ(w.back(), "\\n\\") << o.out;
+        EXPECT_EQ(std::vector<std::string>(w.begin() + 1, w.begin() + 3), (std::vector<std::string>{"/s", "--root"}));
+        const auto parsed = ParseRunOptions({w.begin() + 2, w.end() - 1}, nullptr);
+        ASSERT_TRUE(parsed) << o.out;
+        EXPECT_EQ(parsed->Scale, scale) << o.out;
+        EXPECT_EQ(o.out.find("--scale") != std::string::npos, scale != 1) << o.out;
+    }
+}
+
 // Every command line the settings program can make from zemtor.xml: each
 // choice of each control, with the fixed command words, as the hack and as
 // its preview (with "--window-id 0x..." appended).
@@ -302,5 +342,46 @@ TEST(ProgramOptions, EveryCommandTheXscreensaverEntryCanMakeIsAccepted) {
             scales.insert(o->Scale);
         }
     }
-    EXPECT_EQ(scales, (std::set<int>{1, 2, 3, 4}));
+    EXPECT_EQ(scales, (std::set<int>{kAutoScale, 1, 2, 3, 4}));
+}
+
+TEST_F(ProgramTest, HelpAndVersionForALinuxUser) {
+    for (const char* word : {"--help", "-h"}) {
+        const Outcome o = RunZemtor({word, "/s"});
+        EXPECT_EQ(o.code, 0) << word;
+        EXPECT_EQ(o.err, "") << word;
+        EXPECT_EQ(o.out.rfind("Usage: zemtor /s", 0), 0u) << o.out;
+        for (const char* part : {"zemtor /c", "man zemtor", "~/.config/zemtor/Zemtor.INI"})
+            EXPECT_NE(o.out.find(part), std::string::npos) << word << " says nothing of " << part;
+        // This user's own file, as the dialog and the scene find it.
+        EXPECT_NE(o.out.find(root_ + "/config/zemtor/Zemtor.INI"), std::string::npos) << o.out;
+    }
+    // Every option that the program takes is in the usage.
+    std::string why;
+    ASSERT_FALSE(ParseRunOptions({"--nonsense"}, &why));
+    const std::string known = why.substr(why.find("known: ") + 7);
+    const std::string usage = RunZemtor({"--help"}).out;
+    const std::regex option("--[a-z-]+");
+    int options = 0;
+    for (std::sregex_iterator it(known.begin(), known.end(), option), end; it != end; ++it, ++options)
+        EXPECT_NE(usage.find(it->str()), std::string::npos) << it->str() << " is missing from the usage";
+    EXPECT_GE(options, 7) << known;
+
+    const Outcome v = RunZemtor({"--version"});
+    EXPECT_EQ(v.code, 0);
+    EXPECT_EQ(v.out, "zemtor 12.32\n");
+    EXPECT_EQ(v.err, "");
+
+    // Any other first argument still ends at once, without a word; after the
+    // switch they are options like any other.
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--HELP"}, {"-H"}, {"-help"}, {"--help=1"}, {"--versions"}, {"help"}, {" --help"}, {"x", "--help"}}) {
+        const Outcome o = RunZemtor(args);
+        EXPECT_EQ(o.code, 0) << args[0];
+        EXPECT_EQ(o.out + o.err, "") << args[0];
+    }
+    const Outcome after = RunZemtor({"/s", "--help"});
+    EXPECT_EQ(after.code, 2);
+    EXPECT_EQ(after.out, "");
+    EXPECT_EQ(after.err.rfind("zemtor: unknown option --help", 0), 0u) << after.err;
 }

@@ -23,6 +23,7 @@
 #include "platform/Timer.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/Png.h"
+#include "platform/backend/Viewport.h"
 #include "platform/backend/sdl/SdlBackend.h"
 
 // Xlib last: its macros would rename our event kinds.
@@ -674,6 +675,24 @@ TEST(SdlBackendDisplay, DisplayGoingAwayEndsInQuit) {
     EXPECT_TRUE(ready) << out;
     EXPECT_TRUE(quit) << out;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+}
+
+// A 3840 by 2160 screen at the automatic scale looks as 1920 by 1080 does.
+TEST(SdlBackendAutoScale, AScreenOf2160RowsIsShownAtTwo) {
+    TXvfb server;
+    std::string why;
+    if (!server.Start(3840, 2160, 24, &why)) GTEST_SKIP() << why;
+    const std::string old = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    for (const auto& [scale, ours] : {std::pair{kAutoScale, TSize{1920, 1080}}, std::pair{1, TSize{3840, 2160}}}) {
+        TDisplayOptions o;
+        o.Scale = scale;
+        auto b = CreateSdlBackend(&why, o);
+        ASSERT_NE(b, nullptr) << why;
+        EXPECT_EQ(b->ScreenSize(), ours) << "scale " << scale;
+    }
+    setenv("DISPLAY", old.c_str(), 1);
 }
 
 // A 16-bit screen: the window surface is not our format, the driver converts.

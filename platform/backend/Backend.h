@@ -136,7 +136,8 @@ public:
 // How a display driver shows our windows, as the command line asks.
 struct TDisplayOptions {
     // Every pixel of ours as Scale by Scale pixels of the display; the screen
-    // the forms see is the display's divided by Scale.
+    // the forms see is the display's divided by Scale. kAutoScale: by the
+    // screen's height (AutoScale), the embedding window's when embedded.
     int Scale = 1;
     // Draw into a window of another program (a screensaver host's) instead
     // of windows of our own. That window is the whole screen: the first form

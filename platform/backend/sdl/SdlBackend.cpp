@@ -218,7 +218,7 @@ void TSdlBackend::RestoreSignalHandlers() {
 }
 
 bool TSdlBackend::Init(std::string* whyNot) {
-    options_.Scale = std::clamp(options_.Scale, kMinScale, kMaxScale);
+    if (options_.Scale != kAutoScale) options_.Scale = std::clamp(options_.Scale, kMinScale, kMaxScale);
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     // Ours, not SDL's: SDL's would only post a quit that its own wait sees,
     // and leave SIGHUP ending the process with a signal.
@@ -236,12 +236,19 @@ bool TSdlBackend::Init(std::string* whyNot) {
         int w = 0, h = 0;
         if (!sdl::X11LookUpWindow(options_.EmbedWindow, w, h, whyNot)) return false;
         foreignId_ = options_.EmbedWindow;
+        // The host's window is the screen (xscreensaver gives each monitor
+        // its own); chosen once, as the scene is laid out once.
+        options_.Scale = ResolveScale(options_.Scale, h);
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (whyNot) *whyNot = std::string("SDL cannot open a display: ") + SDL_GetError();
         return false;
     }
     sdlUp_ = true;
+    if (options_.Scale == kAutoScale) {
+        SDL_Rect r{};
+        options_.Scale = AutoScale(SDL_GetDisplayBounds(0, &r) == 0 ? r.h : 0);
+    }
     // On X11 the window-surface path: no GL rasteriser, only the changed
     // rectangles go to the server. SDL 2.26 has no such path on Wayland: a
     // window surface without acceleration is never shown there, so SDL
