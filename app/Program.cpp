@@ -88,7 +88,8 @@ std::optional<uint64_t> EmbedWindow(const TRunOptions& o, const char* xscreensav
     return std::nullopt;
 }
 
-std::string XscreensaverEntry(const std::string& programPath, const char* path, const std::string& hackDir) {
+std::string XscreensaverEntry(const std::string& programPath, const char* path, const std::string& hackDir,
+                              int scale) {
     namespace fs = std::filesystem;
     // Found under its own name, the entry also matches zemtor.xml, which
     // xscreensaver's settings program looks up by that name.
@@ -108,7 +109,12 @@ std::string XscreensaverEntry(const std::string& programPath, const char* path, 
         // The first zemtor on the way is the one that runs, even another one.
         if (!d.empty() && fs::exists(fs::path(d) / "zemtor", ec)) break;
     }
-    return "  " + command + " /s --root  \\n\\";
+    // The default scale is no option: zemtor.xml's first choice, as
+    // xscreensaver's settings show it.
+    std::string options = " /s --root";
+    if (scale == kAutoScale) options += " --scale auto";
+    else if (scale != 1) options += " --scale " + std::to_string(scale);
+    return "  " + command + options + "  \\n\\";
 }
 
 std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args, std::string* error) {
@@ -149,10 +155,14 @@ std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args,
                 value = s.substr(8);
             }
             uint64_t n = 0;
-            if (!ParseCount(value, kMaxScale, n) || n < kMinScale)
+            if (value == "auto") {
+                o.Scale = kAutoScale;
+            } else if (ParseCount(value, kMaxScale, n) && n >= kMinScale) {
+                o.Scale = static_cast<int>(n);
+            } else {
                 return fail("--scale takes a whole number from " + std::to_string(kMinScale) + " to " +
-                            std::to_string(kMaxScale) + ", not \"" + std::string(value) + "\"");
-            o.Scale = static_cast<int>(n);
+                            std::to_string(kMaxScale) + " or auto, not \"" + std::string(value) + "\"");
+            }
             o.SceneOnly = true;
         } else if (s == "--print-xscreensaver-entry") {
             o.PrintXscreensaverEntry = o.SceneOnly = true;
@@ -195,7 +205,8 @@ std::string Usage(const std::string& settingsFile) {
         "letter); any other ends at once without a word, as a Windows screensaver does.\n"
         "\n"
         "Options after /s:\n"
-        "  --scale N        every pixel of the scene as N by N, 1 to 4; 1 by default\n"
+        "  --scale N        every pixel of the scene as N by N: 1 to 4, or auto (the\n"
+        "                   screen's height divided by 1080); 1 by default\n"
         "  --root           as an xscreensaver hack: into the window $XSCREENSAVER_WINDOW\n"
         "                   names, or the root window\n"
         "  --window-id ID   into the window ID (xscreensaver's preview)\n"
@@ -252,7 +263,7 @@ int RunProgram(int argc, const char* const argv[], std::ostream& err) {
     }
     if (options.PrintXscreensaverEntry) {
         std::cout << XscreensaverEntry(ProgramPath(argc > 0 && argv[0] ? argv[0] : ""), std::getenv("PATH"),
-                                       kXscreensaverHackDir)
+                                       kXscreensaverHackDir, options.Scale)
                   << "\n";
         return 0;
     }
@@ -277,7 +288,7 @@ int RunProgram(int argc, const char* const argv[], std::ostream& err) {
         THeadlessBackend* headless = nullptr;
         // A scaled snapshot: the scene on the screen as the scale makes it,
         // then every pixel blown up to the screen asked for.
-        const TViewport view = MakeViewport(options.ScreenSize, options.Scale);
+        const TViewport view = MakeViewport(options.ScreenSize, ResolveScale(options.Scale, options.ScreenSize.cy));
         if (mode == TStartMode::None || options.Snapshot) {
             auto h = std::make_unique<THeadlessBackend>(view.Logical);
             headless = h.get();
