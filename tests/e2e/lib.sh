@@ -141,8 +141,10 @@ process_running() { ! process_ended "$1"; }
 
 # Waits for PID, a child of the script, to end and collects its exit code
 # into RC.
-wait_ended() {  # PID WHAT
-  wait_until "$2" process_ended "$1"
+wait_ended() {  # [-t SECONDS] PID WHAT
+  local t=()
+  if [ "$1" = -t ]; then t=(-t "$2"); shift 2; fi
+  wait_until "${t[@]}" "$2" process_ended "$1"
   RC=0
   wait "$1" || RC=$?
 }
