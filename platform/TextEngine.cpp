@@ -61,6 +61,16 @@ struct Face {
 // Key of a resolved face: the font without its colour.
 using FaceKey = std::tuple<std::string, int, bool, bool>;
 
+// Small text is fitted to the pixel grid by FreeType's own hinter, strongly,
+// in both directions, whatever hints the face carries: Liberation 1.x has
+// hand-made hints that do this, but Liberation 2.x's only fit heights, and
+// under them the stems of dialog-sized text fall between pixels and come
+// out grey. The hinter gives every face the same solid one- or two-pixel
+// stems, so the dialog keeps the look of the classic system font. Large text
+// (the title) keeps the face's own hints: there the outline matters more
+// than the grid.
+constexpr int kOwnHintsFrom = 18;
+
 int EmPixels(const TFont& f) {
     // The forms store the character height negative; 0 is the default size.
     const int h = std::abs(f.Height);
@@ -71,8 +81,8 @@ class Engine {
 public:
     Engine() {
         if (FT_Init_FreeType(&lib_) != 0) throw Exception("Unable to start the font engine");
-        // The classic interpreter hints both directions: stems land on whole
-        // pixels, which is what keeps 11-pixel dialog text crisp.
+        // Large text runs the face's own hints; the classic interpreter runs
+        // them in both directions, as the faces' makers tested them.
         FT_UInt v35 = TT_INTERPRETER_VERSION_35;
         FT_Property_Set(lib_, "truetype", "interpreter-version", &v35);
         if (!FcInit()) throw Exception("Unable to start fontconfig");
@@ -144,6 +154,7 @@ private:
             throw Exception("Unable to load the font " + font.Name);
 
         f->info.PixelSize = px;
+        f->info.GridFitted = px < kOwnHintsFrom;
         f->info.SyntheticBold = font.Bold() && weight < FC_WEIGHT_DEMIBOLD;
         f->info.SyntheticItalic = font.Italic() && slant == FC_SLANT_ROMAN;
         const FT_Size_Metrics& m = f->face->size->metrics;
@@ -156,7 +167,11 @@ private:
     int Load(Face& f, char32_t c) {
         Glyph g;
         const FT_UInt gi = FT_Get_Char_Index(f.face, c);  // 0: the face's missing-glyph box
-        if (FT_Load_Glyph(f.face, gi, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) == 0) {
+        // Hinted as for black-and-white, drawn with grey edges: solid stems
+        // that still keep the curves smooth.
+        const FT_Int32 how = f.info.GridFitted ? FT_LOAD_FORCE_AUTOHINT | FT_LOAD_TARGET_MONO
+                                               : FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
+        if (FT_Load_Glyph(f.face, gi, how) == 0) {
             FT_GlyphSlot slot = f.face->glyph;
             if (f.info.SyntheticBold) FT_GlyphSlot_Embolden(slot);
             if (f.info.SyntheticItalic) FT_GlyphSlot_Oblique(slot);
