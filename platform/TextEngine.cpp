@@ -137,12 +137,10 @@ private:
 
         auto f = std::make_unique<Face>();
         FcChar8* file = nullptr;
-        int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        int index = 0;
         FcChar8* family = nullptr;
         FcPatternGetString(match, FC_FILE, 0, &file);
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
         FcPatternGetString(match, FC_FAMILY, 0, &family);
         f->info.File = file ? reinterpret_cast<const char*>(file) : "";
         f->info.Index = index;
@@ -155,8 +153,10 @@ private:
 
         f->info.PixelSize = px;
         f->info.GridFitted = px < kOwnHintsFrom;
-        f->info.SyntheticBold = font.Bold() && weight < FC_WEIGHT_DEMIBOLD;
-        f->info.SyntheticItalic = font.Italic() && slant == FC_SLANT_ROMAN;
+        // What the face itself is: fontconfig's answer already names the style
+        // it would make up (a roman face matched for italics reads as oblique).
+        f->info.SyntheticBold = font.Bold() && !(f->face->style_flags & FT_STYLE_FLAG_BOLD);
+        f->info.SyntheticItalic = font.Italic() && !(f->face->style_flags & FT_STYLE_FLAG_ITALIC);
         const FT_Size_Metrics& m = f->face->size->metrics;
         f->info.Ascent = static_cast<int>((m.ascender + 32) >> 6);
         f->info.Descent = static_cast<int>((-m.descender + 32) >> 6);
