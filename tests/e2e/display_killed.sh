@@ -32,6 +32,7 @@ now_ns() { date +%s%N; }
 
 # One moment: MODE (/s or /c), STATE, DELAY in ms once the state is reached,
 # and how the server ends (KILL, or TERM: it closes its connections first).
+# The 2 seconds count from the server's end.
 kill_at() {  # MODE STATE DELAY [SIGNAL]
   local mode=$1 state=$2 delay=$3 sig=${4:-KILL}
   local what="zemtor $mode, $state +$delay ms, server SIG$sig"
@@ -57,21 +58,20 @@ kill_at() {  # MODE STATE DELAY [SIGNAL]
   sleep_ms "$delay"
   local t0
   t0=$(now_ns)
-  kill -s "$sig" "$XVFB_PID"
+  if [ "$sig" = KILL ]; then stop_xvfb -9; else stop_xvfb; fi
   while process_running "$zpid" && [ $(($(now_ns) - t0)) -lt 2000000000 ]; do sleep 0.01; done
   local ms=$((($(now_ns) - t0) / 1000000))
   process_ended "$zpid" ||
     fail "$what: still running 2 s after the server was killed ($(tr '\0' ' ' <"/proc/$zpid/wchan"))"
   local status=0
   wait "$zpid" || status=$?
-  stop_xvfb
   local left
   left=$(group_left "$zpid")
   [ -z "$left" ] || fail "$what: left processes behind: $(ps -o pid=,args= -p "$(echo $left | tr ' ' ,)")"
   local lines
   lines=$(wc -l <"$err")
   case $status in
-    1) [ "$lines" -eq 1 ] && grep -qF "display $DISPLAY " "$err" ||
+    1) [ "$lines" -eq 1 ] && grep -qE "display $DISPLAY( |\$)" "$err" ||
          fail "$what: exit code 1, but stderr is not one line naming $DISPLAY: $(cat "$err")" ;;
     0 | 143)
       [ "$state" = closing ] || fail "$what: ended with status $status as if closed: $(cat "$err")"
@@ -84,7 +84,7 @@ kill_at() {  # MODE STATE DELAY [SIGNAL]
 n=0
 for mode in /s /c; do
   for d in 0 10 20 35 50 80 120 200; do kill_at "$mode" starting "$d"; n=$((n + 1)); done
-  for d in 0 100 400; do kill_at "$mode" running "$d"; n=$((n + 1)); done
+  for d in 0 100 250 400; do kill_at "$mode" running "$d"; n=$((n + 1)); done
   for d in 0 5 10 20 40; do kill_at "$mode" closing "$d"; n=$((n + 1)); done
   for state in starting running closing; do kill_at "$mode" "$state" 15 TERM; n=$((n + 1)); done
 done
