@@ -184,23 +184,16 @@ void TIniFile::Fail() const { throw Exception("Unable to write to " + fileName_)
 
 std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident,
                                  std::string_view Default) const {
-    std::optional<std::string_view> value;
     if (pending_) {
-        value = ini::FindValue(pending_->Text, Section, Ident);
-    } else {
-        size_t size;
-        struct stat st;
-        if (ReadWhole(*fs_, Path(), buffer_, capacity_, size, st) != TReadResult::Ok)
-            return std::string(Default);
-        const std::string_view bytes(buffer_.get(), size);
-        if (const auto plain = ini::PlainText(bytes)) {
-            value = ini::FindValue(*plain, Section, Ident);
-        } else {
-            const ini::TDocument doc = ini::Decode(bytes);
-            if (const auto v = ini::FindValue(doc.Text, Section, Ident)) return std::string(*v);
-        }
+        const auto v = ini::FindValue(pending_->Text, Section, Ident, pending_->Old.Doc.Encoding);
+        return std::string(v ? *v : Default);
     }
-    return std::string(value ? *value : Default);
+    size_t size;
+    struct stat st;
+    if (ReadWhole(*fs_, Path(), buffer_, capacity_, size, st) != TReadResult::Ok)
+        return std::string(Default);
+    const auto v = ini::FindValueInFile(std::string_view(buffer_.get(), size), Section, Ident, scratch_);
+    return v ? *v : std::string(Default);
 }
 
 int32_t TIniFile::ReadInteger(std::string_view Section, std::string_view Ident,

@@ -23,13 +23,15 @@
 // - Every other non-blank line of a section is a key line: the name is the
 //   text before the first "=", the value the text after it, both without
 //   blanks at their ends; a value in matching quotes ('...' or "...") loses
-//   them. A line without "=" (a comment, say) is a key without a value: it
+//   them. A value that would not read back as itself is written in double
+//   quotes. A line without "=" (a comment, say) is a key without a value: it
 //   reads as missing and keeps its place. Lines before the first section
 //   belong to no section and are never read.
 // - Section and key names match without regard to the case of ASCII
 //   letters. With duplicates the first section of a name and the first key
 //   of a name in it count; EraseSection removes every section of the name.
-// - A value reads back with at most 1023 characters.
+// - A value reads back with at most 1023 bytes; in a UTF-16 file the cut
+//   falls between characters, so a save writes back what was read.
 // - A new key goes after the last non-blank line of its section, a new
 //   section at the end of the file. New lines end like the file's first
 //   line (LF in a new file).
@@ -98,6 +100,7 @@ private:
     // is never used again.
     mutable std::unique_ptr<char[]> buffer_;
     mutable size_t capacity_ = 0;
+    mutable std::string scratch_;  // the reader's working memory, likewise
     Pending* pending_ = nullptr;  // the open Update, if any (lives in its frame)
 };
 
