@@ -10,8 +10,12 @@
 // write, keeps the old file's permission bits, writes through a symbolic link
 // to its target, and changes no line it was not asked to change. A write that
 // cannot be done raises Exception("Unable to write to NAME") with the name
-// given at creation, and leaves the old file as it was. The temporary file of
-// a save killed part-way is cleared away by the next save.
+// given at creation, and leaves the old file as it was. Only when the folder
+// cannot be synced and the old file cannot be put back either does the new
+// file stay; then no error is raised, as the new file is what every read
+// sees (and after a power cut the disk holds one whole file or the other).
+// The temporary files of a save killed part-way are cleared away by the next
+// save.
 //
 // The text, as the profile functions read it:
 // - Lines end at LF; a CR before it belongs to the line end. A UTF-8
@@ -90,7 +94,8 @@ private:
     Loaded Load() const;
     void Change(const std::function<bool(std::string&)>& edit);
     void Save(const Loaded& old, const std::string& text);
-    bool Replace(const std::string& target, const std::string& bytes, std::optional<mode_t> mode);
+    bool Replace(const std::string& target, const std::string& bytes, std::optional<mode_t> mode,
+                 std::string* backup = nullptr);
     void RemoveDeadTemps(const std::string& target);
     [[noreturn]] void Fail() const;
 
