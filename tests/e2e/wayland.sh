@@ -2,7 +2,7 @@
 # The scene on Wayland without an X display: zemtor /s comes up in its own
 # full-screen window through SDL's Wayland driver (Weston, shown in an Xvfb
 # window of its own), stays when the pointer comes into view and moves a
-# little, ends on a movement of 6 pixels and on SIGTERM with 0; --root says
+# little, ends on a movement of 6 pixels, and on SIGTERM by that signal; --root says
 # in one line that it needs an X session.
 #
 # Usage: wayland.sh BUILD_DIR
@@ -72,13 +72,13 @@ start_scene() {
   fail "the scene showed nothing on Wayland: $(cat "$tmp/err")"
 }
 
-ends() {  # WHAT
+ends() {  # WHAT [EXIT-STATUS]
   for _ in $(seq 50); do running || break; sleep 0.1; done
   running && fail "the scene did not end on $1"
   local rc=0
   wait "$zpid" || rc=$?
   zpid=""
-  [ "$rc" -eq 0 ] || fail "exit code $rc after $1: $(cat "$tmp/err")"
+  [ "$rc" -eq "${2:-0}" ] || fail "exit status $rc after $1, not ${2:-0}: $(cat "$tmp/err")"
 }
 
 start_scene
@@ -98,7 +98,7 @@ ends "a movement of 6 pixels"
 
 start_scene
 kill -TERM "$zpid"
-ends "SIGTERM"
+ends "SIGTERM" 143  # ended by the signal
 
 rc=0
 env -u DISPLAY WAYLAND_DISPLAY=zemtor-test "$zemtor" /s --root 2>"$tmp/err" || rc=$?

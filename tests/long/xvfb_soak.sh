@@ -134,6 +134,8 @@ awk -v W=$W -v secs="$seconds" '
 kill "$zpid"
 for _ in $(seq 100); do kill -0 "$zpid" 2>/dev/null || break; sleep 0.01; done
 kill -0 "$zpid" 2>/dev/null && fail "the scene did not end within a second of SIGTERM"
-wait "$zpid" || fail "the scene ended with status $?"
+rc=0
+wait "$zpid" || rc=$?
+[ "$rc" -eq 143 ] || fail "the scene ended with status $rc, not by SIGTERM (143)"
 zpid=""
 echo "the scene ran $seconds s on Xvfb with flat memory and a steady frame rate"
