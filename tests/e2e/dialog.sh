@@ -5,15 +5,20 @@
 # tab (taking a screenshot of each), asks for the missing help file, presses
 # OK and checks the file on disk; then, with the settings folder read-only,
 # sees the error box, finds the file as it was and the dialog still open.
-# Prints the time from start to the dialog on screen and its idle CPU.
+# The pointer shows the arrow over the dialog and over its box from the
+# start, not the bare server's cross. Prints the time from start to the
+# dialog on screen and its idle CPU.
 #
-# Usage: dialog.sh BUILD_DIR   (screenshots go to BUILD_DIR/e2e-dialog-tabN.png)
+# Usage: dialog.sh BUILD_DIR   (screenshots go to BUILD_DIR/e2e-dialog-tabN.png,
+#                               the dialog with the pointer drawn in to
+#                               BUILD_DIR/e2e-dialog-cursor.png)
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 . "$(dirname "$0")/lib.sh"
 exe=$build/zemtor
-need_programs "$exe"
+probe=$build/tests/cursor_probe
+need_programs "$exe" "$probe"
 need_tools Xvfb xdotool xwininfo import convert
 
 work=$E2E_TMP
@@ -67,6 +72,30 @@ ok_face_drawn() { [ "$(pixel $((CX + 432)) $((CY + 40)))" = C0C0C0 ]; }
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
+# The cursor the display shows is an arrow: shown, its hot spot (the tip) in
+# the top-left quarter of its picture, and neither of the dialog's drag
+# cursors. The server's own cross has its hot spot in the middle.
+cursor_is_arrow() {
+    local x y hx hy w h
+    read -r x y hx hy w h < <("$probe" --save "$work/cursor.pam") || return 1
+    [ "$("$probe")" = shown ] || return 1
+    [ "$w,$h,$hx,$hy" != "20,23,0,0" ] && [ "$w,$h,$hx,$hy" != "21,21,10,10" ] &&
+        [ $((4 * hx)) -lt "$w" ] && [ $((4 * hy)) -lt "$h" ]
+}
+# The server defines a window's cursor once the pointer is in it: the arrow
+# must come then, without a drag or anything else.
+expect_arrow() {  # WHERE
+    local end=$(($(date +%s%N) + 5000000000))
+    until cursor_is_arrow; do
+        if [ "$(date +%s%N)" -ge "$end" ]; then
+            local x y hx hy w h
+            read -r x y hx hy w h < <("$probe" --save "$work/cursor.pam")
+            fail "the cursor $1 is no arrow: ${w}x$h with its hot spot at ($hx, $hy)"
+        fi
+        sleep 0.05
+    done
+}
+
 # ---------------------------------------------------------------- composing and saving
 
 cfg=$work/config
@@ -74,6 +103,9 @@ mkdir -p "$cfg/zemtor"
 printf '[Tren1]\nTitular=269\nComposicion=9000,,J,\nDireccion=Izquierda\nVelocidad=2\n[Tren3]\nDireccion=Derecha\nVelocidad=4\n[Tren4]\nVelocidad=9\nDireccion=derecha\n' \
     >"$cfg/zemtor/Zemtor.INI"
 
+# The pointer where the dialog will come up, in the middle of the screen: no
+# movement tells the program where it is.
+xdotool mousemove 512 300
 start=$(date +%s%N)
 XDG_CONFIG_HOME=$cfg "$exe" /c &
 app_pid=$!
@@ -85,6 +117,13 @@ wait_until "the dialog to be drawn" ok_face_drawn
 drawn=$(date +%s%N)
 echo "time from start to the dialog on screen: window mapped after $(((mapped - start) / 1000000)) ms," \
      "seen drawn after $(((drawn - start) / 1000000)) ms"
+expect_arrow "over the dialog as it comes up under the pointer"
+xdotool mousemove $((CX + 200)) $((CY + 100))
+expect_arrow "over the dialog's catalogue"
+read -r px py hx hy _ _ < <("$probe" --save "$work/cursor.pam")
+import -window root -crop "538x$((420 + MENU))+$WX+$WY" +repage "$work/dialog.png"
+convert "$work/dialog.png" "$work/cursor.pam" -geometry "+$((px - hx - WX))+$((py - hy - WY))" -composite \
+    "$build/e2e-dialog-cursor.png"
 
 # Idle: nothing moves, nothing should run (a period to measure over, not a wait).
 before=$(cpu_ticks "$app_pid")
@@ -104,6 +143,9 @@ cmp -s "$build/e2e-dialog-tab1.png" "$build/e2e-dialog-tab2.png" && fail "tabs 1
 # Help from the keyboard: the help file is not there, and a box says which.
 xdotool key F10 Down Return
 wait_until "a message box for the missing help file" box_shown
+read -r bw bh bx by < <(window_geometry "Zemtor11_32")
+xdotool mousemove $((bx + 20)) $((by + bh / 2))
+expect_arrow "over the message box"
 dismiss_box
 
 click_ok

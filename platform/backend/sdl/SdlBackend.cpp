@@ -337,6 +337,10 @@ bool TSdlBackend::Init(std::string* whyNot) {
     wakeEvent_ = SDL_RegisterEvents(1);
     if (options_.Embed) return InitForeign(whyNot);
     SDL_StartTextInput();
+    // Our windows show the arrow from the start: SDL's own default defines
+    // no cursor, which leaves a bare X server's cross on them. SDL gives
+    // every window it makes the cursor set here.
+    SetCursorShape(CursorShape::Arrow);
     return true;
 }
 
