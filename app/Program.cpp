@@ -305,7 +305,9 @@ int RunProgram(int argc, const char* const argv[], std::ostream& err) {
 
         TApplication app(std::move(backend));
         app.SetTitle(kApplicationTitle);
-        app.SetHelpFile(HelpFilePath(ProgramPath(argc > 0 && argv[0] ? argv[0] : "")));
+        const std::string programPath = ProgramPath(argc > 0 && argv[0] ? argv[0] : "");
+        app.SetHelpFile(HelpFilePath(programPath));
+        app.SetHelpPage(FindHelpPage(programPath, ZEMTOR_DATADIR));
         switch (mode) {
             case TStartMode::Saver:
                 app.CreateForm<TSalvapantallas>();
