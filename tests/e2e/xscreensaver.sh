@@ -232,8 +232,11 @@ cat >"$tmp/tree-expected" <<'EOF'
 ./usr/bin/zemtor
 ./usr/libexec/xscreensaver/zemtor
 ./usr/share/applications/zemtor-settings.desktop
+./usr/share/doc/zemtor/changelog.Debian.gz
+./usr/share/doc/zemtor/copyright
 ./usr/share/icons/hicolor/32x32/apps/zemtor.png
-./usr/share/man/man6/zemtor.6
+./usr/share/lintian/overrides/zemtor
+./usr/share/man/man6/zemtor.6.gz
 ./usr/share/xscreensaver/config/zemtor.xml
 EOF
 diff "$tmp/tree-expected" "$tmp/tree" >/dev/null || fail "installed tree: $(tr '\n' ' ' <"$tmp/tree")"
@@ -250,7 +253,7 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 grep -qx 'Exec=zemtor /c' "$dest/usr/share/applications/zemtor-settings.desktop" || fail "the desktop entry does not open zemtor /c"
 if command -v man >/dev/null; then
-  LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$dest/usr/share/man/man6/zemtor.6" 2>"$tmp/man.err" >/dev/null || fail "man cannot show zemtor.6"
+  LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$dest/usr/share/man/man6/zemtor.6.gz" 2>"$tmp/man.err" >/dev/null || fail "man cannot show zemtor.6.gz"
   [ ! -s "$tmp/man.err" ] || fail "zemtor.6: $(cat "$tmp/man.err")"
 fi
 
