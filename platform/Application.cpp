@@ -512,7 +512,7 @@ bool TApplication::HelpCommand(int command, intptr_t /*data*/) {
     }
     if (const fs::path page = readable(helpPage_); !page.empty()) {
         if (backend_->OpenWithDesktop(page.string())) return true;
-        MessageBox("No program could show the help. It is the page " + page.string() + ", for a web browser.",
+        MessageBox("No program could show the help.\nIts page is " + page.string() + ": open it in a web browser.",
                    title_, TBackend::BoxIcon::Stop);
         return false;
     }

@@ -2,9 +2,11 @@
 # The configuration dialog end to end, as a person uses it: zemtor /c on a
 # real X server (Xvfb) through the SDL driver, driven with xdotool. It opens
 # the dialog on a settings file, changes a speed and a direction, turns every
-# tab (taking a screenshot of each), asks for the missing help file, presses
-# OK and checks the file on disk; then, with the settings folder read-only,
-# sees the error box, finds the file as it was and the dialog still open.
+# tab (taking a screenshot of each), asks for help (the help page goes to a
+# stand-in xdg-open), presses OK and checks the file on disk; then, with no
+# xdg-open at all, asks for help and gets a box, and with the settings folder
+# read-only sees the error box, finds the file as it was and the dialog still
+# open.
 # Prints the time from start to the dialog on screen and its idle CPU.
 #
 # Usage: dialog.sh BUILD_DIR   (screenshots go to BUILD_DIR/e2e-dialog-tabN.png)
@@ -97,8 +99,17 @@ mkdir -p "$cfg/zemtor"
 printf '[Tren1]\nTitular=269\nComposicion=9000,,J,\nDireccion=Izquierda\nVelocidad=2\n[Tren3]\nDireccion=Derecha\nVelocidad=4\n[Tren4]\nVelocidad=9\nDireccion=derecha\n' \
     >"$cfg/zemtor/Zemtor.INI"
 
+# The desktop's handler: a stand-in that writes down what it was given, one
+# argument a line.
+mkdir -p "$work/bin" "$work/nobin"
+cat >"$work/bin/xdg-open" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" > "$work/opened.part" && mv "$work/opened.part" "$work/opened"
+EOF
+chmod 755 "$work/bin/xdg-open"
+
 start=$(date +%s%N)
-XDG_CONFIG_HOME=$cfg "$exe" /c &
+PATH="$work/bin:$PATH" XDG_CONFIG_HOME=$cfg "$exe" /c &
 app_pid=$!
 wait_for dialog_up || fail "no dialog window"
 mapped=$(date +%s%N)
@@ -123,10 +134,13 @@ for tab in 0 1 2 3 4 5; do
 done
 cmp -s "$build/e2e-dialog-tab1.png" "$build/e2e-dialog-tab2.png" && fail "tabs 1 and 2 look the same"
 
-# Help from the keyboard: the help file is not there, and a box says which.
+# Help from the keyboard: without the help file, the help page beside the
+# program goes to the desktop's handler, as one argument, and no box comes.
 xdotool key F10 Down Return
-wait_for box_shown || fail "no message box for the missing help file"
-dismiss_box
+wait_for test -s "$work/opened" || fail "the help item handed nothing to xdg-open"
+[ "$(cat "$work/opened")" = "$build/help/zemtor.html" ] ||
+    fail "xdg-open was given $(cat "$work/opened"), not $build/help/zemtor.html"
+box_shown && fail "a box came up although the help page was handed over"
 
 click_ok
 wait_for bash -c "! kill -0 $app_pid 2>/dev/null" || fail "OK did not end the program"
@@ -155,11 +169,17 @@ fi
 chmod 755 "$work"
 chmod 555 "$cfg/zemtor"
 cp "$cfg/zemtor/Zemtor.INI" "$work/before.ini"
-(cd "$work" && exec "${as_user[@]}" env HOME="$work" XDG_CONFIG_HOME="$cfg" "$exe" /c) &
+(cd "$work" && exec "${as_user[@]}" env HOME="$work" PATH="$work/nobin" XDG_CONFIG_HOME="$cfg" "$exe" /c) &
 app_pid=$!
 wait_for dialog_up || fail "no dialog window (second run)"
 find_dialog
 wait_for ok_face_drawn || fail "the dialog was not drawn (second run)"
+
+# No handler at all: a box says where the page is.
+xdotool key F10 Down Return
+wait_for box_shown || fail "no box when nothing can show the help page"
+import -window root "$build/e2e-dialog-help-box.png"
+dismiss_box
 click_right_arrow                 # already right: stays right
 click_tab 1
 click_right_arrow                 # tab 2: right now
