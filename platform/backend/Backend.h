@@ -155,4 +155,10 @@ struct TDisplayOptions {
 // Returns nullptr (with a reason) when nothing can show a window.
 std::unique_ptr<TBackend> CreateBackend(bool headless, std::string* whyNot, const TDisplayOptions& options = {});
 
+// The signal that asked a display driver of this run to end (SIGTERM,
+// SIGINT, SIGHUP: the loop then ends in order), or 0. It stays known after
+// the driver is gone, so that the program can end by it, as Unix programs
+// stopped by a signal do.
+int EndSignalReceived();
+
 }  // namespace zemtor

@@ -46,13 +46,15 @@ constexpr uint64_t kThumbnailFrameUs = 31250;
 constexpr uint64_t kThumbnailSlackUs = 2000;  // a tick that comes a little early still counts
 
 // ---- signals: SIGTERM (how xscreensaver stops a hack), SIGINT and SIGHUP
-// end the loop in order. The handler only sets a flag and wakes the wait.
+// end the loop in order. The handler only notes the first signal and wakes
+// the wait; the note outlives the driver, so that the program, once it has
+// ended in order, can end by that signal (SdlEndSignal).
 volatile sig_atomic_t g_signalled = 0;
 int g_signalFd = -1;
 
-void OnSignal(int) {
+void OnSignal(int sig) {
     const int saved = errno;
-    g_signalled = 1;
+    if (!g_signalled) g_signalled = sig;
     if (g_signalFd >= 0) {
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t n = write(g_signalFd, &one, sizeof one);
@@ -198,6 +200,7 @@ void TSdlBackend::InstallSignalHandlers() {
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
+    for (int sig : kEndSignals) sigaddset(&sa.sa_mask, sig);
     sa.sa_flags = SA_RESTART;  // the wait ends through the eventfd, nothing else is cut short
     for (size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &sa, &oldActions_[i]);
     // A display that goes away makes Xlib's next write fail: as an error,
@@ -974,6 +977,8 @@ void TSdlBackend::Beep() {
 }
 
 }  // namespace
+
+int SdlEndSignal() { return g_signalled; }
 
 std::unique_ptr<TBackend> CreateSdlBackend(std::string* whyNot, const TDisplayOptions& options) {
     auto b = std::make_unique<TSdlBackend>(options);

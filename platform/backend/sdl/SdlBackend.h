@@ -33,4 +33,8 @@ namespace zemtor {
 // the window that options name.
 std::unique_ptr<TBackend> CreateSdlBackend(std::string* whyNot, const TDisplayOptions& options = {});
 
+// The signal (SIGTERM, SIGINT or SIGHUP) that asked the last SDL driver of
+// the process to end, or 0; still there after the driver is gone.
+int SdlEndSignal();
+
 }  // namespace zemtor
