@@ -323,6 +323,11 @@ int RunProgram(int argc, const char* const argv[], std::ostream& err) {
 
         if (!options.Snapshot) {
             app.Run();
+            // The display went away: whatever was shown is gone with it.
+            if (const std::string lost = app.Backend().DisplayLost(); !lost.empty()) {
+                err << "zemtor: " << lost << "\n";
+                return 1;
+            }
             return 0;
         }
 

@@ -64,6 +64,10 @@ public:
 
     // ---- lifecycle
     virtual const char* Name() const = 0;
+    // Once the display has gone away under us (the loop has been given
+    // Quit): a line saying which display; empty while it is there, and when
+    // the loop ended for any other reason.
+    virtual std::string DisplayLost() const { return {}; }
 
     // ---- screen
     virtual TSize ScreenSize() = 0;  // the primary screen in pixels
