@@ -165,7 +165,9 @@ click_right_arrow                 # tab 2: right now
 click_ok
 wait_until "an error box for the failed save" box_shown
 import -window root "$build/e2e-dialog-error.png"
-dismiss_box
+# From the keyboard this time: OK has the focus.
+xdotool key Return
+wait_until "the error box to go on Return" eval '! box_shown'
 process_running "$app_pid" || fail "the dialog closed after the failed save"
 cmp -s "$work/before.ini" "$cfg/zemtor/Zemtor.INI" || fail "the failed save changed the file"
 [ "$(ls -A "$cfg/zemtor")" = Zemtor.INI ] || fail "the failed save left files behind: $(ls -A "$cfg/zemtor")"
