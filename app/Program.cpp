@@ -210,8 +210,9 @@ std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args,
                         "--root, --window-id ID, --print-xscreensaver-entry)");
         }
     }
-    if ((ticksGiven || screenGiven || !o.Monitors.empty()) && !o.Snapshot)
-        return fail("--ticks, --screen and --monitors go with --snapshot=FILE.png");
+    if ((ticksGiven || screenGiven) && !o.Snapshot) return fail("--ticks and --screen go with --snapshot=FILE.png");
+    if (!o.Monitors.empty() && !o.Snapshot)
+        return fail("--monitors goes with --snapshot=FILE.png (on a display the scene covers its own monitors)");
     if (!o.Monitors.empty()) {
         TRect all{};
         for (const TRect& m : o.Monitors) all = all.Union(m);
