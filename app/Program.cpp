@@ -12,12 +12,14 @@
 #include "app/Startup.h"
 #include "dialog/UConfig.h"
 #include "platform/Application.h"
+#include "platform/IniFile.h"
 #include "platform/backend/Backend.h"
 #include "platform/Png.h"
 #include "platform/backend/Monitors.h"
 #include "platform/backend/Viewport.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "scene/USalva.h"
+#include "settings/TrainSettings.h"
 
 namespace zemtor {
 
@@ -114,7 +116,8 @@ std::optional<uint64_t> EmbedWindow(const TRunOptions& o, const char* xscreensav
     return std::nullopt;
 }
 
-std::string XscreensaverEntry(const std::string& programPath, const char* path, const std::string& hackDir) {
+std::string XscreensaverEntry(const std::string& programPath, const char* path, const std::string& hackDir,
+                              int scale) {
     namespace fs = std::filesystem;
     // Found under its own name, the entry also matches zemtor.xml, which
     // xscreensaver's settings program looks up by that name.
@@ -134,7 +137,12 @@ std::string XscreensaverEntry(const std::string& programPath, const char* path, 
         // The first zemtor on the way is the one that runs, even another one.
         if (!d.empty() && fs::exists(fs::path(d) / "zemtor", ec)) break;
     }
-    return "  " + command + " /s --root  \\n\\";
+    // The default scale is no option: zemtor.xml's first choice, as
+    // xscreensaver's settings show it.
+    std::string options = " /s --root";
+    if (scale == kAutoScale) options += " --scale auto";
+    else if (scale != 1) options += " --scale " + std::to_string(scale);
+    return "  " + command + options + "  \\n\\";
 }
 
 std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args, std::string* error) {
@@ -175,10 +183,14 @@ std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args,
                 value = s.substr(8);
             }
             uint64_t n = 0;
-            if (!ParseCount(value, kMaxScale, n) || n < kMinScale)
+            if (value == "auto") {
+                o.Scale = kAutoScale;
+            } else if (ParseCount(value, kMaxScale, n) && n >= kMinScale) {
+                o.Scale = static_cast<int>(n);
+            } else {
                 return fail("--scale takes a whole number from " + std::to_string(kMinScale) + " to " +
-                            std::to_string(kMaxScale) + ", not \"" + std::string(value) + "\"");
-            o.Scale = static_cast<int>(n);
+                            std::to_string(kMaxScale) + " or auto, not \"" + std::string(value) + "\"");
+            }
             o.SceneOnly = true;
         } else if (s == "--print-xscreensaver-entry") {
             o.PrintXscreensaverEntry = o.SceneOnly = true;
@@ -235,7 +247,54 @@ std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args,
     return o;
 }
 
+std::string Usage(const std::string& settingsFile) {
+    std::string u =
+        "Usage: zemtor /s [OPTION...]   the screensaver: the six trains full screen, until a key\n"
+        "                               or a movement of the mouse\n"
+        "       zemtor /c [OPTION...]   the settings dialog, to compose the six trains\n"
+        "       zemtor --help | --version\n"
+        "\n"
+        "Only the first argument chooses: /s or /c (either case, anything may follow the\n"
+        "letter); any other ends at once without a word, as a Windows screensaver does.\n"
+        "\n"
+        "Options after /s:\n"
+        "  --scale N        every pixel of the scene as N by N: 1 to 4, or auto (the\n"
+        "                   screen's height divided by 1080); 1 by default\n"
+        "  --root           as an xscreensaver hack: into the window $XSCREENSAVER_WINDOW\n"
+        "                   names, or the root window\n"
+        "  --window-id ID   into the window ID (xscreensaver's preview)\n"
+        "  --print-xscreensaver-entry\n"
+        "                   prints the line for the programs list of ~/.xscreensaver\n"
+        "Options after /s or /c:\n"
+        "  --snapshot=FILE.png  draws without a display and writes the screen to FILE.png\n"
+        "  --ticks=N        with --snapshot: lets N ticks of 1/64 s pass first\n"
+        "  --screen=WxH     with --snapshot: the screen's size, 1920x1080 by default\n"
+        "  --monitors=WxH+X+Y,...\n"
+        "                   with --snapshot: the screen split into these monitors, the\n"
+        "                   primary first, each with a scene of its own\n"
+        "\n"
+        "The trains are kept in $XDG_CONFIG_HOME/zemtor/Zemtor.INI (by default\n"
+        "~/.config/zemtor/Zemtor.INI)";
+    if (!settingsFile.empty()) u += "; here " + settingsFile;
+    u += ".\nMore in man zemtor.\n";
+    return u;
+}
+
 int RunProgram(int argc, const char* const argv[], std::ostream& err) {
+    // Words a Windows host never passes, so the switch table loses nothing:
+    // what a Linux user types first.
+    if (argc >= 2 && argv[1]) {
+        const std::string_view first = argv[1];
+        if (first == "--help" || first == "-h") {
+            const std::string dir = SettingsDirectory();
+            std::cout << Usage(dir.empty() ? std::string() : dir + "/" + kSettingsFileName) << std::flush;
+            return 0;
+        }
+        if (first == "--version") {
+            std::cout << "zemtor " << kVersion << "\n" << std::flush;
+            return 0;
+        }
+    }
     const std::string modeSwitch = ModeSwitch(argc, argv);
     const TStartMode mode = ChooseMode(modeSwitch);
 
@@ -260,7 +319,7 @@ int RunProgram(int argc, const char* const argv[], std::ostream& err) {
     }
     if (options.PrintXscreensaverEntry) {
         std::cout << XscreensaverEntry(ProgramPath(argc > 0 && argv[0] ? argv[0] : ""), std::getenv("PATH"),
-                                       kXscreensaverHackDir)
+                                       kXscreensaverHackDir, options.Scale)
                   << "\n";
         return 0;
     }
@@ -285,13 +344,16 @@ int RunProgram(int argc, const char* const argv[], std::ostream& err) {
         THeadlessBackend* headless = nullptr;
         // A scaled snapshot: the scene on the screen as the scale makes it,
         // then every pixel blown up to the screen asked for.
-        const TViewport view = MakeViewport(options.ScreenSize, options.Scale);
+        // Auto: by the primary monitor's height, where the scene proper is.
+        const int scale = ResolveScale(options.Scale, options.Monitors.empty() ? options.ScreenSize.cy
+                                                                               : options.Monitors[0].Height());
+        const TViewport view = MakeViewport(options.ScreenSize, scale);
         if (mode == TStartMode::None || options.Snapshot) {
             auto h = std::make_unique<THeadlessBackend>(view.Logical);
             if (!options.Monitors.empty()) {
                 std::vector<TRect> ours;
                 for (const TRect& m : options.Monitors)
-                    ours.push_back(MonitorInOurs(m, options.Scale).Intersect({0, 0, view.Logical.cx, view.Logical.cy}));
+                    ours.push_back(MonitorInOurs(m, scale).Intersect({0, 0, view.Logical.cx, view.Logical.cy}));
                 h->SetMonitors(ours);
             }
             headless = h.get();

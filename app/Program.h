@@ -18,7 +18,8 @@
 //                               decimal), or the root window without it
 //   zemtor /s --window-id ID    the same into window ID (xscreensaver's
 //                               preview); it wins over --root
-//   zemtor /s --scale=N         every pixel of the scene as N by N (1 to 4)
+//   zemtor /s --scale=N         every pixel of the scene as N by N (1 to 4);
+//                               auto: by the screen's height (AutoScale)
 //   zemtor /s --print-xscreensaver-entry
 //                               prints the line for ~/.xscreensaver's
 //                               programs list and ends
@@ -28,6 +29,10 @@
 // tracks at that scale shows all of them, scaled down.
 // Arguments after the switch that do not begin with "--" are ignored, as the
 // system's own extra arguments are.
+//
+// Before the switch table, a first argument of exactly --help or -h prints
+// the usage and --version the version, on stdout, and the program ends with
+// 0: words that a Windows host never passes.
 
 #include <cstdint>
 #include <iosfwd>
@@ -45,7 +50,7 @@ struct TRunOptions {
     uint32_t Ticks = 0;
     TSize ScreenSize{1920, 1080};
     std::vector<TRect> Monitors;  // --monitors; empty: the screen is one monitor
-    int Scale = 1;
+    int Scale = 1;                      // kAutoScale for auto
     bool Root = false;                  // --root
     std::optional<uint64_t> WindowId;   // --window-id
     bool PrintXscreensaverEntry = false;
@@ -75,8 +80,16 @@ std::optional<uint64_t> EmbedWindow(const TRunOptions& o, const char* xscreensav
 // The entry for the programs list of ~/.xscreensaver, as one line:
 // "zemtor /s --root" when xscreensaver finds this program under that name
 // (on path, or in its own hacks folder hackDir), else with the program's
-// full path.
-std::string XscreensaverEntry(const std::string& programPath, const char* path, const std::string& hackDir);
+// full path; with "--scale N" (or auto) after it for any scale but 1.
+std::string XscreensaverEntry(const std::string& programPath, const char* path, const std::string& hackDir,
+                              int scale = 1);
+
+// The project's version, as --version prints it.
+inline constexpr char kVersion[] = ZEMTOR_VERSION;
+
+// What --help prints: the two modes, the options, where the settings file
+// is (settingsFile, the one this user has; empty when there is no home).
+std::string Usage(const std::string& settingsFile);
 
 // The whole program; returns its exit code. Problems that keep it from
 // running at all go to err as one line.

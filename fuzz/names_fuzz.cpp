@@ -60,6 +60,15 @@ bool SameLetters(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The name as the messages quote it. Appended in steps: GCC 12 at -O3 sees
+// a false overlap (-Wrestrict) inside std::string in "'" + name.
+std::string Quoted(std::string_view text) {
+    std::string quoted(1, '\'');
+    quoted += text;
+    quoted += '\'';
+    return quoted;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -83,12 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (id ? (e.id != 0 && e.id == *id) : (e.id == 0 && SameLetters(e.key, text))) want = e;
     const TBitmap got = LoadVehicleBitmap(text);
     if (!want) {
-        Check(got.Width() == 0 && got.Height() == 0, "names_fuzz", "'" + std::string(text) + "' found a picture");
+        Check(got.Width() == 0 && got.Height() == 0, "names_fuzz", Quoted(text) + " found a picture");
         return 0;
     }
     Check(got.Width() == want->width && got.Height() == want->height, "names_fuzz",
-          "'" + std::string(text) + "' found a picture of the wrong size");
+          Quoted(text) + " found a picture of the wrong size");
     const std::optional<TBitmap> stored = id ? BuiltInBitmaps::ById(*id) : BuiltInBitmaps::ByKey(want->key);
-    Check(stored && stored->SamePixels(got), "names_fuzz", "'" + std::string(text) + "' found another picture");
+    Check(stored && stored->SamePixels(got), "names_fuzz", Quoted(text) + " found another picture");
     return 0;
 }

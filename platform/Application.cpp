@@ -1,10 +1,12 @@
 #include "platform/Application.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/Controls.h"
+#include "platform/MessageForm.h"
 #include "platform/Timer.h"
 #include "platform/backend/Monitors.h"
 
@@ -25,6 +27,16 @@ constexpr UINT CM_RELEASE = 0xB000 + 33;
 
 constexpr uint64_t kDoubleClickUs = 500000;
 constexpr int kDoubleClickSlop = 2;
+
+bool IsInput(UINT msg) {
+    return (msg >= WM_KEYDOWN && msg <= WM_SYSCHAR) || (msg >= WM_MOUSEMOVE && msg <= WM_MOUSEWHEEL) ||
+           msg == WM_SYSCOMMAND || msg == WM_CONTEXTMENU;
+}
+
+bool IsButtonDown(UINT msg) {
+    return msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK || msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK ||
+           msg == WM_MBUTTONDOWN;
+}
 
 uint8_t ButtonBit(int button) { return button == 1 ? 1 : button == 2 ? 2 : button == 3 ? 4 : 0; }
 
@@ -183,7 +195,9 @@ LRESULT TApplication::Deliver(TCustomForm* f, UINT msg, WPARAM wParam, LPARAM lP
 // ---------------------------------------------------------------- the loop
 
 void TApplication::Run() {
-    if (!mainForm_) return;
+    // Terminated already (while a box was up during the creation, say): the
+    // window never shows.
+    if (!mainForm_ || terminated_) return;
     try {
         mainForm_->Show();
     } catch (const std::exception& e) {
@@ -219,9 +233,15 @@ bool TApplication::ProcessMessage() {
         return true;
     }
     shift_ = e.shift;
+    if (!modal_.empty() && e.msg.hwnd != 0 && e.msg.hwnd != modal_.back()->Handle() && IsInput(e.msg.message)) {
+        // A box is up: our other windows take no input, and a click there
+        // is answered with the bell, as the system does.
+        if (IsButtonDown(e.msg.message)) backend_->Beep();
+        return true;
+    }
     try {
         bool handled = false;
-        if (OnMessage) {
+        if (OnMessage && modal_.empty()) {
             // A copy: the filter may remove itself.
             const TMessageEvent filter = OnMessage;
             filter(e.msg, handled);
@@ -452,7 +472,35 @@ void TApplication::ShowException(const std::exception& e) {
 
 void TApplication::MessageBox(const std::string& text, const std::string& caption, TBackend::BoxIcon icon) {
     FlushPresents();
-    backend_->MessageBox(text, caption, icon);
+    if (backend_->MessageBox(text, caption, icon) == TBackend::BoxShown::ByDriver) return;
+    // A box now would be gone before anyone could read it: the text must
+    // not be lost.
+    if (terminated_ || quitPending_) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        return;
+    }
+    TCustomForm* owner = activeForm_;
+    if (!owner && mainForm_ && mainForm_->Visible() && mainForm_->HandleAllocated()) owner = mainForm_;
+    const TSize screen = backend_->ScreenSize();
+    TRect around{0, 0, screen.cx, screen.cy};
+    if (owner) {
+        const TRect b = owner->BoundsRect();
+        around = {b.Left, b.Top - owner->ClientTop(), b.Right, b.Bottom};
+    }
+    const HWND ownerHwnd = owner ? owner->Handle() : 0;
+
+    TMessageForm box(nullptr, text, caption, icon, around, screen);
+    modal_.push_back(&box);
+    try {
+        box.Show();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s (%s)\n", caption.c_str(), text.c_str(), e.what());
+    }
+    while (box.Visible() && box.HandleAllocated() && !terminated_) HandleMessage();
+    modal_.pop_back();
+    if (box.Visible()) box.Hide();
+    if (TCustomForm* o = FindWindow(ownerHwnd); o && !terminated_ && o->Visible() && o->HandleAllocated())
+        backend_->FocusWindow(o->BackendWindow());
 }
 
 bool TApplication::HelpCommand(int command, intptr_t /*data*/) {

@@ -135,9 +135,17 @@ public:
     // ---- errors and help
     // The error box: the message followed by ".", caption the title.
     void ShowException(const std::exception& e);
-    // A modal box with one OK button; what was drawn is shown first.
+    // A modal box with one OK button (TMessageForm), centred on the active
+    // window or the screen; what was drawn is shown first. It returns once
+    // the box is dismissed or the application is terminated. Meanwhile the
+    // loop goes on, timers and painting included, but without OnMessage (the
+    // box has its own loop, as the system's has), and input for every other
+    // window of ours is dropped. A box that cannot be shown (the program is
+    // ending, the window cannot be made) is written to stderr.
     void MessageBox(const std::string& text, const std::string& caption,
                     TBackend::BoxIcon icon = TBackend::BoxIcon::None);
+    // The message box that is up (the innermost), or nullptr.
+    TCustomForm* ModalBox() const { return modal_.empty() ? nullptr : modal_.back(); }
     // HELP_CONTENTS or HELP_CONTEXT opens HelpFile with the desktop's viewer;
     // a file that is missing or unreadable is reported in a box naming it.
     // HELP_QUIT does nothing. False when nothing was opened.
@@ -200,6 +208,7 @@ private:
     bool pumped_ = false;       // the backend was asked for events in this round
     bool displayGone_ = false;
     std::vector<TRect> presentScratch_;
+    std::vector<TCustomForm*> modal_;  // message boxes up, innermost last
     uint8_t heldButtons_ = 0;
     int cursorCount_ = 0;
     uint8_t shift_ = 0;       // as of the message being handled

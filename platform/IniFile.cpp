@@ -309,7 +309,11 @@ bool TIniFile::Replace(const std::string& target, const std::string& bytes,
 // Replace names them, and no longer locked by a living save.
 void TIniFile::RemoveDeadTemps(const std::string& target) {
     const std::string dir = DirName(target);
-    const std::string prefix = "." + BaseName(target) + ".";
+    // Appended in steps: GCC 12 at -O3 sees a false overlap (-Wrestrict)
+    // inside std::string in "." + name + ".".
+    std::string prefix = ".";
+    prefix += BaseName(target);
+    prefix += '.';
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
     while (const dirent* e = ::readdir(d)) {

@@ -298,10 +298,15 @@ void TEdit::KeyPress(char& key) {
         ReplaceSelection("");
         return;
     }
-    // Characters arrive one code point at a time, up to U+00FF.
-    std::string typed(1, key);
-    if (k >= 0x80) typed = {static_cast<char>(0xC0 | (k >> 6)), static_cast<char>(0x80 | (k & 0x3F))};
-    ReplaceSelection(typed);
+    // Characters arrive one code point at a time, up to U+00FF. Built from
+    // a plain array: GCC 12 at -O3 takes a brace list assigned to a string
+    // for a read of uninitialised bytes (-Wmaybe-uninitialized, a false positive).
+    if (k < 0x80) {
+        ReplaceSelection(std::string(1, key));
+        return;
+    }
+    const char utf8[] = {static_cast<char>(0xC0 | (k >> 6)), static_cast<char>(0x80 | (k & 0x3F))};
+    ReplaceSelection(std::string(utf8, sizeof utf8));
 }
 
 void TEdit::DoEnter() {

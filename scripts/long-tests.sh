@@ -30,7 +30,7 @@ ZEMTOR_XVFB_SOAK_SECONDS=$xvfb_seconds timeout $((xvfb_seconds + 300)) bash test
 echo "== fuzzing, ${fuzz_seconds}s per target"
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMTOR_FUZZ=ON -DZEMTOR_SANITIZE=ON \
-  -DZEMTOR_BENCH=OFF -DZEMTOR_TESTS=OFF >/dev/null
+  -DZEMTOR_BENCH=OFF -DZEMTOR_TESTS=OFF -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 targets=$(grep -E '^[a-z]' fuzz/seeds.txt | cut -d' ' -f1)
 # shellcheck disable=SC2086
 cmake --build build-fuzz -j"$jobs" --target $targets

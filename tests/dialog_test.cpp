@@ -368,6 +368,57 @@ TEST_F(DialogTest, AFailedSaveShowsTheErrorBoxAndKeepsTheDialogAndTheFile) {
     EXPECT_EQ(ReadTrainSlot(TIniFile(kSettingsFileName), 1, TTrainDirection::Left).Velocidad, 4);
 }
 
+// As a user meets it: the box drawn over the dialog, which takes no input
+// until the box is dismissed, then works on with the keyboard again.
+TEST_F(DialogTest, TheFailedSavesBoxIsModalOverTheDialog) {
+    TConfiguracion* d = Open("[Tren1]\nVelocidad=2\n");
+    NoRename broken;
+    d->SettingsFileSystem = &broken;
+    ui.Backend().SetBoxesDrawn(true);
+    int idle = 0;
+    TRect box{};
+    ui.Backend().OnIdle = [&] {
+        auto& b = ui.Backend();
+        switch (idle++) {
+            case 0: {
+                box = b.FindWindow(ui.App().ModalBox()->BackendWindow())->bounds;
+                WritePng(b.Screen(), std::string(ZEMTOR_BINARY_DIR) + "/dialog_error_box.png");
+                // OK and the speed box of the dialog, clicked while the box is up.
+                const TPoint ok = d->SpeedButton1->ClientToScreen({10, 10});
+                b.MoveMouse(ok.x, ok.y);
+                b.PressButton(1);
+                b.ReleaseButton(1);
+                const TPoint up = d->SpinEdit1->ClientToScreen(
+                    {d->SpinEdit1->UpButtonRect().Left + 3, d->SpinEdit1->UpButtonRect().Top + 3});
+                b.MoveMouse(up.x, up.y);
+                b.PressButton(1);
+                b.ReleaseButton(1);
+                break;
+            }
+            case 1:
+                b.FocusWindow(ui.App().ModalBox()->BackendWindow());
+                b.PressKey(VK_RETURN);
+                break;
+            default:
+                ADD_FAILURE() << "the box is still up";
+                b.DisconnectDisplay();
+        }
+    };
+    ClickCentre(d->SpeedButton1);
+    ui.Backend().OnIdle = nullptr;
+    EXPECT_EQ(idle, 2);
+    EXPECT_EQ(ui.MessageBoxes().size(), 1u) << "no second save while the box was up";
+    EXPECT_EQ(d->SpinEdit1->Value(), 2) << "the dialog took no click while the box was up";
+    // Centred on the dialog, menu bar included.
+    const auto* w = ui.Backend().FindWindow(d->BackendWindow());
+    EXPECT_LE(std::abs((box.Left + box.Right) / 2 - (w->bounds.Left + w->bounds.Right) / 2), 1);
+    EXPECT_LE(std::abs((box.Top + box.Bottom) / 2 - (w->bounds.Top + w->bounds.Bottom) / 2), 1);
+    EXPECT_TRUE(d->Visible());
+    EXPECT_EQ(ui.Backend().FocusedWindow(), d->BackendWindow());
+    ui.Key(VK_TAB);  // the keyboard is the dialog's again
+    EXPECT_NE(Focused(d), d->ListBox1);
+}
+
 // ---------------------------------------------------------------- focus and keys
 
 TEST_F(DialogTest, TabWalksTheTabOrderOfEachPage) {

@@ -16,6 +16,7 @@
 #include "app/Program.h"
 #include "app/Startup.h"
 #include "platform/Png.h"
+#include "platform/backend/Viewport.h"
 
 using namespace zemtor;
 using zemtor::testing::ReadFileBytes;
@@ -88,6 +89,10 @@ TEST(ProgramOptions, HackOptionsAndTheirMistakes) {
         {{"--scale=0"}, "--scale takes a whole number from 1 to 4"},
         {{"--scale", "5"}, "--scale takes a whole number from 1 to 4"},
         {{"--scale=1.5"}, "--scale takes a whole number from 1 to 4"},
+        {{"--scale=auto"}, ""},
+        {{"--root", "--scale", "auto"}, ""},
+        {{"--scale=AUTO"}, "--scale takes a whole number from 1 to 4 or auto"},
+        {{"--scale=autox"}, "--scale takes a whole number from 1 to 4 or auto"},
         {{"--snapshot=a.png", "--root"}, "--snapshot draws without a display"},
         {{"--window-id", "0x10", "--snapshot=a.png"}, "--snapshot draws without a display"},
         {{"--rot"}, "unknown option --rot"},
@@ -226,6 +231,41 @@ TEST_F(ProgramTest, AScaledSnapshotShowsEveryPixelAsABlock) {
             ASSERT_EQ(b.Pixel(x, y), a.Pixel(x / 2, y / 2)) << "at " << x << "," << y;
 }
 
+TEST_F(ProgramTest, AnAutomaticScaleAndTheEntryThatAsksForIt) {
+    WriteFileBytes(SettingsFile(), ReadFileBytes(std::string(ZEMTOR_TEST_DATA) + "/scene/Zemtor.INI"));
+    // The snapshot's screen is the screen: auto at 2160 rows is 2, at 1440 it is 1.
+    struct Case {
+        const char* screen;
+        int same;  // the scale whose picture auto must give
+    } cases[] = {{"3840x2160", 2}, {"2560x1440", 1}};
+    for (const Case& c : cases) {
+        const std::string a = root_ + "/auto.png", n = root_ + "/n.png";
+        const std::string screen = std::string("--screen=") + c.screen;
+        ASSERT_EQ(RunZemtor({"/s", "--snapshot=" + a, screen, "--ticks=20", "--scale=auto"}).code, 0);
+        ASSERT_EQ(RunZemtor({"/s", "--snapshot=" + n, screen, "--ticks=20", "--scale=" + std::to_string(c.same)}).code,
+                  0);
+        EXPECT_EQ(ReadFileBytes(a), ReadFileBytes(n)) << c.screen << ": auto is not scale " << c.same;
+    }
+
+    // The entry carries the scale given with it, in xscreensaver's two words,
+    // and reads back to that scale; 1 is the default and says nothing.
+    for (const auto& [words, scale] : std::vector<std::pair<std::vector<std::string>, int>>{
+             {{"--scale", "3"}, 3}, {{"--scale=auto"}, kAutoScale}, {{"--scale", "1"}, 1}, {{}, 1}}) {
+        std::vector<std::string> args{"/s", "--print-xscreensaver-entry"};
+        args.insert(args.begin() + 1, words.begin(), words.end());
+        const Outcome o = RunZemtor(args);
+        ASSERT_EQ(o.code, 0) << o.err;
+        const std::vector<std::string> w = Words(o.out);
+        ASSERT_GE(w.size(), 4u) << o.out;
+        EXPECT_EQ(w.back(), "\\n\\") << o.out;
+        EXPECT_EQ(std::vector<std::string>(w.begin() + 1, w.begin() + 3), (std::vector<std::string>{"/s", "--root"}));
+        const auto parsed = ParseRunOptions({w.begin() + 2, w.end() - 1}, nullptr);
+        ASSERT_TRUE(parsed) << o.out;
+        EXPECT_EQ(parsed->Scale, scale) << o.out;
+        EXPECT_EQ(o.out.find("--scale") != std::string::npos, scale != 1) << o.out;
+    }
+}
+
 // Every command line the settings program can make from zemtor.xml: each
 // choice of each control, with the fixed command words, as the hack and as
 // its preview (with "--window-id 0x..." appended).
@@ -302,5 +342,190 @@ TEST(ProgramOptions, EveryCommandTheXscreensaverEntryCanMakeIsAccepted) {
             scales.insert(o->Scale);
         }
     }
-    EXPECT_EQ(scales, (std::set<int>{1, 2, 3, 4}));
+    EXPECT_EQ(scales, (std::set<int>{kAutoScale, 1, 2, 3, 4}));
+}
+
+TEST_F(ProgramTest, HelpAndVersionForALinuxUser) {
+    for (const char* word : {"--help", "-h"}) {
+        const Outcome o = RunZemtor({word, "/s"});
+        EXPECT_EQ(o.code, 0) << word;
+        EXPECT_EQ(o.err, "") << word;
+        EXPECT_EQ(o.out.rfind("Usage: zemtor /s", 0), 0u) << o.out;
+        for (const char* part : {"zemtor /c", "man zemtor", "~/.config/zemtor/Zemtor.INI"})
+            EXPECT_NE(o.out.find(part), std::string::npos) << word << " says nothing of " << part;
+        // This user's own file, as the dialog and the scene find it.
+        EXPECT_NE(o.out.find(root_ + "/config/zemtor/Zemtor.INI"), std::string::npos) << o.out;
+    }
+    // Every option that the program takes is in the usage.
+    std::string why;
+    ASSERT_FALSE(ParseRunOptions({"--nonsense"}, &why));
+    const std::string known = why.substr(why.find("known: ") + 7);
+    const std::string usage = RunZemtor({"--help"}).out;
+    const std::regex option("--[a-z-]+");
+    int options = 0;
+    for (std::sregex_iterator it(known.begin(), known.end(), option), end; it != end; ++it, ++options)
+        EXPECT_NE(usage.find(it->str()), std::string::npos) << it->str() << " is missing from the usage";
+    EXPECT_GE(options, 7) << known;
+
+    const Outcome v = RunZemtor({"--version"});
+    EXPECT_EQ(v.code, 0);
+    EXPECT_EQ(v.out, "zemtor 12.32\n");
+    EXPECT_EQ(v.err, "");
+
+    // Any other first argument still ends at once, without a word; after the
+    // switch they are options like any other.
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--HELP"}, {"-H"}, {"-help"}, {"--help=1"}, {"--versions"}, {"help"}, {" --help"}, {"x", "--help"}}) {
+        const Outcome o = RunZemtor(args);
+        EXPECT_EQ(o.code, 0) << args[0];
+        EXPECT_EQ(o.out + o.err, "") << args[0];
+    }
+    const Outcome after = RunZemtor({"/s", "--help"});
+    EXPECT_EQ(after.code, 2);
+    EXPECT_EQ(after.out, "");
+    EXPECT_EQ(after.err.rfind("zemtor: unknown option --help", 0), 0u) << after.err;
+}
+
+namespace {
+
+// The lines of the programs resource of an ~/.xscreensaver file, and the
+// file's other lines.
+struct TXscreensaverFile {
+    std::vector<std::string> list, others;
+};
+
+TXscreensaverFile SplitXscreensaverFile(const std::string& text) {
+    TXscreensaverFile f;
+    std::istringstream in(text);
+    bool inList = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!inList && line.rfind("programs:", 0) == 0) inList = true;
+        (inList ? f.list : f.others).push_back(line);
+        if (inList && (line.empty() || line.back() != '\\')) inList = false;
+    }
+    return f;
+}
+
+// The hacks as xscreensaver counts them for selected: the resource's lines
+// joined, split at each "\n", blanks trimmed, empty ones skipped.
+std::vector<std::string> Hacks(const TXscreensaverFile& f) {
+    std::string value;
+    for (std::string line : f.list) {
+        if (!line.empty() && line.back() == '\\') line.pop_back();
+        value += line;
+    }
+    value.erase(0, std::string("programs:").size());
+    std::vector<std::string> hacks;
+    for (size_t from = 0; from <= value.size();) {
+        size_t to = value.find("\\n", from);
+        if (to == std::string::npos) to = value.size();
+        std::string hack = value.substr(from, to - from);
+        const size_t a = hack.find_first_not_of(" \t"), b = hack.find_last_not_of(" \t");
+        if (a != std::string::npos) hacks.push_back(hack.substr(a, b - a + 1));
+        from = to + 2;
+    }
+    return hacks;
+}
+
+// The block of shell commands that follows the line `marker` in the README.
+std::string ReadmeBlock(const std::string& readme, const std::string& marker) {
+    std::istringstream in(readme);
+    std::string block, line;
+    bool found = false, inside = false;
+    while (std::getline(in, line)) {
+        const std::string trimmed = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        if (!found) {
+            found = trimmed == marker;
+        } else if (!inside) {
+            if (trimmed != "```sh") return {};
+            inside = true;
+        } else if (trimmed == "```") {
+            return block;
+        } else {
+            block += trimmed + "\n";
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+// The README's step that puts Zemtor into ~/.xscreensaver, run as it stands
+// on the files a user may have: the entry goes at the end of the list, the
+// hack that selected: counts to stays the same, nothing else changes.
+TEST_F(ProgramTest, TheReadmesXscreensaverStepKeepsTheSelectedHack) {
+    namespace fs = std::filesystem;
+    const std::string source = fs::canonical(fs::path(ZEMTOR_TEST_DATA) / "../..");
+    const std::string block = ReadmeBlock(ReadFileBytes(source + "/README.md"),
+                                          "<!-- tests/program_test.cpp runs this block as it stands -->");
+    ASSERT_NE(block.find("--print-xscreensaver-entry"), std::string::npos) << "no such block in the README";
+
+    // As xscreensaver-settings writes the file, with a GL hack right before
+    // the selected one and a disabled one after it.
+    const std::string written =
+        "# XScreenSaver Preferences File\n"
+        "mode:\t\tone\n"
+        "selected:\t2\n"
+        "programs:\t\t\t\t\t\t\t\t      \\\n"
+        "\t\t\t\tmaze -root\t\t\t\t    \\n\\\n"
+        "  GL: \t\t\t\tsuperquadrics -root\t\t\t    \\n\\\n"
+        "\t\t\t\tqix -root -solid\t\t\t    \\n\\\n"
+        "-\t\t\t\txjack -root\t\t\t\t    \\n\\\n"
+        "  \"Qix (mono)\"  \t\tqix -root -count 1\t\t    \\n\\\n"
+        "\n"
+        "\n"
+        "pointerHysteresis:\t10\n";
+    const struct Case {
+        const char* name;
+        std::optional<std::string> before;  // none: no file yet
+    } cases[] = {
+        {"as written by xscreensaver-settings", written},
+        {"a last hack without a continuation",
+         "selected: 1\nprograms: \\\n  maze -root \\n\\\n  qix -root -solid \\n\nlock: False\n"},
+        {"a last hack without its \\n either", "selected: 0\nprograms: \\\n  maze -root \\n\\\n  qix -root\n"},
+        {"a file that ends inside the list", "selected: 0\nprograms: \\\n  maze -root \\n\\"},
+        {"an empty list", "selected: -1\nprograms:\ntimeout: 0:10:00\n"},
+        {"no list at all", "timeout: 0:10:00\n"},
+        {"no file at all", std::nullopt},
+    };
+    const std::string home = root_ + "/home", file = home + "/.xscreensaver";
+    const std::string path = std::string(ZEMTOR_BINARY_DIR) + ":" + (getenv("PATH") ? getenv("PATH") : "");
+    // The entry as the built program prints it for this PATH.
+    ASSERT_EQ(std::system(("PATH='" + path + "' zemtor /s --print-xscreensaver-entry > '" + root_ + "/entry'").c_str()),
+              0);
+    const std::string entry = ReadFileBytes(root_ + "/entry");
+    ASSERT_GT(entry.size(), 2u);
+    const std::vector<std::string> entryHack = Hacks({{"programs: " + entry.substr(0, entry.size() - 2)}, {}});
+    ASSERT_EQ(entryHack.size(), 1u) << entry;
+    auto runStep = [&] {
+        const std::string script = root_ + "/step.sh";
+        WriteFileBytes(script, block);
+        const std::string command = "cd '" + source + "' && HOME='" + home + "' PATH='" + path + "' bash '" +
+                                    script + "' > '" + root_ + "/step.out' 2>&1";
+        return std::system(command.c_str());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home);
+        fs::create_directories(home);
+        if (c.before) WriteFileBytes(file, *c.before);
+        ASSERT_EQ(runStep(), 0) << ReadFileBytes(root_ + "/step.out");
+        const std::string after = ReadFileBytes(file);
+        const TXscreensaverFile was = SplitXscreensaverFile(c.before.value_or("")), is = SplitXscreensaverFile(after);
+        std::vector<std::string> expected = Hacks(was);
+        if (!c.before || was.list.empty()) expected.clear();
+        expected.push_back(entryHack[0]);
+        EXPECT_EQ(Hacks(is), expected) << after;
+        EXPECT_EQ(is.others, was.others) << after;
+        if (c.before) {
+            EXPECT_EQ(ReadFileBytes(home + "/.xscreensaver.before-zemtor"), *c.before);
+        }
+        // Once is enough: a second run leaves the file as it is.
+        ASSERT_EQ(runStep(), 0) << ReadFileBytes(root_ + "/step.out");
+        EXPECT_EQ(ReadFileBytes(file), after);
+    }
+    // The hack that selected: 2 counted to before is still the third.
+    WriteFileBytes(file, written);
+    ASSERT_EQ(runStep(), 0);
+    EXPECT_EQ(Hacks(SplitXscreensaverFile(ReadFileBytes(file)))[2], "qix -root -solid");
 }

@@ -18,10 +18,12 @@
 #include "platform/Application.h"
 #include "platform/ExtCtrls.h"
 #include "platform/Forms.h"
+#include "platform/MessageForm.h"
 #include "platform/Messages.h"
 #include "platform/Timer.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/Png.h"
+#include "platform/backend/Viewport.h"
 #include "platform/backend/sdl/SdlBackend.h"
 
 // Xlib last: its macros would rename our event kinds.
@@ -539,63 +541,65 @@ TEST_F(SdlBackendTest, DesktopOpensThePathAsOneArgumentWithoutAShell) {
     EXPECT_FALSE(fs::exists("pwned"));
 }
 
-TEST_F(SdlBackendTest, StopBoxShowsTextAndCaptionUntilDismissed) {
-    ShownWindow(Bounds(200, 150, 500, 400), "owner");  // the box centres on it
-    // The box is modal: a helper process finds it, keeps a picture of it and
-    // presses Return, as a user would. A process, not a thread: SDL shows the
-    // box from a forked child, and a fork while another thread allocates can
-    // leave that child stuck on the allocator's lock.
+// The error box on a real display: our own window, drawn by the
+// application and modal in its loop. A timer of ours, which goes on while
+// the box is up, plays the user: it waits until the box is on the screen,
+// keeps a picture of it and presses Return through the server.
+TEST_F(SdlBackendTest, ErrorBoxIsDrawnOverItsOwnerAndReturnClosesIt) {
+    TApplication app(std::move(backend));
+    app.SetTitle("Zemtor11_32");
+    auto* owner = app.CreateForm<TForm>();
+    owner->SetCaption("owner");
+    owner->SetBounds(200, 150, 500, 400);
+    owner->Show();
     const std::string shotPath = std::string(ZEMTOR_BINARY_DIR) + "/sdl_message_box.png";
     std::filesystem::remove(shotPath);
-    const pid_t user = fork();
-    ASSERT_GE(user, 0);
-    if (user == 0) {
-        Display* d = XOpenDisplay(nullptr);
-        Window box = 0;
-        XWindowAttributes a{};
-        bool found = false;
-        for (int i = 0; d && i < 1000 && !found; ++i) {
-            usleep(10'000);
-            box = FindTopLevel(d, "Zemtor11_32");
-            found = box && XGetWindowAttributes(d, box, &a) && a.map_state == IsViewable;
-        }
-        if (found) {
-            usleep(300'000);  // let it draw
-            // From the root: a window partly off the screen cannot be read itself.
-            XGetWindowAttributes(d, box, &a);
-            Window child;
-            int bx = 0, by = 0;
-            XTranslateCoordinates(d, box, DefaultRootWindow(d), 0, 0, &bx, &by, &child);
-            const TRect r = Bounds(bx, by, a.width, a.height).Intersect({0, 0, 1024, 768});
-            XImage* img = r.Empty() ? nullptr
-                                    : XGetImage(d, DefaultRootWindow(d), r.Left, r.Top, r.Width(), r.Height(),
-                                                AllPlanes, ZPixmap);
-            if (img) {
-                TBitmap shot(r.Width(), r.Height());
-                for (int y = 0; y < r.Height(); ++y)
-                    for (int xx = 0; xx < r.Width(); ++xx)
-                        shot.SetPixel(xx, y, static_cast<TColor>(XGetPixel(img, xx, y) & 0xFFFFFF));
-                XDestroyImage(img);
-                WritePng(shot, shotPath);
-            }
-            XSetInputFocus(d, box, RevertToParent, CurrentTime);
-            XSync(d, False);
-        }
-        // Return even when nothing was found, so a box we missed cannot hang the run.
-        const int rc = std::system("xdotool key Return");
-        _exit(found && rc == 0 ? 0 : 1);
-    }
-    backend->MessageBox("Unable to write to /nonexistent/Zemtor.INI.", "Zemtor11_32", TBackend::BoxIcon::Stop);
-    int status = 0;
-    waitpid(user, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no box with the caption appeared";
     TBitmap shot;
-    ASSERT_TRUE(ReadPng(shotPath, shot));
-    // Text was drawn on the box: more than one colour in it.
-    int other = 0;
-    for (int y = 0; y < shot.Height(); ++y)
-        for (int xx = 0; xx < shot.Width(); ++xx) other += shot.Pixel(xx, y) != shot.Pixel(0, 0);
-    EXPECT_GT(other, 50);
+    TRect onScreen{};
+    bool pressed = false, forced = false;
+    const uint64_t giveUp = app.NowUs() + 10'000'000;
+    auto* user = owner->Make<TTimer>();
+    user->SetInterval(20);
+    user->SetOnTimer([&](TObject*) {
+        TCustomForm* box = app.ModalBox();
+        if (!box || pressed) return;
+        if (app.NowUs() > giveUp) {
+            forced = true;
+            box->Close();
+            return;
+        }
+        const Window w = FindWindow("Zemtor11_32");
+        XWindowAttributes a{};
+        if (!w || !XGetWindowAttributes(x, w, &a) || a.map_state != IsViewable) return;
+        int bx = 0, by = 0;
+        Window child;
+        XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &bx, &by, &child);
+        onScreen = Bounds(bx, by, a.width, a.height);
+        shot = Screen(onScreen);
+        // Drawn: the stop sign's white cross stands in its red disc.
+        const auto* form = dynamic_cast<TMessageForm*>(box);
+        const TPoint icon = form->Icon->ClientToScreen({0, 0});
+        if (shot.Pixel(icon.x - onScreen.Left + 14, icon.y - onScreen.Top + 14) != clWhite) return;
+        WritePng(shot, shotPath);
+        pressed = true;
+        Xdo("key Return");
+    });
+    app.MessageBox("Unable to write to /nonexistent/Zemtor.INI.", "Zemtor11_32", TBackend::BoxIcon::Stop);
+    EXPECT_TRUE(pressed) << "the box never showed drawn";
+    EXPECT_FALSE(forced) << "Return did not close the box";
+    EXPECT_EQ(app.ModalBox(), nullptr);
+    // Centred on the owner, with its pixels: the face, the red sign, text.
+    EXPECT_LE(std::abs(onScreen.Left + onScreen.Width() / 2 - 450), 1) << onScreen.Left;
+    EXPECT_LE(std::abs(onScreen.Top + onScreen.Height() / 2 - 350), 1) << onScreen.Top;
+    int red = 0, ink = 0;
+    for (int yy = 0; yy < shot.Height(); ++yy)
+        for (int xx = 0; xx < shot.Width(); ++xx) {
+            red += shot.Pixel(xx, yy) == clRed;
+            ink += (shot.Pixel(xx, yy) & 0xFF) < 0x60 && shot.Pixel(xx, yy) != 0x800000;
+        }
+    EXPECT_GT(red, 300);
+    EXPECT_GT(ink, 100) << "the message and the button's caption";
+    EXPECT_EQ(shot.Pixel(shot.Width() / 2, 3), clBtnFace);
 }
 
 // The display going away ends the driver's wait with a Quit, in a child
@@ -671,6 +675,24 @@ TEST(SdlBackendDisplay, DisplayGoingAwayEndsInQuit) {
     EXPECT_TRUE(ready) << out;
     EXPECT_TRUE(quit) << out;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+}
+
+// A 3840 by 2160 screen at the automatic scale looks as 1920 by 1080 does.
+TEST(SdlBackendAutoScale, AScreenOf2160RowsIsShownAtTwo) {
+    TXvfb server;
+    std::string why;
+    if (!server.Start(3840, 2160, 24, &why)) GTEST_SKIP() << why;
+    const std::string old = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    for (const auto& [scale, ours] : {std::pair{kAutoScale, TSize{1920, 1080}}, std::pair{1, TSize{3840, 2160}}}) {
+        TDisplayOptions o;
+        o.Scale = scale;
+        auto b = CreateSdlBackend(&why, o);
+        ASSERT_NE(b, nullptr) << why;
+        EXPECT_EQ(b->ScreenSize(), ours) << "scale " << scale;
+    }
+    setenv("DISPLAY", old.c_str(), 1);
 }
 
 // A 16-bit screen: the window surface is not our format, the driver converts.

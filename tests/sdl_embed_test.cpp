@@ -15,6 +15,7 @@
 #include "SettingsFixture.h"
 #include "XvfbServer.h"
 #include "platform/Application.h"
+#include "platform/backend/Viewport.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "scene/USalva.h"
 #include "settings/BuiltInBitmaps.h"
@@ -298,6 +299,23 @@ TEST_F(EmbedTest, AScaleDrawsBlocks) {
     for (int y = 0; y < got.Height(); ++y)
         for (int px = 0; px < got.Width(); ++px)
             ASSERT_EQ(got.Pixel(px, y), pic.Pixel(px / 2, y / 2)) << "at " << px << "," << y;
+}
+
+// The host's window is the screen: auto takes the scale from its height.
+TEST_F(EmbedTest, AnAutomaticScaleFollowsTheWindowsHeight) {
+    const struct {
+        int w, h;
+        TSize ours;
+    } cases[] = {{320, 2160, {160, 1080}}, {300, 1440, {300, 1440}}, {200, 100, {200, 100}}};
+    for (const auto& c : cases) {
+        MakeWindow(c.w, c.h);
+        backend = Embed(kAutoScale);
+        ASSERT_NE(backend, nullptr);
+        EXPECT_EQ(backend->ScreenSize(), c.ours) << c.w << "x" << c.h;
+        backend.reset();
+        XDestroyWindow(x, window);
+        window = 0;
+    }
 }
 
 TEST_F(EmbedTest, FollowsTheWindowsSize) {

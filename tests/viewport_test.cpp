@@ -74,6 +74,14 @@ TEST(Viewport, ScaleAndFit) {
     }
 }
 
+TEST(Viewport, TheAutomaticScaleIsOnePer1080Rows) {
+    const std::pair<int, int> cases[] = {{0, 1},    {600, 1},  {1079, 1}, {1080, 1}, {1440, 1}, {2159, 1},
+                                         {2160, 2}, {3239, 2}, {3240, 3}, {4320, 4}, {8640, 4}};
+    for (const auto& [rows, scale] : cases) EXPECT_EQ(AutoScale(rows), scale) << rows << " rows";
+    EXPECT_EQ(ResolveScale(kAutoScale, 2160), 2);
+    EXPECT_EQ(ResolveScale(3, 1080), 3);  // a scale given is kept
+}
+
 TEST(Viewport, MappingBetweenOursAndTheDisplays) {
     const TViewport two = MakeViewport({100, 80}, 2);
     EXPECT_EQ(ToPhysical(two, {3, 4, 10, 12}), (TRect{6, 8, 20, 24}));

@@ -100,6 +100,8 @@ public:
     // the monitor that holds most of the bounds last given to the window.
     virtual void SetFullscreen(TWindowId, bool) {}
     virtual void MinimizeWindow(TWindowId) {}
+    // Gives the keyboard back to a window of ours (a modal box closed).
+    virtual void FocusWindow(TWindowId) {}
 
     // ---- input and waiting
     virtual bool PollEvent(TBackendEvent& out) = 0;
@@ -123,8 +125,12 @@ public:
 
     // ---- desktop services
     enum class BoxIcon { None, Stop, Information };
-    // Modal message box with one OK button.
-    virtual void MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
+    // A modal message box with one OK button is about to open. ByDriver: the
+    // driver has dealt with it (noted it, or written it where the host of
+    // a window we draw into keeps what we say); ByApplication: the
+    // application draws it with its own controls, in its own loop.
+    enum class BoxShown { ByDriver, ByApplication };
+    virtual BoxShown MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
     // Opens a file with the desktop's handler (never through a shell);
     // false when it could not be handed over.
     virtual bool OpenWithDesktop(const std::string&) { return false; }
@@ -137,7 +143,8 @@ public:
 // How a display driver shows our windows, as the command line asks.
 struct TDisplayOptions {
     // Every pixel of ours as Scale by Scale pixels of the display; the screen
-    // the forms see is the display's divided by Scale.
+    // the forms see is the display's divided by Scale. kAutoScale: by the
+    // screen's height (AutoScale), the embedding window's when embedded.
     int Scale = 1;
     // Draw into a window of another program (a screensaver host's) instead
     // of windows of our own. That window is the whole screen: the first form

@@ -14,6 +14,10 @@ int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 }  // namespace
 
+int AutoScale(int screenHeight) { return std::clamp(screenHeight / 1080, kMinScale, kMaxScale); }
+
+int ResolveScale(int scale, int screenHeight) { return scale == kAutoScale ? AutoScale(screenHeight) : scale; }
+
 TViewport MakeViewport(TSize physical, int scale, int fitRows) {
     TViewport v;
     v.Physical = {std::max(physical.cx, 0), std::max(physical.cy, 0)};

@@ -20,6 +20,15 @@ namespace zemtor {
 
 inline constexpr int kMinScale = 1;
 inline constexpr int kMaxScale = 4;
+// A scale chosen by the screen: see AutoScale.
+inline constexpr int kAutoScale = 0;
+
+// The scale at which a screen of that many rows looks as one of 1080 rows
+// does at scale 1: the height divided by 1080, rounded down, within
+// kMinScale..kMaxScale (1920x1080 and 2560x1440 give 1, 3840x2160 gives 2).
+int AutoScale(int screenHeight);
+// scale itself, or for kAutoScale the scale of a screen that many rows high.
+int ResolveScale(int scale, int screenHeight);
 
 struct TViewport {
     TSize Physical;   // the display's pixels

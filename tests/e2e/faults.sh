@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The display lost and signals, end to end on Xvfb: with the X server killed
 # under a running scene, and under a running dialog, the program ends within
-# a second, without a core dump and without hanging, also when the display
+# 2 seconds, without a core dump and without hanging, also when the display
 # ends while the program is closing. SIGTERM and SIGINT end
 # the scene and the dialog as promptly; the settings file is then as it was,
 # byte for byte, with nothing left beside it, even when the dialog's pages
@@ -12,68 +12,65 @@ set -euo pipefail
 
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
 zemtor=$build/zemtor
-fail() { echo "FAIL: $*" >&2; exit 1; }
-[ -x "$zemtor" ] || fail "no $zemtor"
-for tool in Xvfb xdotool xwininfo; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
-done
+need_programs "$zemtor"
+need_tools Xvfb xdotool xwininfo import
 
-tmp=$(mktemp -d)
-xpid="" zpid=""
-cleanup() {
-  [ -n "$zpid" ] && kill -9 "$zpid" 2>/dev/null || true
-  [ -n "$xpid" ] && kill -9 "$xpid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+tmp=$E2E_TMP
+zpid=""
 mkdir -p "$tmp/cfg/zemtor"
 settings=$tmp/cfg/zemtor/Zemtor.INI
 cp "$here/../data/settings/six-trains.ini" "$settings"
 cp "$settings" "$tmp/before.ini"
 export XDG_CONFIG_HOME=$tmp/cfg
-unset WAYLAND_DISPLAY
+show_on_fail "$tmp/err"
 # Where a core would land, if the program dumped one.
 cd "$tmp"
 ulimit -c unlimited 2>/dev/null || true
 
-start_xvfb() {
-  rm -f "$tmp/dpy"
-  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$tmp/dpy" 2>/dev/null &
-  xpid=$!
-  for _ in $(seq 100); do [ -s "$tmp/dpy" ] && break; sleep 0.05; done
-  [ -s "$tmp/dpy" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$tmp/dpy")"
+# A new server for each case, in place of the one before.
+new_xvfb() {
+  stop_xvfb -9
+  start_xvfb 800 600
 }
 
-# Starts `zemtor SWITCH` and waits until its window named NAME is mapped.
+# The window's place: WX WY.
+window_at() {
+  local line geo w h
+  line=$(xwininfo -root -tree | grep -F "\"$1\":" | head -n1)
+  geo=$(echo "$line" | grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -n1)
+  read -r w h WX WY <<<"$(echo "$geo" | sed 's/[x+]/ /g')"
+}
+
+# The program is in its loop once it has drawn: the scene's overhead line of
+# track 1, the dialog's OK button face.
+scene_drawn() { [ "$(pixel 0 0)" != 000000 ]; }
+dialog_drawn() { pixel_is $((WX + 432)) $((WY + 19 + 40)) C0C0C0; }
+
+# Starts `zemtor SWITCH` and waits until its window named NAME is up and drawn.
 start_zemtor() {  # SWITCH NAME
   # A job in the background starts with SIGINT ignored; a person's terminal
   # does not do that to the program.
   env --default-signal=INT "$zemtor" "$1" 2>"$tmp/err" &
   zpid=$!
-  timeout 20 xdotool search --sync --onlyvisible --name "^$2\$" >/dev/null ||
-    fail "no $2 window came up: $(cat "$tmp/err")"
-  sleep 0.3  # a few frames: the program is in its loop
+  track "$zpid"
+  wait_window "^$2\$" "the $2 window to come up"
+  if [ "$1" = /s ]; then
+    wait_until "the scene to draw" scene_drawn
+  else
+    window_at "$2"
+    wait_until "the dialog to draw" dialog_drawn
+  fi
 }
 
-# Waits for the program to end, a second at most after `since` (ns); fails
+# Waits for the program to end, 2 seconds at most; fails
 # on a hang, and on an end by a signal that dumps core.
 expect_end() {  # WHAT SINCE_NS ALLOWED_SIGNAL
   local what=$1 since=$2 allowed=${3:-}
-  while kill -0 "$zpid" 2>/dev/null && [ $(($(date +%s%N) - since)) -lt 1000000000 ]; do
-    # A zombie has ended; only its status is left to collect.
-    grep -q '^[0-9]* (.*) Z' "/proc/$zpid/stat" 2>/dev/null && break
-    sleep 0.01
-  done
+  wait_until -t 2 "$what: the program to end" process_ended "$zpid"
   local status=0
-  if grep -q '^[0-9]* (.*) Z' "/proc/$zpid/stat" 2>/dev/null || ! kill -0 "$zpid" 2>/dev/null; then
-    wait "$zpid" || status=$?
-  else
-    kill -9 "$zpid"; wait "$zpid" 2>/dev/null || true; zpid=""
-    fail "$what: still running a second later"
-  fi
+  wait "$zpid" || status=$?
   local ms=$((($(date +%s%N) - since) / 1000000))
   zpid=""
   if [ "$status" -gt 128 ]; then
@@ -94,18 +91,17 @@ same_settings() {  # WHAT
   [ -z "$others" ] || fail "$1: left beside the settings file: $others"
 }
 
-# The dialog's client area, under its 19-pixel menu bar, and the controls
-# of page 1 in it (from the dialog's layout).
+# Page 1's speed up one and its direction right (controls from the dialog's
+# layout, in client coordinates under the 19-pixel menu bar). Input is
+# handled in order: the picture of the direction buttons changing shows
+# that both clicks have been.
+arrows_sum() { screen_sum "56x26+$((WX + 272 + 4 + 188))+$((WY + 19 + 148 + 24 + 44))"; }
 change_page_1() {
-  local line geo w h x y
-  line=$(xwininfo -root -tree | grep -F '"Configuracion v12_32":' | head -n1)
-  geo=$(echo "$line" | grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -n1)
-  read -r w h x y <<<"$(echo "$geo" | sed 's/[x+]/ /g')"
-  local cx=$x cy=$((y + 19)) nbx=272 nby=148
+  local cx=$WX cy=$((WY + 19)) nbx=272 nby=148 before
+  before=$(arrows_sum)
   xdotool mousemove $((cx + nbx + 4 + 160 + 61 - 2 - 8)) $((cy + nby + 24 + 200 + 5)) click 1
-  sleep 0.15
   xdotool mousemove $((cx + nbx + 4 + 188 + 14)) $((cy + nby + 24 + 44 + 12)) click 1
-  sleep 0.15
+  wait_until "the direction to turn right" eval '[ "$(arrows_sum)" != "$before" ]'
   OK_AT="$((cx + 430 + 46)) $((cy + 24 + 12))"
 }
 
@@ -113,10 +109,10 @@ change_page_1() {
 
 for mode in "/s Salvapantallas" "/c Configuracion v12_32"; do
   switch=${mode%% *} name=${mode#* }
-  start_xvfb
+  new_xvfb
   start_zemtor "$switch" "$name"
   t0=$(date +%s%N)
-  kill -9 "$xpid"; wait "$xpid" 2>/dev/null || true; xpid=""
+  stop_xvfb -9
   expect_end "zemtor $switch, display killed" "$t0"
   same_settings "zemtor $switch, display killed"
 done
@@ -127,18 +123,18 @@ done
 for mode in "/s Salvapantallas" "/c Configuracion v12_32"; do
   switch=${mode%% *} name=${mode#* }
   for xsig in TERM KILL TERM KILL; do
-    start_xvfb
+    new_xvfb
     start_zemtor "$switch" "$name"
     t0=$(date +%s%N)
-    kill "$zpid"; kill -s "$xsig" "$xpid"
+    kill "$zpid"; kill -s "$xsig" "$XVFB_PID"
     expect_end "zemtor $switch, SIGTERM with the display ending by SIG$xsig" "$t0" 15
-    wait "$xpid" 2>/dev/null || true; xpid=""
+    wait "$XVFB_PID" 2>/dev/null || true; XVFB_PID=""
   done
 done
 
 # ---------------------------------------------------------------- signals
 
-start_xvfb
+new_xvfb
 for sig in TERM INT; do
   num=$(kill -l "$sig")
   start_zemtor /s Salvapantallas

@@ -10,42 +10,26 @@ set -euo pipefail
 
 build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
 data="$here/../data/scene"
 zemtor="$build/zemtor"
 probe="$build/tests/cursor_probe"
+need_tools Xvfb xdotool import convert compare
+need_programs "$zemtor" "$probe"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in Xvfb xdotool import convert compare; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
-done
-[ -x "$zemtor" ] || fail "no $zemtor"
-[ -x "$probe" ] || fail "no $probe"
-
-tmp=$(mktemp -d)
-xpid="" zpid=""
-cleanup() {
-  [ -n "$zpid" ] && kill "$zpid" 2>/dev/null || true
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  if [ -n "${KEEP:-}" ]; then echo "kept $tmp"; else rm -rf "$tmp"; fi
-}
-trap cleanup EXIT
+tmp=$E2E_TMP
+zpid=""
 mkdir -p "$tmp/cfg/zemtor"
 cp "$data/Zemtor.INI" "$tmp/cfg/zemtor/Zemtor.INI"
 export XDG_CONFIG_HOME="$tmp/cfg"
-unset WAYLAND_DISPLAY
+show_on_fail "$tmp/err"
 
 # ---------------------------------------------------------------- helpers
 
-# A server of its own on a free display number.
-start_xvfb() {  # W H
-  [ -n "$xpid" ] && { kill "$xpid"; wait "$xpid" 2>/dev/null || true; }
-  rm -f "$tmp/dpy"
-  Xvfb -displayfd 3 -screen 0 "${1}x${2}x24" -nolisten tcp -noreset 3>"$tmp/dpy" 2>/dev/null &
-  xpid=$!
-  for _ in $(seq 100); do [ -s "$tmp/dpy" ] && break; sleep 0.1; done
-  [ -s "$tmp/dpy" ] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n1 "$tmp/dpy")"
+# A server of its own at W by H, in place of the one before.
+new_xvfb() {  # W H
+  stop_xvfb
+  start_xvfb "$1" "$2"
   W=$1 H=$2
 }
 
@@ -70,40 +54,42 @@ differ() {  # A B Y H
   compare -metric AE "$tmp/crop-a.png" "$tmp/crop-b.png" null: 2>&1 || true
 }
 
-running() { [ -d "/proc/$zpid" ] && ! grep -q '^[0-9]* (.*) Z' "/proc/$zpid/stat" 2>/dev/null; }
+running() { process_running "$zpid"; }
 
-start_scene() {
-  "$zemtor" /s 2>"$tmp/err" &
-  zpid=$!
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Salvapantallas$' | head -n1) ||
-    fail "no scene window came up: $(cat "$tmp/err")"
-  # The first frame: the overhead line of track 1 is on the screen.
-  for _ in $(seq 100); do
-    shot "$tmp/first.png"
-    [ "$(span "$tmp/first.png" 0)" != none ] && return 0
-    sleep 0.1
-  done
-  fail "the scene showed nothing"
+# A frame of the full-screen window: the overhead line of track 1 across the
+# screen, or its 1280 columns (the window first comes up smaller, before it
+# is made full screen).
+first_frame() {
+  shot "$tmp/first.png"
+  [ "$(span "$tmp/first.png" 0)" = "0 $((W < 1280 ? W : 1280))" ]
 }
 
+start_scene() {
+  : >"$tmp/err"
+  "$zemtor" /s 2>"$tmp/err" &
+  zpid=$!
+  track "$zpid"
+  wait_window '^Salvapantallas$' "the scene window to come up"
+  wid=$WID
+  wait_until "the scene's first frame" first_frame
+}
+
+# The scene handles what came before and goes on drawing: three new frames,
+# its window still up.
 still_running() {  # WHAT
-  sleep 0.5
-  running || fail "the scene ended on $1"
+  wait_frames 3 "$zpid" "the scene ended on $1" window_visible '^Salvapantallas$'
 }
 
 ends_on() {  # WHAT
-  for _ in $(seq 50); do running || break; sleep 0.1; done
-  running && fail "the scene did not end on $1"
-  local rc=0
-  wait "$zpid" || rc=$?
+  wait_ended "$zpid" "the scene to end on $1"
   zpid=""
-  [ "$rc" -eq 0 ] || fail "exit code $rc after $1: $(cat "$tmp/err")"
-  [ ! -s "$tmp/err" ] || fail "it said: $(cat "$tmp/err")"
+  [ "$RC" -eq 0 ] || fail "exit code $RC after $1"
+  [ ! -s "$tmp/err" ] || fail "it said something on stderr after $1"
 }
 
 # ---------------------------------------------------------------- 800 by 600
 
-start_xvfb 800 600
+new_xvfb 800 600
 "$zemtor" /s --snapshot="$tmp/ref.png" --screen=800x600 || fail "no headless snapshot"
 
 # The pointer inside the place the window has before it is maximised.
@@ -157,15 +143,23 @@ ends_on "a key"
 
 # ---------------------------------------------------------------- six trains at 1920 by 1080
 
-start_xvfb 1920 1080
+new_xvfb 1920 1080
 xdotool mousemove 10 10
 start_scene
 # Track k: direction (1 right, -1 left) and speed, as in the settings file.
 dirs=(-1 1 -1 1 -1 1)
 speeds=(3 2 5 1 4 2)
 t1=$(date +%s.%N); shot "$tmp/a.png"
-sleep 1.5
-t2=$(date +%s.%N); shot "$tmp/b.png"
+# Track 4 runs right at speed 1: wait until its train has made 96 steps.
+moved_96() {
+  t2=$(date +%s.%N); shot "$tmp/b.png"
+  local b1
+  read -r _ b1 <<<"$(span "$tmp/b.png" 326)"
+  [ "$b1" != "" ] && [ "$b1" -ge $((a1_4 + 96)) ]
+}
+read -r _ a1_4 <<<"$(span "$tmp/a.png" 326)"
+[ "$a1_4" != "" ] || fail "track 4: no train on row 326"
+wait_until "the train of track 4 to make 96 steps" moved_96
 xdotool key Escape
 ends_on "Escape"
 

@@ -17,32 +17,20 @@ zemtor="$build/zemtor"
 xwindow="$build/tests/xwindow"
 probe="$build/tests/cursor_probe"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in Xvfb xdotool import convert compare; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
-done
-for f in "$zemtor" "$xwindow" "$probe"; do [ -x "$f" ] || fail "no $f"; done
+. "$here/lib.sh"
+need_tools Xvfb xdotool xwininfo import convert compare cmake
+need_programs "$zemtor" "$xwindow" "$probe"
 
-tmp=$(mktemp -d)
-xpid="" zpid="" hpid="" wpid=""
-cleanup() {
-  for p in $hpid $zpid $wpid $xpid; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  if [ -n "${KEEP:-}" ]; then echo "kept $tmp"; else rm -rf "$tmp"; fi
-}
-trap cleanup EXIT
+tmp=$E2E_TMP
+zpid="" hpid="" wpid=""
 mkdir -p "$tmp/cfg/zemtor"
 cp "$here/../data/scene/Zemtor.INI" "$tmp/cfg/zemtor/Zemtor.INI"
 export XDG_CONFIG_HOME="$tmp/cfg"
-unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW
+show_on_fail "$tmp/err"
 
 # ---------------------------------------------------------------- helpers
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/dpy" 2>/dev/null &
-xpid=$!
-for _ in $(seq 100); do [ -s "$tmp/dpy" ] && break; sleep 0.1; done
-[ -s "$tmp/dpy" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$tmp/dpy")"
+start_xvfb 1280 1024
 
 shot() { import -window "$1" "$2"; }  # WINDOW FILE
 
@@ -64,32 +52,39 @@ differ() {  # A B WIDTH Y H
   compare -metric AE "$tmp/crop-a.png" "$tmp/crop-b.png" null: 2>&1 || true
 }
 
-running() { [ -d "/proc/$zpid" ] && ! grep -q '^[0-9]* (.*) Z' "/proc/$zpid/stat" 2>/dev/null; }
+running() { process_running "$zpid"; }
 
 # Runs the command line through /bin/sh -c, as xscreensaver does; zpid is
 # the shell, whose exit code is the program's, hpid the program itself
 # (the shell itself when it execs the command).
+hack_started() {  # COMMAND-LINE
+  if [ "$(readlink "/proc/$zpid/exe" 2>/dev/null)" = "$zemtor" ]; then hpid=$zpid; return 0; fi
+  hpid=$(ps -o pid= --ppid "$zpid" | tr -d ' ' | head -n1)
+  [ -n "$hpid" ] && [ "$(readlink "/proc/$hpid/exe" 2>/dev/null)" = "$zemtor" ] && return 0
+  hpid=""
+  running || fail "the shell ended without starting $1"
+  return 1
+}
 start_hack() {  # WINDOW COMMAND-LINE; the window goes into XSCREENSAVER_WINDOW
+  : >"$tmp/err"
   XSCREENSAVER_WINDOW=$1 /bin/sh -c "$2" 2>"$tmp/err" &
   zpid=$! hpid=""
-  for _ in $(seq 50); do
-    if [ "$(readlink "/proc/$zpid/exe" 2>/dev/null)" = "$zemtor" ]; then hpid=$zpid; break; fi
-    hpid=$(ps -o pid= --ppid "$zpid" | tr -d ' ' | head -n1)
-    [ -n "$hpid" ] && [ "$(readlink "/proc/$hpid/exe" 2>/dev/null)" = "$zemtor" ] && break
-    hpid=""
-    sleep 0.05
-  done
-  [ -n "$hpid" ] || fail "the shell did not start $2"
+  track "$zpid"
+  wait_until "the shell to start $2" hack_started "$2"
 }
 
-# Waits until the window shows the overhead line of track 1 in its top row.
+# The window shows the overhead line of track 1 in its top row.
+drawn() {  # WINDOW WIDTH
+  running || fail "the hack ended before drawing"
+  shot "$1" "$tmp/first.png" 2>/dev/null && [ "$(span "$tmp/first.png" "$2" 0)" != none ]
+}
 first_frame() {  # WINDOW WIDTH
-  for _ in $(seq 100); do
-    shot "$1" "$tmp/first.png" 2>/dev/null && [ "$(span "$tmp/first.png" "$2" 0)" != none ] && return 0
-    running || fail "the hack ended before drawing: $(cat "$tmp/err")"
-    sleep 0.1
-  done
-  fail "the hack drew nothing into the window"
+  wait_until "the hack to draw into the window" drawn "$1" "$2"
+}
+
+# The hack goes on drawing into the window: three new pictures in it.
+goes_on() {  # WINDOW WHAT
+  wait_frames -w "$1" 3 "$zpid" "the hack ended on $2"
 }
 
 # Sends a signal and waits for the end: exit code 0, nothing on stderr.
@@ -97,6 +92,7 @@ ends_on_signal() {  # SIGNAL
   local t0 t1 rc=0
   t0=$(date +%s%N)
   kill -"$1" "$hpid"
+  wait_until "the hack to end on SIG$1" process_ended "$zpid"
   wait "$zpid" || rc=$?
   t1=$(date +%s%N)
   zpid=""
@@ -136,7 +132,8 @@ whole_scene() {  # FILE WIDTH H
 win=$("$xwindow" create 800x600)
 "$xwindow" watch "$win" >"$tmp/watch" &
 wpid=$!
-for _ in $(seq 50); do grep -q watching "$tmp/watch" && break; sleep 0.1; done
+track "$wpid"
+wait_until "the watcher to start" grep -q watching "$tmp/watch"
 
 start_hack "$win" "$zemtor /s --root"
 first_frame "$win" 800
@@ -152,39 +149,42 @@ done
 # xscreensaver owns input and the cursor: the hack neither ends on them nor
 # hides the cursor.
 xdotool mousemove 400 300
-sleep 0.2
+goes_on "$win" "the pointer coming in"
 [ "$("$probe")" = shown ] || fail "the hack hid the cursor"
 xdotool key a
 xdotool mousemove 500 400 click 1
-sleep 0.5
-running || fail "the hack ended on input: $(cat "$tmp/err")"
+goes_on "$win" "input"
 
 # Wider: the tracks follow across the new width.
 "$xwindow" resize "$win" 1000x700
-ok=""
-for _ in $(seq 50); do
+wide() {
   shot "$win" "$tmp/wide.png"
-  [ "$(span "$tmp/wide.png" 1000 51)" = "0 1000" ] && [ "$(span "$tmp/wide.png" 1000 0)" = "0 1000" ] && ok=yes && break
-  sleep 0.1
-done
-[ -n "$ok" ] || fail "after the resize to 1000 by 700 the tracks do not cross the window (rails: $(span "$tmp/wide.png" 1000 51))"
+  [ "$(span "$tmp/wide.png" 1000 51)" = "0 1000" ] && [ "$(span "$tmp/wide.png" 1000 0)" = "0 1000" ]
+}
+wait_until "the tracks to cross the window after the resize to 1000 by 700" wide
 [ "$(span "$tmp/wide.png" 1000 600)" = none ] || fail "rows below the tracks not black at 1000 by 700"
 
 # Lower than the six tracks: all of them, scaled down.
 "$xwindow" resize "$win" 1000x400
-sleep 0.5
-shot "$win" "$tmp/low.png"
+low() {
+  shot "$win" "$tmp/low.png"
+  (whole_scene "$tmp/low.png" 1000 400 2>/dev/null)
+}
+wait_until "the whole scene in the 1000 by 400 window" low
 whole_scene "$tmp/low.png" 1000 400
 
 ends_on_signal TERM
-sleep 0.2
+# A resize of ours after the hack's end: once the watcher has seen it, it
+# has seen all that came before.
+"$xwindow" resize "$win" 1000x401
+wait_until "the watcher to see the last resize" grep -q '^configure 1000x401' "$tmp/watch"
 kill "$wpid"
 wait "$wpid" 2>/dev/null || true
 wpid=""
 # Only the test's own resizes happened to the window: never mapped, unmapped,
 # raised, moved or resized by the hack, and still there after it.
 grep -v '^watching$' "$tmp/watch" >"$tmp/changes" || true
-printf 'configure 1000x700+0+0 above 0x0\nconfigure 1000x400+0+0 above 0x0\n' >"$tmp/expected"
+printf 'configure 1000x700+0+0 above 0x0\nconfigure 1000x400+0+0 above 0x0\nconfigure 1000x401+0+0 above 0x0\n' >"$tmp/expected"
 diff "$tmp/expected" "$tmp/changes" >/dev/null || fail "the window was changed: $(tr '\n' ';' <"$tmp/changes")"
 xwininfo -id "$win" | grep -q 'Map State: IsViewable' || fail "the window is no longer mapped"
 
@@ -201,15 +201,16 @@ done
 pane=$("$xwindow" create 320x200)
 start_hack "$pane" "$zemtor /s --root --window-id $pane"
 first_frame "$pane" 320
-sleep 2.2  # the settings program takes a hack that dies within 2 s for one without --window-id
-running || fail "the preview ended by itself: $(cat "$tmp/err")"
+# The settings program takes a hack that dies within 2 s for one without
+# --window-id: the preview draws on for longer than that.
+t0=$(date +%s%N)
+while [ $(($(date +%s%N) - t0)) -lt 2200000000 ]; do goes_on "$pane" "its own in the preview"; done
 shot "$pane" "$tmp/preview.png"
 whole_scene "$tmp/preview.png" 320 200
 
 # The pane goes away under the running hack: a clean end.
 "$xwindow" destroy "$pane"
-for _ in $(seq 50); do running || break; sleep 0.1; done
-running && fail "the hack went on after its window was destroyed"
+wait_until "the hack to end after its window was destroyed" process_ended "$zpid"
 rc=0
 wait "$zpid" || rc=$?
 zpid=""
@@ -231,8 +232,11 @@ cat >"$tmp/tree-expected" <<'EOF'
 ./usr/bin/zemtor
 ./usr/libexec/xscreensaver/zemtor
 ./usr/share/applications/zemtor-settings.desktop
+./usr/share/doc/zemtor/changelog.Debian.gz
+./usr/share/doc/zemtor/copyright
 ./usr/share/icons/hicolor/32x32/apps/zemtor.png
-./usr/share/man/man6/zemtor.6
+./usr/share/lintian/overrides/zemtor
+./usr/share/man/man6/zemtor.6.gz
 ./usr/share/xscreensaver/config/zemtor.xml
 EOF
 diff "$tmp/tree-expected" "$tmp/tree" >/dev/null || fail "installed tree: $(tr '\n' ' ' <"$tmp/tree")"
@@ -249,7 +253,7 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 grep -qx 'Exec=zemtor /c' "$dest/usr/share/applications/zemtor-settings.desktop" || fail "the desktop entry does not open zemtor /c"
 if command -v man >/dev/null; then
-  LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$dest/usr/share/man/man6/zemtor.6" 2>"$tmp/man.err" >/dev/null || fail "man cannot show zemtor.6"
+  LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$dest/usr/share/man/man6/zemtor.6.gz" 2>"$tmp/man.err" >/dev/null || fail "man cannot show zemtor.6.gz"
   [ ! -s "$tmp/man.err" ] || fail "zemtor.6: $(cat "$tmp/man.err")"
 fi
 

@@ -202,6 +202,7 @@ bool THeadlessBackend::PollEvent(TBackendEvent& out) {
 
 void THeadlessBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     ++waits_;
+    if (events_.empty() && OnIdle) OnIdle();
     if (!events_.empty()) return;
     if (deadlineUs && (!limit_ || *deadlineUs <= *limit_)) {
         now_ = std::max(now_, *deadlineUs);
@@ -349,8 +350,9 @@ void THeadlessBackend::DisconnectDisplay() {
 
 // ---------------------------------------------------------------- desktop
 
-void THeadlessBackend::MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
+TBackend::BoxShown THeadlessBackend::MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
     boxes_.push_back({text, caption, icon});
+    return boxesDrawn_ ? BoxShown::ByApplication : BoxShown::ByDriver;
 }
 
 bool THeadlessBackend::OpenWithDesktop(const std::string& path) {

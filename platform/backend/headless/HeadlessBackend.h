@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,7 +58,9 @@ public:
     TPoint CursorPos() override { return cursor_; }
     void SetCursorVisible(bool v) override { cursorVisible_ = v; }
     void SetCursorShape(CursorShape s) override { cursorShape_ = s; }
-    void MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
+    // Every box is recorded (MessageBoxes); it is drawn as on a display only
+    // when SetBoxesDrawn is on.
+    BoxShown MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
     bool OpenWithDesktop(const std::string& path) override;
     void Beep() override { ++beeps_; }
     void StartScreenSaver() override { ++screenSaverRequests_; }
@@ -66,6 +69,14 @@ public:
     // Raises an error for a list that breaks that. Windows made before keep
     // their places.
     void SetMonitors(const std::vector<TRect>& monitors);
+
+    // On: a box is drawn by the application and stays up, modal, until it
+    // is dismissed (OnIdle is where a test acts on it); off (the default):
+    // a box is only recorded and the program goes on at once.
+    void SetBoxesDrawn(bool on) { boxesDrawn_ = on; }
+    // Called whenever the loop would wait with no input left: a user who
+    // acts once the screen is still. Input it injects ends that wait.
+    std::function<void()> OnIdle;
 
     // Off: no window memory is offered, forms keep their own.
     void SetOffersMemory(bool on) { offersMemory_ = on; }
@@ -92,7 +103,7 @@ public:
     void ReleaseKey(int vk, bool shift = false, bool ctrl = false, bool alt = false);
     void TypeText(const std::string& utf8);
     // Gives the focus to a window (0: to none), as a window manager does.
-    void FocusWindow(TWindowId id);
+    void FocusWindow(TWindowId id) override;
     // The user asks to close a window (its close button).
     void RequestClose(TWindowId id);
     // The display goes away: the program must end.
@@ -163,6 +174,7 @@ private:
     int beeps_ = 0, screenSaverRequests_ = 0;
     uint64_t presentCalls_ = 0, presentedPixels_ = 0;
     bool offersMemory_ = true;
+    bool boxesDrawn_ = false;
 };
 
 }  // namespace zemtor

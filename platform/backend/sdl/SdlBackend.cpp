@@ -85,6 +85,7 @@ public:
     uint32_t* SurfaceMemory(TWindowId id, TSize size, int& stride) override;
     void SetFullscreen(TWindowId id, bool on) override;
     void MinimizeWindow(TWindowId id) override;
+    void FocusWindow(TWindowId id) override;
 
     bool PollEvent(TBackendEvent& out) override;
     void WaitEvent(std::optional<uint64_t> deadlineUs) override;
@@ -100,7 +101,7 @@ public:
     void SetCursorVisible(bool visible) override;
     void SetCursorShape(CursorShape shape) override;
 
-    void MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
+    BoxShown MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
     bool OpenWithDesktop(const std::string& path) override;
     void Beep() override;
     void StartScreenSaver() override;
@@ -230,7 +231,7 @@ void TSdlBackend::RestoreSignalHandlers() {
 }
 
 bool TSdlBackend::Init(std::string* whyNot) {
-    options_.Scale = std::clamp(options_.Scale, kMinScale, kMaxScale);
+    if (options_.Scale != kAutoScale) options_.Scale = std::clamp(options_.Scale, kMinScale, kMaxScale);
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     // Ours, not SDL's: SDL's would only post a quit that its own wait sees,
     // and leave SIGHUP ending the process with a signal.
@@ -248,12 +249,23 @@ bool TSdlBackend::Init(std::string* whyNot) {
         int w = 0, h = 0;
         if (!sdl::X11LookUpWindow(options_.EmbedWindow, w, h, whyNot)) return false;
         foreignId_ = options_.EmbedWindow;
+        // The host's window is the screen (xscreensaver gives each monitor
+        // its own); chosen once, as the scene is laid out once.
+        options_.Scale = ResolveScale(options_.Scale, h);
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (whyNot) *whyNot = std::string("SDL cannot open a display: ") + SDL_GetError();
         return false;
     }
     sdlUp_ = true;
+    if (!options_.Embed) ReadMonitors();
+    if (options_.Scale == kAutoScale) {
+        // By the primary monitor, where the scene proper is.
+        SDL_Rect r{};
+        if (monitors_.size() > 1) r = monitors_[0];
+        else if (SDL_GetDisplayBounds(0, &r) != 0) r = {};
+        options_.Scale = AutoScale(r.h);
+    }
     // On X11 the window-surface path: no GL rasteriser, only the changed
     // rectangles go to the server. SDL 2.26 has no such path on Wayland: a
     // window surface without acceleration is never shown there, so SDL
@@ -264,7 +276,6 @@ bool TSdlBackend::Init(std::string* whyNot) {
     SDL_EnableScreenSaver();
     wakeEvent_ = SDL_RegisterEvents(1);
     if (options_.Embed) return InitForeign(whyNot);
-    ReadMonitors();
     SDL_StartTextInput();
     return true;
 }
@@ -520,6 +531,14 @@ void TSdlBackend::SetFullscreen(TWindowId id, bool on) {
 
 void TSdlBackend::MinimizeWindow(TWindowId id) {
     if (Window* w = Find(id); w && Usable() && !w->foreign) SDL_MinimizeWindow(w->sdl);
+}
+
+void TSdlBackend::FocusWindow(TWindowId id) {
+    Window* w = Find(id);
+    if (!w || !Usable() || w->foreign || w->popup) return;
+    // Without a window manager nobody else gives the keyboard back.
+    SDL_RaiseWindow(w->sdl);
+    SDL_SetWindowInputFocus(w->sdl);
 }
 
 bool TSdlBackend::Copy(Window& w, const TBitmap& surface, const TRect& region) {
@@ -973,23 +992,15 @@ void TSdlBackend::SetCursorShape(CursorShape shape) {
 
 // ------------------------------------------------------------------ desktop
 
-void TSdlBackend::MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
-    Flush();
-    uint32_t flags = 0;
-    if (icon == BoxIcon::Stop) flags = SDL_MESSAGEBOX_ERROR;
-    if (icon == BoxIcon::Information) flags = SDL_MESSAGEBOX_INFORMATION;
-    SDL_Window* parent = nullptr;
-    if (Window* w = Find(focused_)) parent = w->sdl;
-    if (foreign_) {
-        // A hack draws and nothing else: no window of its own over the
-        // host's. Its host keeps what it says on stderr.
+TBackend::BoxShown TSdlBackend::MessageBox(const std::string& text, const std::string& caption, BoxIcon) {
+    // A hack draws and nothing else: no window of its own over the host's.
+    // Its host keeps what it says on stderr; so does a terminal when the
+    // display is gone.
+    if (foreign_ || !Usable()) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-        return;
+        return BoxShown::ByDriver;
     }
-    if (!Usable() || SDL_ShowSimpleMessageBox(flags, caption.c_str(), text.c_str(), parent) != 0) {
-        // Nowhere to show it: the text must not be lost.
-        std::fprintf(stderr, "%s: %s (%s)\n", caption.c_str(), text.c_str(), SDL_GetError());
-    }
+    return BoxShown::ByApplication;
 }
 
 bool TSdlBackend::Spawn(std::vector<std::string> args) {

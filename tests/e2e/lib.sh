@@ -1,0 +1,256 @@
+# Shared by the end-to-end scripts (tests/e2e, tests/long, bench): a server of
+# their own on a free display, clean-up of everything they start, and waits
+# on what can be seen instead of fixed sleeps. Source it right after
+# `set -euo pipefail`:
+#
+#   . "$(dirname "$0")/lib.sh"          (or the path to tests/e2e/lib.sh)
+#   need_tools Xvfb xdotool import
+#   start_xvfb 800 600                  exports DISPLAY, sets XVFB_PID
+#   "$zemtor" /s 2>"$E2E_TMP/err" & zpid=$!; track "$zpid"
+#   show_on_fail "$E2E_TMP/err"
+#   wait_window '^Salvapantallas$'      sets WID
+#   wait_until "the scene to end" process_ended "$zpid"
+#
+# Every wait has a deadline (E2E_DEADLINE seconds, 30 by default: generous,
+# for a loaded 2-core machine) and fails with what did not happen. On exit,
+# for whatever reason, the programs tracked and their children are ended,
+# then the servers, and E2E_TMP is removed (KEEP=1 keeps it).
+
+[ -n "${_E2E_LIB:-}" ] && return 0
+_E2E_LIB=1
+
+E2E_DEADLINE=${E2E_DEADLINE:-30}
+E2E_TMP=$(mktemp -d)
+_e2e_pids=()
+_e2e_servers=()
+_e2e_logs=()
+_e2e_hooks=()
+
+# The environment of the caller's desktop must not leak into the runs.
+unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW SDL_VIDEODRIVER
+
+# ---------------------------------------------------------------- failing
+
+# Prints the message, then what the files named by show_on_fail hold.
+fail() {
+  echo "FAIL: $*" >&2
+  local f
+  for f in "${_e2e_logs[@]}"; do
+    if [ -s "$f" ]; then
+      echo "--- ${f##*/}:" >&2
+      tail -n 20 "$f" >&2
+    fi
+  done
+  exit 1
+}
+
+show_on_fail() { _e2e_logs+=("$@"); }
+
+# A missing tool or program is a failure: a check that is skipped proves nothing.
+need_tools() {
+  local t
+  for t; do command -v "$t" >/dev/null || fail "$t is missing (scripts/deps.sh installs it)"; done
+}
+need_programs() {
+  local f
+  for f; do [ -x "$f" ] || fail "no $f (build it first)"; done
+}
+
+# ---------------------------------------------------------------- clean-up
+
+# Programs to end on exit (with their children). A process that has ended
+# already is left alone.
+track() { _e2e_pids+=("$@"); }
+
+# A command run on exit, before the processes are ended.
+at_exit() { _e2e_hooks+=("$1"); }
+
+# The process and all its descendants, children first.
+_e2e_tree() {
+  local c
+  for c in $(ps -o pid= --ppid "$1" 2>/dev/null); do _e2e_tree "$c"; done
+  echo "$1"
+}
+
+# SIGTERM to each process of the list and their descendants, then SIGKILL
+# to what is left after 5 s.
+_e2e_end() {
+  local all=() p
+  for p; do
+    [ -d "/proc/$p" ] || continue
+    mapfile -t -O "${#all[@]}" all < <(_e2e_tree "$p")
+  done
+  [ ${#all[@]} -gt 0 ] || return 0
+  kill -TERM "${all[@]}" 2>/dev/null || true
+  local end=$(($(date +%s%N) + 5000000000)) left
+  while :; do
+    left=()
+    for p in "${all[@]}"; do process_ended "$p" || left+=("$p"); done
+    [ ${#left[@]} -gt 0 ] && [ "$(date +%s%N)" -lt "$end" ] || break
+    sleep 0.05
+  done
+  [ ${#left[@]} -gt 0 ] && kill -KILL "${left[@]}" 2>/dev/null || true
+  for p in "${all[@]}"; do wait "$p" 2>/dev/null || true; done
+}
+
+_e2e_cleanup() {
+  local rc=$? h
+  trap - EXIT
+  set +e
+  for h in "${_e2e_hooks[@]}"; do eval "$h"; done
+  _e2e_end "${_e2e_pids[@]}"
+  _e2e_end "${_e2e_servers[@]}"
+  if [ -n "${KEEP:-}" ]; then
+    echo "kept $E2E_TMP" >&2
+  else
+    chmod -R u+w "$E2E_TMP" 2>/dev/null
+    rm -rf "$E2E_TMP"
+  fi
+  exit "$rc"
+}
+trap _e2e_cleanup EXIT
+# A script ended by a signal (ctest's timeout, ^C) cleans up too.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# ---------------------------------------------------------------- waiting
+
+# Runs COMMAND every 50 ms until it succeeds; fails after the deadline with
+# "waited N s for WHAT". -t SECONDS sets another deadline.
+wait_until() {  # [-t SECONDS] WHAT COMMAND...
+  local limit=$E2E_DEADLINE
+  if [ "$1" = -t ]; then limit=$2; shift 2; fi
+  local what=$1
+  shift
+  local end=$(($(date +%s%N) + limit * 1000000000))
+  until "$@"; do
+    [ "$(date +%s%N)" -lt "$end" ] || fail "waited $limit s for $what"
+    sleep 0.05
+  done
+}
+
+# A process that is gone or a zombie (ended, its status not yet collected).
+process_ended() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  stat=${stat##*) }
+  [ "${stat:0:1}" = Z ]
+}
+process_running() { ! process_ended "$1"; }
+
+# Waits for PID, a child of the script, to end and collects its exit code
+# into RC.
+wait_ended() {  # PID WHAT
+  wait_until "$2" process_ended "$1"
+  RC=0
+  wait "$1" || RC=$?
+}
+
+file_written() { [ -s "$1" ]; }
+
+# ---------------------------------------------------------------- X
+
+# A server of its own: Xvfb picks a free display and writes its number to
+# the descriptor once it takes connections, so that scripts running at the
+# same time never race for one. Exports DISPLAY; XVFB_PID is the server.
+# Extra arguments go to Xvfb.
+start_xvfb() {  # WIDTH HEIGHT [XVFB-ARGS...]
+  local w=$1 h=$2
+  shift 2
+  local dpy
+  dpy=$(mktemp "$E2E_TMP/xvfb.XXXXXX")
+  Xvfb -displayfd 3 -screen 0 "${w}x${h}x24" -nolisten tcp -noreset "$@" 3>"$dpy" 2>"$dpy.log" &
+  XVFB_PID=$!
+  _e2e_servers+=("$XVFB_PID")
+  _e2e_xvfb_up() {
+    grep -qx '[0-9]\+' "$1" && return 0
+    process_ended "$XVFB_PID" && fail "Xvfb ended at start: $(tail -n 5 "$1.log")"
+    return 1
+  }
+  wait_until "Xvfb to take connections" _e2e_xvfb_up "$dpy"
+  DISPLAY=":$(head -n 1 "$dpy")"
+  export DISPLAY
+}
+
+# Ends the server started last (SIGKILL with -9, as a crash would) and waits
+# for it.
+stop_xvfb() {  # [-9]
+  [ -n "${XVFB_PID:-}" ] || return 0
+  if [ "${1:-}" = -9 ]; then kill -KILL "$XVFB_PID" 2>/dev/null || true
+  else kill -TERM "$XVFB_PID" 2>/dev/null || true; fi
+  wait "$XVFB_PID" 2>/dev/null || true
+  XVFB_PID=""
+}
+
+# A viewable window whose name matches the regular expression.
+window_visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+
+# Waits until a window whose name matches is mapped; WID is its id.
+wait_window() {  # NAME-REGEX [WHAT]
+  wait_until "${2:-a window named $1 to be mapped}" window_visible "$1"
+  WID=$(xdotool search --onlyvisible --name "$1" | head -n 1)
+}
+
+# The colour at root (x, y) as RRGGBB.
+pixel() {  # X Y
+  import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1 | tr -d '#'
+}
+pixel_is() { [ "$(pixel "$1" "$2")" = "$3" ]; }  # X Y RRGGBB
+
+# A checksum of what the root window shows (in WxH+X+Y if given).
+screen_sum() {  # [GEOMETRY]
+  import -window root ${1:+-crop "$1"} -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
+}
+# The same of one window.
+window_sum() {  # WINDOW
+  import -window "$1" -depth 8 rgb:- 2>/dev/null | md5sum | cut -d' ' -f1
+}
+
+# Waits until the screen (with -w, the window) has shown N different
+# pictures after the call, each one passing CHECK (a command); fails at once
+# when PID ends. With the program drawing every frame, this proves that it
+# has handled what was in its input queue at the call, and goes on.
+wait_frames() {  # [-w WINDOW] N PID WHAT [CHECK...]
+  local sum=(screen_sum)
+  if [ "$1" = -w ]; then sum=(window_sum "$2"); shift 2; fi
+  local n=$1 pid=$2 what=$3
+  shift 3
+  local last seen=0 now
+  last=$("${sum[@]}")
+  local end=$(($(date +%s%N) + E2E_DEADLINE * 1000000000))
+  while [ "$seen" -lt "$n" ]; do
+    process_running "$pid" || fail "the program ended: $what"
+    [ "$(date +%s%N)" -lt "$end" ] || fail "waited $E2E_DEADLINE s for $n new frames: $what"
+    now=$("${sum[@]}")
+    if [ "$now" != "$last" ] && { [ $# -eq 0 ] || "$@"; }; then
+      seen=$((seen + 1))
+      last=$now
+    fi
+  done
+  process_running "$pid" || fail "the program ended: $what"
+}
+
+# ---------------------------------------------------------------- Wayland
+
+# Weston with its output in a window of the current X display (its x11
+# backend: SDL cannot start on a compositor without an input seat, as the
+# headless backend is). The socket lives in a runtime folder of our own;
+# WAYLAND_SOCKET_NAME is its name and XDG_RUNTIME_DIR is exported.
+start_weston() {  # WIDTH HEIGHT
+  export XDG_RUNTIME_DIR="$E2E_TMP/run"
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  WAYLAND_SOCKET_NAME=zemtor-e2e
+  weston --backend=x11-backend.so --socket="$WAYLAND_SOCKET_NAME" --width="$1" --height="$2" \
+    --no-config >"$E2E_TMP/weston.log" 2>&1 &
+  WESTON_PID=$!
+  _e2e_servers=("$WESTON_PID" "${_e2e_servers[@]}")
+  _e2e_weston_up() {
+    # The socket appears once Weston listens; its output window once it draws.
+    [ -S "$XDG_RUNTIME_DIR/$WAYLAND_SOCKET_NAME" ] && window_visible 'Weston Compositor' && return 0
+    process_ended "$WESTON_PID" && fail "weston ended at start: $(tail -n 5 "$E2E_TMP/weston.log")"
+    return 1
+  }
+  wait_until "weston to listen on its socket" _e2e_weston_up
+}
