@@ -61,6 +61,16 @@ struct Face {
 // Key of a resolved face: the font without its colour.
 using FaceKey = std::tuple<std::string, int, bool, bool>;
 
+// Small text is fitted to the pixel grid by FreeType's own hinter, strongly,
+// in both directions, whatever hints the face carries: Liberation 1.x has
+// hand-made hints that do this, but Liberation 2.x's only fit heights, and
+// under them the stems of dialog-sized text fall between pixels and come
+// out grey. The hinter gives every face the same solid one- or two-pixel
+// stems, so the dialog keeps the look of the classic system font. Large text
+// (the title) keeps the face's own hints: there the outline matters more
+// than the grid.
+constexpr int kOwnHintsFrom = 18;
+
 int EmPixels(const TFont& f) {
     // The forms store the character height negative; 0 is the default size.
     const int h = std::abs(f.Height);
@@ -71,8 +81,8 @@ class Engine {
 public:
     Engine() {
         if (FT_Init_FreeType(&lib_) != 0) throw Exception("Unable to start the font engine");
-        // The classic interpreter hints both directions: stems land on whole
-        // pixels, which is what keeps 11-pixel dialog text crisp.
+        // Large text runs the face's own hints; the classic interpreter runs
+        // them in both directions, as the faces' makers tested them.
         FT_UInt v35 = TT_INTERPRETER_VERSION_35;
         FT_Property_Set(lib_, "truetype", "interpreter-version", &v35);
         if (!FcInit()) throw Exception("Unable to start fontconfig");
@@ -127,12 +137,10 @@ private:
 
         auto f = std::make_unique<Face>();
         FcChar8* file = nullptr;
-        int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        int index = 0;
         FcChar8* family = nullptr;
         FcPatternGetString(match, FC_FILE, 0, &file);
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
         FcPatternGetString(match, FC_FAMILY, 0, &family);
         f->info.File = file ? reinterpret_cast<const char*>(file) : "";
         f->info.Index = index;
@@ -144,8 +152,11 @@ private:
             throw Exception("Unable to load the font " + font.Name);
 
         f->info.PixelSize = px;
-        f->info.SyntheticBold = font.Bold() && weight < FC_WEIGHT_DEMIBOLD;
-        f->info.SyntheticItalic = font.Italic() && slant == FC_SLANT_ROMAN;
+        f->info.GridFitted = px < kOwnHintsFrom;
+        // What the face itself is: fontconfig's answer already names the style
+        // it would make up (a roman face matched for italics reads as oblique).
+        f->info.SyntheticBold = font.Bold() && !(f->face->style_flags & FT_STYLE_FLAG_BOLD);
+        f->info.SyntheticItalic = font.Italic() && !(f->face->style_flags & FT_STYLE_FLAG_ITALIC);
         const FT_Size_Metrics& m = f->face->size->metrics;
         f->info.Ascent = static_cast<int>((m.ascender + 32) >> 6);
         f->info.Descent = static_cast<int>((-m.descender + 32) >> 6);
@@ -156,7 +167,11 @@ private:
     int Load(Face& f, char32_t c) {
         Glyph g;
         const FT_UInt gi = FT_Get_Char_Index(f.face, c);  // 0: the face's missing-glyph box
-        if (FT_Load_Glyph(f.face, gi, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) == 0) {
+        // Hinted as for black-and-white, drawn with grey edges: solid stems
+        // that still keep the curves smooth.
+        const FT_Int32 how = f.info.GridFitted ? FT_LOAD_FORCE_AUTOHINT | FT_LOAD_TARGET_MONO
+                                               : FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
+        if (FT_Load_Glyph(f.face, gi, how) == 0) {
             FT_GlyphSlot slot = f.face->glyph;
             if (f.info.SyntheticBold) FT_GlyphSlot_Embolden(slot);
             if (f.info.SyntheticItalic) FT_GlyphSlot_Oblique(slot);

@@ -7,7 +7,8 @@
 // TFont::Height is the em size in pixels (the character height, as the forms
 // store it with a negative sign; either sign is read as that size). Glyphs are
 // hinted and advance by whole pixels, without kerning, so a text measures the
-// sum of its characters. Faces and glyphs are cached for the life of the
+// sum of its characters. Small text has its stems on whole pixels with every
+// face, as the classic dialogs' bitmap font had. Faces and glyphs are cached for the life of the
 // process; the engine belongs to the one user-interface thread.
 
 #include <string>
@@ -34,6 +35,7 @@ struct TFaceInfo {
     int PixelSize = 0;      // em size in pixels
     bool SyntheticBold = false, SyntheticItalic = false;  // style made up by us
     int Ascent = 0, Descent = 0;  // pixels above and below the baseline
+    bool GridFitted = false;      // small text: stems forced onto whole pixels
 };
 TFaceInfo Resolve(const TFont& font);
 

@@ -5,6 +5,7 @@ pkgs=(build-essential cmake pkg-config git
       libgtest-dev libgmock-dev libbenchmark-dev
       libfreetype-dev libfontconfig-dev fontconfig libpng-dev libsdl2-dev libx11-dev libxfixes-dev
       fonts-liberation fonts-dejavu-core
+      fonts-liberation2                 # the text tested with each face a Debian machine may have
       xvfb xdotool x11-utils x11-apps x11-xkb-utils imagemagick xdg-utils clang
       libxml2-utils desktop-file-utils  # zemtor.xml and the desktop entry checked after installing
       weston                            # the scene on Wayland, end to end

@@ -11,6 +11,7 @@ werror=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $werror >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")
+bash scripts/font-tests.sh build
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZEMTOR_SANITIZE=ON -DZEMTOR_BENCH=OFF $werror >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -66,15 +67,25 @@ TEST(TextFaces, FormFontsMapToInstalledFacesOfTheirSizeAndStyle) {
         {kTitle, {"Liberation Serif", "DejaVu Serif"}},
         {kOk, {"Liberation Sans", "DejaVu Sans"}},
     };
+    FT_Library lib;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
     for (const Case& c : cases) {
         const text::TFaceInfo info = text::Resolve(c.font);
         SCOPED_TRACE(c.font.Name + " " + std::to_string(c.font.Height) + " -> " + info.Family + " " + info.File);
         EXPECT_NE(std::find(c.families.begin(), c.families.end(), info.Family), c.families.end());
         EXPECT_EQ(info.PixelSize, c.font.Height);
-        // Liberation and DejaVu both ship every style we ask for.
-        EXPECT_FALSE(info.SyntheticBold);
-        EXPECT_FALSE(info.SyntheticItalic);
+        // The style comes from the face where it has it, and is made up only
+        // where it has not (DejaVu's core set has no italics).
+        FT_Face face;
+        ASSERT_EQ(FT_New_Face(lib, info.File.c_str(), info.Index, &face), 0);
+        const bool bold = face->style_flags & FT_STYLE_FLAG_BOLD, italic = face->style_flags & FT_STYLE_FLAG_ITALIC;
+        FT_Done_Face(face);
+        EXPECT_EQ(bold || info.SyntheticBold, c.font.Bold());
+        EXPECT_FALSE(bold && info.SyntheticBold);
+        EXPECT_EQ(italic || info.SyntheticItalic, c.font.Italic());
+        EXPECT_FALSE(italic && info.SyntheticItalic);
     }
+    FT_Done_FreeType(lib);
     // "Symbol" must not pick a symbol face: "OK" has to read as OK.
     EXPECT_EQ(text::Resolve(kOk).File, text::Resolve(Font("MS Sans Serif", 16, fsBold)).File);
     // The forms' negative height means the same em size.
@@ -155,7 +166,7 @@ TEST(TextDraw, FillsTheCellsAndDrawsInsideThemOnly) {
     text::Draw(b, {0, 0, 120, 30}, x, y, f, "Velocidad:", &bg);
 
     const TRect cell = Bounds(x, y, ext.cx, ext.cy);
-    int full = 0, partial = 0;
+    int full = 0;
     for (int py = 0; py < b.Height(); ++py)
         for (int px = 0; px < b.Width(); ++px) {
             const TColor c = b.Pixel(px, py);
@@ -165,12 +176,48 @@ TEST(TextDraw, FillsTheCellsAndDrawsInsideThemOnly) {
             }
             ASSERT_TRUE(Between(c, bg, fg)) << std::hex << c << " at " << std::dec << px << "," << py;
             full += c == fg;
-            partial += c != fg && c != bg;
         }
-    // Hinted at 11 pixels the stems are solid: crisp text has full-ink pixels,
-    // and the antialiased edges blend towards the cell colour.
-    EXPECT_GT(full, 20);
-    EXPECT_GT(partial, 0);
+    // Ink was drawn, solid in places (how crisp is the next test's matter).
+    EXPECT_GT(full, 0);
+}
+
+// Dialog-sized text is crisp with every face: each vertical stem has a column
+// of solid ink over most of its height, and strong ink outweighs the greys.
+// (Liberation 2.x under its own hints drew these stems as two grey columns.)
+TEST(TextDraw, SmallTextHasSolidStemsWithEveryFace) {
+    for (TFont f : {kDialog, kDialogBold, kLists, kOk}) {
+        f.Color = clBlack;
+        const text::TFaceInfo info = text::Resolve(f);
+        SCOPED_TRACE(info.File + " at " + std::to_string(f.Height) + (f.Bold() ? " bold" : ""));
+        for (const char* s : {"l", "I", "H", "d"}) {
+            const TSize ext = text::Extent(f, s);
+            TBitmap b(ext.cx + 4, ext.cy);
+            b.FillRect({0, 0, b.Width(), b.Height()}, clWhite);
+            text::Draw(b, {0, 0, b.Width(), b.Height()}, 2, 0, f, s, nullptr);
+            int longest = 0;
+            for (int x = 0; x < b.Width(); ++x)
+                for (int y = 0, run = 0; y < b.Height(); ++y) {
+                    run = b.Pixel(x, y) == clBlack ? run + 1 : 0;
+                    longest = std::max(longest, run);
+                }
+            // A stem reaches from the baseline to the cap or ascender height:
+            // well over half the ascent.
+            EXPECT_GT(2 * longest, info.Ascent) << "'" << s << "'";
+        }
+        const char* line = "Velocidad: Locomotoras D.Tracción 123456";
+        const TSize ext = text::Extent(f, line);
+        TBitmap b(ext.cx, ext.cy);
+        b.FillRect({0, 0, ext.cx, ext.cy}, clWhite);
+        text::Draw(b, {0, 0, ext.cx, ext.cy}, 0, 0, f, line, nullptr);
+        int strong = 0, grey = 0;  // ink of three quarters or more; a quarter to three quarters
+        for (int y = 0; y < ext.cy; ++y)
+            for (int x = 0; x < ext.cx; ++x) {
+                const int ink = 255 - static_cast<int>(b.Pixel(x, y) & 0xFF);
+                strong += ink >= 192;
+                grey += ink >= 64 && ink < 192;
+            }
+        EXPECT_GT(strong, grey);
+    }
 }
 
 TEST(TextDraw, ClipLimitsEveryPixelAndKeepsTheRestIdentical) {

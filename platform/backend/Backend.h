@@ -27,6 +27,7 @@ struct TWindowParams {
     // Covers a whole monitor: the one that holds most of Bounds (see Monitors).
     bool Fullscreen = false;
     bool Popup = false;       // a pop-up (menu): on top, takes no focus, no frame
+    TWindowId Owner = 0;      // the window a dialog belongs to: kept above it
 };
 
 // Native input, already in our terms. Positions are client coordinates of the
@@ -65,6 +66,10 @@ public:
 
     // ---- lifecycle
     virtual const char* Name() const = 0;
+    // Once the display has gone away under us (the loop has been given
+    // Quit): a line saying which display; empty while it is there, and when
+    // the loop ended for any other reason.
+    virtual std::string DisplayLost() const { return {}; }
 
     // ---- screen
     virtual TSize ScreenSize() = 0;  // the primary monitor in pixels
@@ -161,5 +166,11 @@ struct TDisplayOptions {
 // The registry: SDL when a display is there, headless otherwise or when asked.
 // Returns nullptr (with a reason) when nothing can show a window.
 std::unique_ptr<TBackend> CreateBackend(bool headless, std::string* whyNot, const TDisplayOptions& options = {});
+
+// The signal that asked a display driver of this run to end (SIGTERM,
+// SIGINT, SIGHUP: the loop then ends in order), or 0. It stays known after
+// the driver is gone, so that the program can end by it, as Unix programs
+// stopped by a signal do.
+int EndSignalReceived();
 
 }  // namespace zemtor
