@@ -25,6 +25,7 @@ struct TWindowParams {
     bool Resizable = false;
     bool Fullscreen = false;  // covers the primary screen from its top-left corner
     bool Popup = false;       // a pop-up (menu): on top, takes no focus, no frame
+    TWindowId Owner = 0;      // the window a dialog belongs to: kept above it
 };
 
 // Native input, already in our terms. Positions are client coordinates of the

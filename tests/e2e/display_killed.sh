@@ -17,7 +17,7 @@ zemtor=$build/zemtor
 need_programs "$zemtor"
 need_tools Xvfb xdotool setsid
 
-mkdir -p "$E2E_TMP/cfg/zemtor"
+mkdir -p "$E2E_TMP/cfg/zemtor" "$E2E_TMP/nobin"
 cp "$here/../data/settings/six-trains.ini" "$E2E_TMP/cfg/zemtor/Zemtor.INI"
 export XDG_CONFIG_HOME=$E2E_TMP/cfg
 err=$E2E_TMP/err
@@ -39,7 +39,10 @@ kill_at() {  # MODE STATE DELAY [SIGNAL]
   local name='^Salvapantallas$'
   [ "$mode" = /c ] && name='^Configuracion v12_32$'
   start_xvfb 800 600
-  env --default-signal=INT setsid "$zemtor" "$mode" 2>"$err" &
+  local run=("$zemtor")
+  # For the box: no program on PATH can show the help page.
+  [ "$state" = box ] && run=(env PATH="$E2E_TMP/nobin" "$zemtor")
+  env --default-signal=INT setsid "${run[@]}" "$mode" 2>"$err" &
   local zpid=$!
   track "$zpid"
   case $state in
@@ -51,7 +54,7 @@ kill_at() {  # MODE STATE DELAY [SIGNAL]
       if [ "$mode" = /s ]; then xdotool key x; else kill -TERM "$zpid"; fi ;;
     box)
       wait_window "$name"
-      # Help, whose file is not there: the error box says so.
+      # Help, with nothing to show its page: the error box says where it is.
       xdotool key F10 Down Return
       wait_window '^Zemtor11_32$' "the error box" ;;
   esac

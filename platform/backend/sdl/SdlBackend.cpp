@@ -457,6 +457,8 @@ TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
     const TWindowId id = nextId_++;
     windows_[id].sdl = sw;
     windows_[id].popup = p.Popup;
+    // A window manager keeps a dialog above the window it belongs to.
+    if (Window* owner = Find(p.Owner); owner && !owner->foreign) SDL_SetWindowModalFor(sw, owner->sdl);
     SetPhysicalSize(windows_[id], {w, h});
     bySdlId_[SDL_GetWindowID(sw)] = id;
     return id;
