@@ -198,7 +198,7 @@ std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args,
     return o;
 }
 
-std::string Usage(const std::string& settingsFile) {
+std::string Usage(const std::string& settingsFile, const std::string& helpPage) {
     std::string u =
         "Usage: zemtor /s [OPTION...]   the screensaver: the six trains full screen, until a key\n"
         "                               or a movement of the mouse\n"
@@ -224,7 +224,9 @@ std::string Usage(const std::string& settingsFile) {
         "The trains are kept in $XDG_CONFIG_HOME/zemtor/Zemtor.INI (by default\n"
         "~/.config/zemtor/Zemtor.INI)";
     if (!settingsFile.empty()) u += "; here " + settingsFile;
-    u += ".\nMore in man zemtor.\n";
+    u += ".\nMore in man zemtor";
+    if (!helpPage.empty()) u += ", and on composing the trains in " + helpPage;
+    u += ".\n";
     return u;
 }
 
@@ -235,7 +237,10 @@ int RunProgram(int argc, const char* const argv[], std::ostream& err) {
         const std::string_view first = argv[1];
         if (first == "--help" || first == "-h") {
             const std::string dir = SettingsDirectory();
-            std::cout << Usage(dir.empty() ? std::string() : dir + "/" + kSettingsFileName) << std::flush;
+            std::string page = FindHelpPage(ProgramPath(argv[0] ? argv[0] : ""), ZEMTOR_DATADIR);
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(page, ec)) page.clear();
+            std::cout << Usage(dir.empty() ? std::string() : dir + "/" + kSettingsFileName, page) << std::flush;
             return 0;
         }
         if (first == "--version") {
@@ -309,7 +314,9 @@ int RunProgram(int argc, const char* const argv[], std::ostream& err) {
 
         TApplication app(std::move(backend));
         app.SetTitle(kApplicationTitle);
-        app.SetHelpFile(HelpFilePath(ProgramPath(argc > 0 && argv[0] ? argv[0] : "")));
+        const std::string programPath = ProgramPath(argc > 0 && argv[0] ? argv[0] : "");
+        app.SetHelpFile(HelpFilePath(programPath));
+        app.SetHelpPage(FindHelpPage(programPath, ZEMTOR_DATADIR));
         switch (mode) {
             case TStartMode::Saver:
                 app.CreateForm<TSalvapantallas>();
@@ -323,6 +330,11 @@ int RunProgram(int argc, const char* const argv[], std::ostream& err) {
 
         if (!options.Snapshot) {
             app.Run();
+            // The display went away: whatever was shown is gone with it.
+            if (const std::string lost = app.Backend().DisplayLost(); !lost.empty()) {
+                err << "zemtor: " << lost << "\n";
+                return 1;
+            }
             return 0;
         }
 

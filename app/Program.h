@@ -79,8 +79,9 @@ std::string XscreensaverEntry(const std::string& programPath, const char* path, 
 inline constexpr char kVersion[] = ZEMTOR_VERSION;
 
 // What --help prints: the two modes, the options, where the settings file
-// is (settingsFile, the one this user has; empty when there is no home).
-std::string Usage(const std::string& settingsFile);
+// is (settingsFile, the one this user has; empty when there is no home) and
+// the help page (helpPage; empty for none).
+std::string Usage(const std::string& settingsFile, const std::string& helpPage);
 
 // The whole program; returns its exit code. Problems that keep it from
 // running at all go to err as one line.

@@ -74,6 +74,9 @@ public:
     void SetTitle(const std::string& t) { title_ = t; }
     const std::string& HelpFile() const { return helpFile_; }
     void SetHelpFile(const std::string& f) { helpFile_ = f; }
+    // Our own help, an HTML page, shown when HelpFile is not there.
+    const std::string& HelpPage() const { return helpPage_; }
+    void SetHelpPage(const std::string& f) { helpPage_ = f; }
 
     // ---- forms
     // Makes a form owned by the application and runs its OnCreate; an error
@@ -130,9 +133,11 @@ public:
                     TBackend::BoxIcon icon = TBackend::BoxIcon::None);
     // The message box that is up (the innermost), or nullptr.
     TCustomForm* ModalBox() const { return modal_.empty() ? nullptr : modal_.back(); }
-    // HELP_CONTENTS or HELP_CONTEXT opens HelpFile with the desktop's viewer;
-    // a file that is missing or unreadable is reported in a box naming it.
-    // HELP_QUIT does nothing. False when nothing was opened.
+    // HELP_CONTENTS or HELP_CONTEXT opens HelpFile with the desktop's viewer,
+    // or, when that file is missing or unreadable, HelpPage; when neither is
+    // there a box names them, and when the desktop has no program for the
+    // page a box says where it is. HELP_QUIT does nothing. False when
+    // nothing was opened.
     bool HelpCommand(int command, intptr_t data);
 
     // ---- cursor
@@ -179,7 +184,7 @@ private:
 
     std::unique_ptr<TBackend> backend_;
     std::unique_ptr<TScreen> screen_;
-    std::string title_, helpFile_;
+    std::string title_, helpFile_, helpPage_;
     std::vector<std::unique_ptr<TCustomForm>> forms_;  // made by CreateForm
     std::vector<TCustomForm*> windows_;                // every live form
     TCustomForm* mainForm_ = nullptr;

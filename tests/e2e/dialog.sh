@@ -2,9 +2,11 @@
 # The configuration dialog end to end, as a person uses it: zemtor /c on a
 # real X server (Xvfb) through the SDL driver, driven with xdotool. It opens
 # the dialog on a settings file, changes a speed and a direction, turns every
-# tab (taking a screenshot of each), asks for the missing help file, presses
-# OK and checks the file on disk; then, with the settings folder read-only,
-# sees the error box, finds the file as it was and the dialog still open.
+# tab (taking a screenshot of each), asks for help (the help page goes to a
+# stand-in xdg-open), presses OK and checks the file on disk; then, with no
+# xdg-open at all, asks for help and gets a box, and with the settings folder
+# read-only sees the error box, finds the file as it was and the dialog still
+# open.
 # Prints the time from start to the dialog on screen and its idle CPU.
 #
 # Usage: dialog.sh BUILD_DIR   (screenshots go to BUILD_DIR/e2e-dialog-tabN.png)
@@ -74,8 +76,17 @@ mkdir -p "$cfg/zemtor"
 printf '[Tren1]\nTitular=269\nComposicion=9000,,J,\nDireccion=Izquierda\nVelocidad=2\n[Tren3]\nDireccion=Derecha\nVelocidad=4\n[Tren4]\nVelocidad=9\nDireccion=derecha\n' \
     >"$cfg/zemtor/Zemtor.INI"
 
+# The desktop's handler: a stand-in that writes down what it was given, one
+# argument a line.
+mkdir -p "$work/bin" "$work/nobin"
+cat >"$work/bin/xdg-open" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" > "$work/opened.part" && mv "$work/opened.part" "$work/opened"
+EOF
+chmod 755 "$work/bin/xdg-open"
+
 start=$(date +%s%N)
-XDG_CONFIG_HOME=$cfg "$exe" /c &
+PATH="$work/bin:$PATH" XDG_CONFIG_HOME=$cfg "$exe" /c &
 app_pid=$!
 track "$app_pid"
 wait_until "the dialog window to come up" dialog_up
@@ -101,10 +112,13 @@ for tab in 0 1 2 3 4 5; do
 done
 cmp -s "$build/e2e-dialog-tab1.png" "$build/e2e-dialog-tab2.png" && fail "tabs 1 and 2 look the same"
 
-# Help from the keyboard: the help file is not there, and a box says which.
+# Help from the keyboard: without the help file, the help page beside the
+# program goes to the desktop's handler, as one argument, and no box comes.
 xdotool key F10 Down Return
-wait_until "a message box for the missing help file" box_shown
-dismiss_box
+wait_until "the help page to reach xdg-open" file_written "$work/opened"
+[ "$(cat "$work/opened")" = "$build/help/zemtor.html" ] ||
+    fail "xdg-open was given $(cat "$work/opened"), not $build/help/zemtor.html"
+box_shown && fail "a box came up although the help page was handed over"
 
 click_ok
 wait_ended "$app_pid" "OK to end the program"
@@ -133,19 +147,27 @@ fi
 chmod 755 "$work"
 chmod 555 "$cfg/zemtor"
 cp "$cfg/zemtor/Zemtor.INI" "$work/before.ini"
-(cd "$work" && exec "${as_user[@]}" env HOME="$work" XDG_CONFIG_HOME="$cfg" "$exe" /c) &
+(cd "$work" && exec "${as_user[@]}" env HOME="$work" PATH="$work/nobin" XDG_CONFIG_HOME="$cfg" "$exe" /c) &
 app_pid=$!
 track "$app_pid"
 wait_until "the dialog window to come up (second run)" dialog_up
 find_dialog
 wait_until "the dialog to be drawn (second run)" ok_face_drawn
+
+# No handler at all: a box says where the page is.
+xdotool key F10 Down Return
+wait_until "a box saying where the help page is" box_shown
+import -window root "$build/e2e-dialog-help-box.png"
+dismiss_box
 click_right_arrow                 # already right: stays right
 click_tab 1
 click_right_arrow                 # tab 2: right now
 click_ok
 wait_until "an error box for the failed save" box_shown
 import -window root "$build/e2e-dialog-error.png"
-dismiss_box
+# From the keyboard this time: OK has the focus.
+xdotool key Return
+wait_until "the error box to go on Return" eval '! box_shown'
 process_running "$app_pid" || fail "the dialog closed after the failed save"
 cmp -s "$work/before.ini" "$cfg/zemtor/Zemtor.INI" || fail "the failed save changed the file"
 [ "$(ls -A "$cfg/zemtor")" = Zemtor.INI ] || fail "the failed save left files behind: $(ls -A "$cfg/zemtor")"

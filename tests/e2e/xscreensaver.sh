@@ -242,8 +242,13 @@ cat >"$tmp/tree-expected" <<'EOF'
 ./usr/share/lintian/overrides/zemtor
 ./usr/share/man/man6/zemtor.6.gz
 ./usr/share/xscreensaver/config/zemtor.xml
+./usr/share/zemtor/help/dialog.png
+./usr/share/zemtor/help/zemtor.html
 EOF
 diff "$tmp/tree-expected" "$tmp/tree" >/dev/null || fail "installed tree: $(tr '\n' ' ' <"$tmp/tree")"
+# The installed program finds its own help page, wherever the tree lies.
+"$dest/usr/bin/zemtor" --help | grep -qF "$dest/usr/share/zemtor/help/zemtor.html" ||
+  fail "the installed program does not find its help page: $("$dest/usr/bin/zemtor" --help | tail -1)"
 [ "$(readlink "$dest/usr/libexec/xscreensaver/zemtor")" = ../../bin/zemtor ] ||
   fail "the hack's link points to $(readlink "$dest/usr/libexec/xscreensaver/zemtor")"
 grep -rq "$dest" "$dest" && fail "the staging folder leaked into the installed files"
