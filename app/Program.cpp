@@ -1,6 +1,10 @@
 #include "app/Program.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <charconv>
+#include <cstdio>
 #include <iostream>
 #include <cstdlib>
 #include <exception>
@@ -319,6 +323,11 @@ int RunProgram(int argc, const char* const argv[], std::ostream& err) {
 
         if (!options.Snapshot) {
             app.Run();
+            // The display went away: whatever was shown is gone with it.
+            if (const std::string lost = app.Backend().DisplayLost(); !lost.empty()) {
+                err << "zemtor: " << lost << "\n";
+                return 1;
+            }
             return 0;
         }
 
@@ -353,6 +362,24 @@ int RunProgram(int argc, const char* const argv[], std::ostream& err) {
         err << "zemtor: " << e.what() << "\n";
         return 1;
     }
+}
+
+void EndBySignal(int sig) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    struct sigaction usual {};
+    usual.sa_handler = SIG_DFL;
+    sigemptyset(&usual.sa_mask);
+    sigaction(sig, &usual, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, sig);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(sig);
+    // Not reached for the signals that end a program; the shell's number
+    // for "ended by sig" all the same.
+    _exit(128 + sig);
 }
 
 }  // namespace zemtor

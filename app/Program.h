@@ -21,7 +21,8 @@
 //                               programs list and ends
 //
 // Embedded, the window is the screen; xscreensaver keeps the input and the
-// cursor, and SIGTERM ends the scene. A window lower than the scene's six
+// cursor, and SIGTERM ends the scene. SIGTERM, SIGINT and SIGHUP end either
+// mode in order, and then the process by that same signal. A window lower than the scene's six
 // tracks at that scale shows all of them, scaled down.
 // Arguments after the switch that do not begin with "--" are ignored, as the
 // system's own extra arguments are.
@@ -84,5 +85,11 @@ std::string Usage(const std::string& settingsFile);
 // The whole program; returns its exit code. Problems that keep it from
 // running at all go to err as one line.
 int RunProgram(int argc, const char* const argv[], std::ostream& err);
+
+// Ends the process by sig with its default action, as a program stopped by
+// a signal does once it has ended in order (windows gone, cursor shown):
+// whoever started it sees how it ended (xscreensaver logs "exited normally
+// with SIGTERM"). What was written is flushed first. Does not return.
+[[noreturn]] void EndBySignal(int sig);
 
 }  // namespace zemtor

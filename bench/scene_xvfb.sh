@@ -16,23 +16,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 zemtor="$build/zemtor"
 first="$build/bench/first_frame"
 bare="$build/bench/bare_bands"
-for f in "$zemtor" "$first" "$bare"; do [ -x "$f" ] || { echo "no $f" >&2; exit 1; }; done
+. "$here/../tests/e2e/lib.sh"
+need_programs "$zemtor" "$first" "$bare"
+need_tools Xvfb xdotool
 
-tmp=$(mktemp -d)
-xpid="" zpid=""
-cleanup() {
-  [ -n "$zpid" ] && kill "$zpid" 2>/dev/null || true
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$tmp/dpy" 2>/dev/null &
-xpid=$!
-for _ in $(seq 100); do [ -s "$tmp/dpy" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$tmp/dpy")"
-unset WAYLAND_DISPLAY
+tmp=$E2E_TMP
+zpid=""
+start_xvfb 1920 1080
+xpid=$XVFB_PID
 xdotool mousemove 5 5
 
 long_trains() {
@@ -47,11 +38,9 @@ long_trains() {
 # CPU time of a process so far, in clock ticks (user + system).
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
-gone() { [ ! -d "/proc/$1" ] || grep -q '^[0-9]* (.*) Z' "/proc/$1/stat"; }
 stop_scene() {
   xdotool key a
-  for _ in $(seq 50); do gone "$zpid" && break; sleep 0.1; done
-  gone "$zpid" || { echo "the scene did not end" >&2; exit 1; }
+  wait_until "the scene to end on a key" process_ended "$zpid"
   zpid=""
 }
 
@@ -59,16 +48,16 @@ measure() {  # NAME
   local starts=() ms
   for _ in 1 2 3 4 5; do
     { read -r ms; read -r zpid; } < <("$first" 0 0 "$zemtor" /s)
+    track "$zpid"
     starts+=("$ms")
-    sleep 0.5
     stop_scene
-    sleep 0.5
   done
   local median
   median=$(printf '%s\n' "${starts[@]}" | sort -n | sed -n 3p)
 
   { read -r ms; read -r zpid; } < <("$first" 0 0 "$zemtor" /s)
-  sleep 2  # past the start
+  track "$zpid"
+  sleep 2  # past the start: what follows is measured
   local hz z0 x0 t0 z1 x1 t1
   hz=$(getconf CLK_TCK)
   z0=$(ticks "$zpid") x0=$(ticks "$xpid") t0=$(date +%s.%N)
@@ -95,7 +84,8 @@ XDG_CONFIG_HOME="$tmp/example" measure "the six example trains (docs/Zemtor.INI)
 # The reference, on the same server in the same run.
 "$bare" &
 zpid=$!
-sleep 2
+track "$zpid"
+sleep 2  # past the start: what follows is measured
 hz=$(getconf CLK_TCK)
 z0=$(ticks "$zpid") x0=$(ticks "$xpid") t0=$(date +%s.%N)
 sleep "$secs"

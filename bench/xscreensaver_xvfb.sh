@@ -22,48 +22,43 @@ here=$(cd "$(dirname "$0")" && pwd)
 zemtor="$build/zemtor"
 xwindow="$build/tests/xwindow"
 hacks=/usr/libexec/xscreensaver
-for f in "$zemtor" "$xwindow"; do [ -x "$f" ] || { echo "no $f" >&2; exit 1; }; done
+. "$here/../tests/e2e/lib.sh"
+need_programs "$zemtor" "$xwindow"
 if [ ! -x "$hacks/popsquares" ] || [ ! -x "$hacks/deco" ]; then
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends xscreensaver-data >/dev/null
 fi
 
-tmp=$(mktemp -d)
-xpid="" hpid=""
-cleanup() {
-  [ -n "$hpid" ] && kill "$hpid" 2>/dev/null || true
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+tmp=$E2E_TMP
+hpid=""
 mkdir -p "$tmp/cfg/zemtor"
 cp "$here/../docs/Zemtor.INI" "$tmp/cfg/zemtor/Zemtor.INI"
 export XDG_CONFIG_HOME="$tmp/cfg"
-unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$tmp/dpy" 2>/dev/null &
-xpid=$!
-for _ in $(seq 100); do [ -s "$tmp/dpy" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$tmp/dpy")"
+start_xvfb 1920 1080
+xpid=$XVFB_PID
 full=$("$xwindow" create 1920x1080)
 pane=$("$xwindow" create 320x200)
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-gone() { [ ! -d "/proc/$1" ] || grep -q '^[0-9]* (.*) Z' "/proc/$1/stat"; }
 
 # Starts COMMAND through /bin/sh -c into WINDOW; hpid is the shell, whose
 # exit code is the hack's, and pid the hack itself.
 start() {  # WINDOW COMMAND
   XSCREENSAVER_WINDOW=$1 /bin/sh -c "$2" 2>>"$tmp/err" &
   hpid=$! pid=""
-  for _ in $(seq 100); do
-    pid=$(ps -o pid= --ppid "$hpid" | tr -d ' ' | head -n1)
-    [ -n "$pid" ] && break
-    sleep 0.02
-  done
-  [ -n "$pid" ] || pid=$hpid  # the shell ran it itself
+  track "$hpid"
+  wait_until "the shell to start $2" started "${2%% *}"
+}
+# The hack is running: the shell's child, or the shell itself once it has
+# exec'd the command.
+started() {  # PROGRAM
+  pid=$(ps -o pid= --ppid "$hpid" | tr -d ' ' | head -n1)
+  [ -n "$pid" ] && return 0
+  [ "$(readlink "/proc/$hpid/exe" 2>/dev/null)" = "$(readlink -f "$1")" ] && pid=$hpid && return 0
+  process_running "$hpid" || fail "the shell ended without starting $1"
+  return 1
 }
 
 # Sends SIGTERM; adds the milliseconds to the end to ends and the exit
@@ -83,14 +78,14 @@ measure() {  # NAME WINDOW COMMAND
   ends=() codes=()
   hz=$(getconf CLK_TCK)
   start "$2" "$3"
-  sleep 2  # past the start
+  sleep 2  # past the start: what follows is measured
   h0=$(ticks "$pid") x0=$(ticks "$xpid") t0=$(date +%s.%N)
   sleep "$secs"
   h1=$(ticks "$pid") x1=$(ticks "$xpid") t1=$(date +%s.%N)
   stop
   for _ in 1 2 3 4; do
     start "$2" "$3"
-    sleep 1
+    sleep 1  # a running hack, past its start, is what SIGTERM is timed on
     stop
   done
   awk -v n="$1" -v h="$((h1 - h0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" \

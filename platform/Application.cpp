@@ -474,6 +474,7 @@ void TApplication::MessageBox(const std::string& text, const std::string& captio
     const HWND ownerHwnd = owner ? owner->Handle() : 0;
 
     TMessageForm box(nullptr, text, caption, icon, around, screen);
+    if (owner && owner->HandleAllocated()) box.SetOwnerWindow(owner->BackendWindow());
     modal_.push_back(&box);
     try {
         box.Show();

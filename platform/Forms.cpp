@@ -189,6 +189,7 @@ void TCustomForm::CreateWindowNow() {
     p.Borderless = borderStyle_ == bsNone;
     p.Resizable = borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin;
     p.Fullscreen = windowState_ == wsMaximized && borderStyle_ == bsNone;
+    p.Owner = ownerWindow_;
     window_ = Application->Backend().CreateWindow(p);
     if (!window_) throw Exception("Cannot create a window");
     HoldSurfaceInWindow(false);

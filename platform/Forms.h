@@ -56,6 +56,10 @@ public:
     void SetBorderIcons(TBorderIcons v) { borderIcons_ = v; }
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& c);
+    // The window this form is a dialog of (0: none), set before it is first
+    // shown: the window manager keeps it above that one.
+    TWindowId OwnerWindow() const { return ownerWindow_; }
+    void SetOwnerWindow(TWindowId w) { ownerWindow_ = w; }
     // poScreenCenter centres the form on the screen each time it is shown.
     TPosition Position() const { return position_; }
     void SetPosition(TPosition p) { position_ = p; }
@@ -198,6 +202,7 @@ private:
     TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
     std::string caption_;
     TPosition position_ = poDesigned;
+    TWindowId ownerWindow_ = 0;
     TWindowState windowState_ = wsNormal;
     TRect restoreBounds_{};
     TBitmap surface_;

@@ -557,6 +557,7 @@ TEST_F(SdlBackendTest, ErrorBoxIsDrawnOverItsOwnerAndReturnClosesIt) {
     TBitmap shot;
     TRect onScreen{};
     bool pressed = false, forced = false;
+    Window transientFor = 0;
     const uint64_t giveUp = app.NowUs() + 10'000'000;
     auto* user = owner->Make<TTimer>();
     user->SetInterval(20);
@@ -581,6 +582,7 @@ TEST_F(SdlBackendTest, ErrorBoxIsDrawnOverItsOwnerAndReturnClosesIt) {
         const TPoint icon = form->Icon->ClientToScreen({0, 0});
         if (shot.Pixel(icon.x - onScreen.Left + 14, icon.y - onScreen.Top + 14) != clWhite) return;
         WritePng(shot, shotPath);
+        XGetTransientForHint(x, w, &transientFor);
         pressed = true;
         Xdo("key Return");
     });
@@ -588,6 +590,14 @@ TEST_F(SdlBackendTest, ErrorBoxIsDrawnOverItsOwnerAndReturnClosesIt) {
     EXPECT_TRUE(pressed) << "the box never showed drawn";
     EXPECT_FALSE(forced) << "Return did not close the box";
     EXPECT_EQ(app.ModalBox(), nullptr);
+    // The keyboard is the owner's again.
+    app.ProcessMessages();
+    XSync(x, False);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    EXPECT_EQ(focus, FindWindow("owner"));
+    EXPECT_EQ(transientFor, FindWindow("owner")) << "a window manager keeps the box above its owner";
     // Centred on the owner, with its pixels: the face, the red sign, text.
     EXPECT_LE(std::abs(onScreen.Left + onScreen.Width() / 2 - 450), 1) << onScreen.Left;
     EXPECT_LE(std::abs(onScreen.Top + onScreen.Height() / 2 - 350), 1) << onScreen.Top;

@@ -25,6 +25,7 @@ struct TWindowParams {
     bool Resizable = false;
     bool Fullscreen = false;  // covers the primary screen from its top-left corner
     bool Popup = false;       // a pop-up (menu): on top, takes no focus, no frame
+    TWindowId Owner = 0;      // the window a dialog belongs to: kept above it
 };
 
 // Native input, already in our terms. Positions are client coordinates of the
@@ -63,6 +64,10 @@ public:
 
     // ---- lifecycle
     virtual const char* Name() const = 0;
+    // Once the display has gone away under us (the loop has been given
+    // Quit): a line saying which display; empty while it is there, and when
+    // the loop ended for any other reason.
+    virtual std::string DisplayLost() const { return {}; }
 
     // ---- screen
     virtual TSize ScreenSize() = 0;  // the primary screen in pixels
@@ -154,5 +159,11 @@ struct TDisplayOptions {
 // The registry: SDL when a display is there, headless otherwise or when asked.
 // Returns nullptr (with a reason) when nothing can show a window.
 std::unique_ptr<TBackend> CreateBackend(bool headless, std::string* whyNot, const TDisplayOptions& options = {});
+
+// The signal that asked a display driver of this run to end (SIGTERM,
+// SIGINT, SIGHUP: the loop then ends in order), or 0. It stays known after
+// the driver is gone, so that the program can end by it, as Unix programs
+// stopped by a signal do.
+int EndSignalReceived();
 
 }  // namespace zemtor

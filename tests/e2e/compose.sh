@@ -14,38 +14,16 @@
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
+. "$(dirname "$0")/lib.sh"
 exe=$build/zemtor
 probe=$build/tests/cursor_probe
-fail() { echo "FAIL: $*" >&2; exit 1; }
-[ -x "$exe" ] || fail "no zemtor executable in $build"
-[ -x "$probe" ] || fail "no $probe"
-for tool in Xvfb xdotool xwininfo import convert compare; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
-done
+need_programs "$exe" "$probe"
+need_tools Xvfb xdotool xwininfo import convert compare
 
-work=$(mktemp -d)
-xvfb_pid=""
+work=$E2E_TMP
 app_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-unset WAYLAND_DISPLAY
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -ac -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-
-wait_for() {  # a command, tried for 5 s
-    for _ in $(seq 250); do "$@" && return 0; sleep 0.02; done
-    return 1
-}
-pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -1 | tr -d '#'; }
+show_on_fail "$work/err"
+start_xvfb 1024 768
 
 # The dialog's client area, under its 19-pixel menu bar.
 MENU=19
@@ -65,10 +43,11 @@ TRACCION="344 242"
 VAGONES="344 338"
 
 to_screen() { echo $((CX + $1)) $((CY + $2)); }
+# Input is handled in order: the steps below need no pauses between them,
+# only waits before their results are looked at.
 click_at() {  # X Y in client coordinates
     read -r x y < <(to_screen "$1" "$2")
     xdotool mousemove "$x" "$y" click 1
-    sleep 0.15
 }
 # Presses on a point, moves 6 pixels to start the drag, then to the target in
 # steps, with the button held; the drop is left to the caller.
@@ -76,18 +55,13 @@ drag_to() {  # X0 Y0 X1 Y1 (client coordinates)
     local x0 y0 x1 y1 i
     read -r x0 y0 < <(to_screen "$1" "$2")
     read -r x1 y1 < <(to_screen "$3" "$4")
-    xdotool mousemove "$x0" "$y0"
-    sleep 0.05
-    xdotool mousedown 1
-    sleep 0.05
+    xdotool mousemove "$x0" "$y0" mousedown 1
     xdotool mousemove $((x0 + 6)) "$y0"
     for i in 1 2 3 4 5 6; do
-        sleep 0.03
         xdotool mousemove $((x0 + 6 + (x1 - x0 - 6) * i / 6)) $((y0 + (y1 - y0) * i / 6))
     done
-    sleep 0.15
 }
-drop() { xdotool mouseup 1; sleep 0.2; }
+drop() { xdotool mouseup 1; }
 
 # The cursor the display shows: "drag" (20 x 23, hot spot at the tip),
 # "no-drop" (21 x 21, hot spot in the middle) or something else.
@@ -98,10 +72,9 @@ cursor_kind() {
     elif [ "$w,$h,$hx,$hy" = "21,21,10,10" ]; then echo no-drop
     else echo "other ${w}x$h"; fi
 }
+cursor_is() { [ "$(cursor_kind)" = "$1" ]; }
 expect_cursor() {  # KIND WHERE
-    local got
-    for _ in $(seq 25); do got=$(cursor_kind); [ "$got" = "$1" ] && return 0; sleep 0.04; done
-    fail "the cursor $2 is '$got', not '$1'"
+    wait_until "the cursor $2 to be '$1' (it is '$(cursor_kind)' now)" cursor_is "$1"
 }
 
 # ---------------------------------------------------------------- composing
@@ -110,12 +83,13 @@ cfg=$work/config
 mkdir -p "$cfg"
 XDG_CONFIG_HOME=$cfg "$exe" /c 2>"$work/err" &
 app_pid=$!
-wait_for dialog_up || fail "no dialog window: $(cat "$work/err")"
+track "$app_pid"
+wait_until "the dialog window to come up" dialog_up
 read -r _ _ WX WY < <(dialog_geometry)
 CX=$WX
 CY=$((WY + MENU))
 ok_face_drawn() { [ "$(pixel $((CX + 432)) $((CY + 40)))" = C0C0C0 ]; }
-wait_for ok_face_drawn || fail "the dialog was not drawn"
+wait_until "the dialog to be drawn" ok_face_drawn
 
 # Locomotives: "269" (row 2) leads, "311" (row 0) behind it.
 click_at $(category 0)
@@ -146,7 +120,8 @@ read -r px py hx hy _ _ < <("$probe" --save "$work/cursor.pam")
 convert "$work/dialog.png" "$work/cursor.pam" -geometry "+$((px - hx - WX))+$((py - hy - WY))" -composite \
     "$build/e2e-compose-drag.png"
 
-# CPU while dragging to and fro over the page for 3 s: 60 moves, nothing to redraw.
+# CPU while dragging to and fro over the page for 3 s: 60 moves, nothing to
+# redraw (the pauses pace the moves of the measurement; they wait for nothing).
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 before=$(cpu_ticks "$app_pid")
 for i in $(seq 60); do
@@ -156,13 +131,12 @@ done
 after=$(cpu_ticks "$app_pid")
 echo "CPU while dragging for 3 s (60 moves): $((after - before)) ticks of $(getconf CLK_TCK) per second"
 xdotool mousemove "$x" "$y"
-sleep 0.1
 drop
-[ "$(cursor_kind)" = drag ] && fail "the drag cursor stayed after the drop"
+wait_until "the drag cursor to go after the drop" eval '! cursor_is drag'
 
 click_at $((430 + 46)) $((24 + 12))  # OK
-wait_for bash -c "! kill -0 $app_pid 2>/dev/null" || fail "OK did not end the program"
-wait "$app_pid" || fail "zemtor ended with an error: $(cat "$work/err")"
+wait_ended "$app_pid" "OK to end the program"
+[ "$RC" -eq 0 ] || fail "zemtor ended with exit code $RC"
 app_pid=""
 
 ini=$cfg/zemtor/Zemtor.INI

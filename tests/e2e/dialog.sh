@@ -11,40 +11,16 @@
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
+. "$(dirname "$0")/lib.sh"
 exe=$build/zemtor
-fail() { echo "FAIL: $*" >&2; exit 1; }
-[ -x "$exe" ] || fail "no zemtor executable in $build"
-for tool in Xvfb xdotool xwininfo import convert; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
-done
+need_programs "$exe"
+need_tools Xvfb xdotool xwininfo import convert
 
-work=$(mktemp -d)
-xvfb_pid=""
+work=$E2E_TMP
 app_pid=""
-cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    chmod -R u+w "$work" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
-# A display of our own; Xvfb says which number it took.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -ac -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
-
-# The pixel colour at screen (x, y) as RRGGBB.
-pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -1 | tr -d '#'; }
-
-# Waits until a command succeeds (5 s at most).
-wait_for() {
-    for _ in $(seq 250); do "$@" && return 0; sleep 0.02; done
-    return 1
-}
+# A display of our own; the second run connects as another user.
+start_xvfb 1024 768 -ac
 
 # The geometry of the top-level window whose name is exactly $1: "W H X Y".
 window_geometry() {
@@ -60,7 +36,7 @@ dismiss_box() {
     local w h x y
     read -r w h x y < <(window_geometry "Zemtor11_32")
     xdotool mousemove $((x + w / 2)) $((y + h - 27)) click 1
-    wait_for bash -c '! xwininfo -root -tree | grep -qF "\"Zemtor11_32\":"' || fail "the message box did not go"
+    wait_until "the message box to go" eval '! box_shown' 
 }
 
 # The dialog's client area starts under its 19-pixel menu bar.
@@ -73,15 +49,16 @@ find_dialog() {
     CX=$WX
     CY=$((WY + MENU))
 }
-# Clicks at a point of the client area.
-click_at() { xdotool mousemove $((CX + $1)) $((CY + $2)) click 1; sleep 0.15; }
+# Clicks at a point of the client area. Input is handled in order: a click
+# needs no pause before the next one, only a wait before its result is looked at.
+click_at() { xdotool mousemove $((CX + $1)) $((CY + $2)) click 1; }
 # Controls, in client coordinates, from the dialog's layout.
 NB_X=272; NB_Y=148            # the notebook; its pages lie 4 right and 24 down
 # Only the tab in front reaches the notebook's top row, in white.
 tab_in_front() { [ "$(pixel $((CX + NB_X + 2 + $1 * 42 + 21)) $((CY + NB_Y)))" = FFFFFF ]; }
 click_tab() {   # tab 0..5
     click_at $((NB_X + 2 + $1 * 42 + 21)) $((NB_Y + 10))
-    wait_for tab_in_front "$1" || fail "tab $(($1 + 1)) did not come to the front"
+    wait_until "tab $(($1 + 1)) to come to the front" tab_in_front "$1"
 }
 click_spin_up() { click_at $((NB_X + 4 + 160 + 61 - 2 - 8)) $((NB_Y + 24 + 200 + 5)); }
 click_right_arrow() { click_at $((NB_X + 4 + 188 + 14)) $((NB_Y + 24 + 44 + 12)); }
@@ -100,22 +77,23 @@ printf '[Tren1]\nTitular=269\nComposicion=9000,,J,\nDireccion=Izquierda\nVelocid
 start=$(date +%s%N)
 XDG_CONFIG_HOME=$cfg "$exe" /c &
 app_pid=$!
-wait_for dialog_up || fail "no dialog window"
+track "$app_pid"
+wait_until "the dialog window to come up" dialog_up
 mapped=$(date +%s%N)
 find_dialog
-wait_for ok_face_drawn || fail "the dialog was not drawn"
+wait_until "the dialog to be drawn" ok_face_drawn
 drawn=$(date +%s%N)
 echo "time from start to the dialog on screen: window mapped after $(((mapped - start) / 1000000)) ms," \
      "seen drawn after $(((drawn - start) / 1000000)) ms"
 
-# Idle: nothing moves, nothing should run.
+# Idle: nothing moves, nothing should run (a period to measure over, not a wait).
 before=$(cpu_ticks "$app_pid")
 sleep 5
 after=$(cpu_ticks "$app_pid")
 echo "CPU while idle for 5 s: $((after - before)) ticks of $(getconf CLK_TCK) per second"
 
 click_spin_up                    # speed 2 -> 3
-xdotool key Up; sleep 0.15       # and 4 with the key: the box has the focus
+xdotool key Up                   # and 4 with the key: the box has the focus
 click_right_arrow                # direction: right
 for tab in 0 1 2 3 4 5; do
     click_tab "$tab"
@@ -125,12 +103,12 @@ cmp -s "$build/e2e-dialog-tab1.png" "$build/e2e-dialog-tab2.png" && fail "tabs 1
 
 # Help from the keyboard: the help file is not there, and a box says which.
 xdotool key F10 Down Return
-wait_for box_shown || fail "no message box for the missing help file"
+wait_until "a message box for the missing help file" box_shown
 dismiss_box
 
 click_ok
-wait_for bash -c "! kill -0 $app_pid 2>/dev/null" || fail "OK did not end the program"
-wait "$app_pid" || fail "zemtor ended with an error"
+wait_ended "$app_pid" "OK to end the program"
+[ "$RC" -eq 0 ] || fail "zemtor ended with exit code $RC"
 app_pid=""
 ini=$(cat "$cfg/zemtor/Zemtor.INI")
 expect_slot() {
@@ -157,24 +135,28 @@ chmod 555 "$cfg/zemtor"
 cp "$cfg/zemtor/Zemtor.INI" "$work/before.ini"
 (cd "$work" && exec "${as_user[@]}" env HOME="$work" XDG_CONFIG_HOME="$cfg" "$exe" /c) &
 app_pid=$!
-wait_for dialog_up || fail "no dialog window (second run)"
+track "$app_pid"
+wait_until "the dialog window to come up (second run)" dialog_up
 find_dialog
-wait_for ok_face_drawn || fail "the dialog was not drawn (second run)"
+wait_until "the dialog to be drawn (second run)" ok_face_drawn
 click_right_arrow                 # already right: stays right
 click_tab 1
 click_right_arrow                 # tab 2: right now
 click_ok
-wait_for box_shown || fail "no error box for the failed save"
+wait_until "an error box for the failed save" box_shown
 import -window root "$build/e2e-dialog-error.png"
-dismiss_box
-kill -0 "$app_pid" 2>/dev/null || fail "the dialog closed after the failed save"
+# From the keyboard this time: OK has the focus.
+xdotool key Return
+wait_until "the error box to go on Return" eval '! box_shown'
+process_running "$app_pid" || fail "the dialog closed after the failed save"
 cmp -s "$work/before.ini" "$cfg/zemtor/Zemtor.INI" || fail "the failed save changed the file"
 [ "$(ls -A "$cfg/zemtor")" = Zemtor.INI ] || fail "the failed save left files behind: $(ls -A "$cfg/zemtor")"
 
 # Writable again, OK saves what the dialog still holds.
 chmod 755 "$cfg/zemtor"
 click_ok
-wait_for bash -c "! kill -0 $app_pid 2>/dev/null" || fail "OK did not end the program (second run)"
+wait_ended "$app_pid" "OK to end the program (second run)"
+[ "$RC" -eq 0 ] || fail "zemtor ended with exit code $RC (second run)"
 app_pid=""
 ini=$(cat "$cfg/zemtor/Zemtor.INI")
 expect_slot Tren2 'Titular=\nDT=\nComposicion=\nDireccion=Derecha\nVelocidad=1\n'

@@ -108,11 +108,8 @@ _e2e_cleanup() {
   fi
   exit "$rc"
 }
+# Bash runs it also when a signal ends the script (ctest's timeout, ^C).
 trap _e2e_cleanup EXIT
-# A script ended by a signal (ctest's timeout, ^C) cleans up too.
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
 
 # ---------------------------------------------------------------- waiting
 
@@ -141,8 +138,10 @@ process_running() { ! process_ended "$1"; }
 
 # Waits for PID, a child of the script, to end and collects its exit code
 # into RC.
-wait_ended() {  # PID WHAT
-  wait_until "$2" process_ended "$1"
+wait_ended() {  # [-t SECONDS] PID WHAT
+  local t=()
+  if [ "$1" = -t ]; then t=(-t "$2"); shift 2; fi
+  wait_until "${t[@]}" "$2" process_ended "$1"
   RC=0
   wait "$1" || RC=$?
 }
@@ -238,6 +237,7 @@ wait_frames() {  # [-w WINDOW] N PID WHAT [CHECK...]
 # headless backend is). The socket lives in a runtime folder of our own;
 # WAYLAND_SOCKET_NAME is its name and XDG_RUNTIME_DIR is exported.
 start_weston() {  # WIDTH HEIGHT
+  need_tools weston xwininfo
   export XDG_RUNTIME_DIR="$E2E_TMP/run"
   mkdir -p "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
@@ -248,7 +248,8 @@ start_weston() {  # WIDTH HEIGHT
   _e2e_servers=("$WESTON_PID" "${_e2e_servers[@]}")
   _e2e_weston_up() {
     # The socket appears once Weston listens; its output window once it draws.
-    [ -S "$XDG_RUNTIME_DIR/$WAYLAND_SOCKET_NAME" ] && window_visible 'Weston Compositor' && return 0
+    [ -S "$XDG_RUNTIME_DIR/$WAYLAND_SOCKET_NAME" ] &&
+      xwininfo -root -tree | grep -q '"Weston Compositor' && return 0
     process_ended "$WESTON_PID" && fail "weston ended at start: $(tail -n 5 "$E2E_TMP/weston.log")"
     return 1
   }

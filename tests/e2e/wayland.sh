@@ -2,7 +2,7 @@
 # The scene on Wayland without an X display: zemtor /s comes up in its own
 # full-screen window through SDL's Wayland driver (Weston, shown in an Xvfb
 # window of its own), stays when the pointer comes into view and moves a
-# little, ends on a movement of 6 pixels and on SIGTERM with 0; --root says
+# little, ends on a movement of 6 pixels, and on SIGTERM by that signal; --root says
 # in one line that it needs an X session.
 #
 # Usage: wayland.sh BUILD_DIR
@@ -12,39 +12,22 @@ build=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 zemtor="$build/zemtor"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in Xvfb weston xdotool import convert; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
-done
-[ -x "$zemtor" ] || fail "no $zemtor"
+. "$here/lib.sh"
+need_tools Xvfb weston xwininfo xdotool import convert
+need_programs "$zemtor"
 
-tmp=$(mktemp -d)
-xpid="" wpid="" zpid=""
-cleanup() {
-  for p in $zpid $wpid $xpid; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  if [ -n "${KEEP:-}" ]; then echo "kept $tmp"; else rm -rf "$tmp"; fi
-}
-trap cleanup EXIT
-mkdir -p "$tmp/cfg/zemtor" "$tmp/run"
-chmod 700 "$tmp/run"
+tmp=$E2E_TMP
+zpid=""
+mkdir -p "$tmp/cfg/zemtor"
 cp "$here/../data/scene/Zemtor.INI" "$tmp/cfg/zemtor/Zemtor.INI"
-export XDG_CONFIG_HOME="$tmp/cfg" XDG_RUNTIME_DIR="$tmp/run"
-unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW SDL_VIDEODRIVER
+export XDG_CONFIG_HOME="$tmp/cfg"
+show_on_fail "$tmp/err"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/dpy" 2>/dev/null &
-xpid=$!
-for _ in $(seq 100); do [ -s "$tmp/dpy" ] && break; sleep 0.1; done
-[ -s "$tmp/dpy" ] || fail "Xvfb did not start"
-x=":$(head -n1 "$tmp/dpy")"
-
+start_xvfb 1024 768
+x=$DISPLAY
 # Weston with its output in an X window; its seat follows the X pointer.
-DISPLAY=$x weston --backend=x11-backend.so --socket=zemtor-test --width=800 --height=600 \
-  --no-config >"$tmp/weston.log" 2>&1 &
-wpid=$!
-for _ in $(seq 100); do [ -S "$tmp/run/zemtor-test" ] && break; sleep 0.1; done
-[ -S "$tmp/run/zemtor-test" ] || fail "weston did not start: $(tail -5 "$tmp/weston.log")"
-sleep 0.5
+start_weston 800 600
+show_on_fail "$tmp/weston.log"
 
 shot() { DISPLAY=$x import -window root -crop 800x600+0+0 +repage "$1"; }
 span() {  # FILE Y: x0 x1 of the non-black pixels of row y, or none
@@ -56,29 +39,28 @@ span() {  # FILE Y: x0 x1 of the non-black pixels of row y, or none
     echo none
   fi
 }
-running() { [ -d "/proc/$zpid" ] && ! grep -q '^[0-9]* (.*) Z' "/proc/$zpid/stat" 2>/dev/null; }
+running() { process_running "$zpid"; }
+
+# Rails across, black below them: the scene, not the desktop.
+scene_shown() {
+  running || fail "the scene ended at once"
+  shot "$tmp/shot.png"
+  [ "$(span "$tmp/shot.png" 51)" = "0 800" ] && [ "$(span "$tmp/shot.png" 80)" = none ]
+}
 
 start_scene() {
   DISPLAY=$x xdotool mousemove 400 300
-  env -u DISPLAY WAYLAND_DISPLAY=zemtor-test "$zemtor" /s 2>"$tmp/err" &
+  : >"$tmp/err"
+  env -u DISPLAY WAYLAND_DISPLAY="$WAYLAND_SOCKET_NAME" "$zemtor" /s 2>"$tmp/err" &
   zpid=$!
-  for _ in $(seq 100); do
-    shot "$tmp/shot.png"
-    # Rails across, black below them: the scene, not the desktop.
-    [ "$(span "$tmp/shot.png" 51)" = "0 800" ] && [ "$(span "$tmp/shot.png" 80)" = none ] && return 0
-    running || fail "the scene ended at once: $(cat "$tmp/err")"
-    sleep 0.1
-  done
-  fail "the scene showed nothing on Wayland: $(cat "$tmp/err")"
+  track "$zpid"
+  wait_until "the scene to show on Wayland" scene_shown
 }
 
-ends() {  # WHAT
-  for _ in $(seq 50); do running || break; sleep 0.1; done
-  running && fail "the scene did not end on $1"
-  local rc=0
-  wait "$zpid" || rc=$?
+ends() {  # WHAT [EXIT-STATUS]
+  wait_ended "$zpid" "the scene to end on $1"
   zpid=""
-  [ "$rc" -eq 0 ] || fail "exit code $rc after $1: $(cat "$tmp/err")"
+  [ "$RC" -eq "${2:-0}" ] || fail "exit status $RC after $1, not ${2:-0}"
 }
 
 start_scene
@@ -91,17 +73,16 @@ done
 [ "$(span "$tmp/shot.png" 580)" = none ] || fail "rows below the tracks are not black"
 # The pointer coming into view and 5 pixels are no movement; 6 are.
 DISPLAY=$x xdotool mousemove 405 305
-sleep 0.5
-running || fail "the scene ended on a movement of 5 pixels"
+wait_frames 3 "$zpid" "the scene ended on a movement of 5 pixels"
 DISPLAY=$x xdotool mousemove 411 305
 ends "a movement of 6 pixels"
 
 start_scene
 kill -TERM "$zpid"
-ends "SIGTERM"
+ends "SIGTERM" 143  # ended by the signal
 
 rc=0
-env -u DISPLAY WAYLAND_DISPLAY=zemtor-test "$zemtor" /s --root 2>"$tmp/err" || rc=$?
+env -u DISPLAY WAYLAND_DISPLAY="$WAYLAND_SOCKET_NAME" "$zemtor" /s --root 2>"$tmp/err" || rc=$?
 [ "$rc" -eq 1 ] || fail "--root on Wayland: exit code $rc"
 grep -q 'needs an X session' "$tmp/err" || fail "--root on Wayland said: $(cat "$tmp/err")"
 

@@ -10,22 +10,14 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 zemtor=$build/zemtor
 seconds=${ZEMTOR_XVFB_SOAK_SECONDS:-600}
-fail() { echo "FAIL: $*" >&2; exit 1; }
-[ -x "$zemtor" ] || fail "no $zemtor"
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
-done
+. "$(dirname "$0")/../e2e/lib.sh"
+need_programs "$zemtor"
+need_tools Xvfb xdotool import convert
 [ "$seconds" -ge 120 ] || fail "a soak needs two minutes at least"
 
-tmp=$(mktemp -d)
-xpid="" zpid=""
-cleanup() {
-  [ -n "$zpid" ] && kill -9 "$zpid" 2>/dev/null || true
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+tmp=$E2E_TMP
+zpid=""
+show_on_fail "$tmp/err"
 
 # Track 1: one 311 running right at speed 1, to measure by; the others long
 # trains at every speed.
@@ -62,19 +54,14 @@ Direccion=Izquierda
 Velocidad=1
 INI
 export XDG_CONFIG_HOME=$tmp/cfg
-unset WAYLAND_DISPLAY
 
 W=800
-Xvfb -displayfd 3 -screen 0 ${W}x600x24 -nolisten tcp -noreset 3>"$tmp/dpy" 2>/dev/null &
-xpid=$!
-for _ in $(seq 100); do [ -s "$tmp/dpy" ] && break; sleep 0.05; done
-[ -s "$tmp/dpy" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$tmp/dpy")"
+start_xvfb $W 600
 
 "$zemtor" /s 2>"$tmp/err" &
 zpid=$!
-timeout 20 xdotool search --sync --onlyvisible --name '^Salvapantallas$' >/dev/null ||
-  fail "no scene window came up: $(cat "$tmp/err")"
+track "$zpid"
+wait_window '^Salvapantallas$' "the scene window to come up"
 
 # Left and right edge of what is not black in track 1's train band.
 edges() {
@@ -92,7 +79,7 @@ start=$(date +%s%N)
 : >"$tmp/samples"
 for i in $(seq 0 "$seconds"); do
   while [ $(($(date +%s%N) - start)) -lt $((i * 1000000000)) ]; do sleep 0.01; done
-  kill -0 "$zpid" 2>/dev/null || fail "the scene ended after $i s: $(cat "$tmp/err")"
+  process_running "$zpid" || fail "the scene ended after $i s"
   t=$(date +%s%N)
   rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$zpid/status")
   echo "$i $t $rss $(edges)" >>"$tmp/samples"
@@ -130,10 +117,9 @@ awk -v W=$W -v secs="$seconds" '
       if (med[m] < 0.85 * med[0]) { print "FAIL: minute " m + 1 " ran at " med[m] " steps a second, the first at " med[0]; bad = 1 }
     exit bad
   }' "$tmp/samples"
-# After all that, SIGTERM still ends it at once.
+# After all that, SIGTERM still ends it promptly.
 kill "$zpid"
-for _ in $(seq 100); do kill -0 "$zpid" 2>/dev/null || break; sleep 0.01; done
-kill -0 "$zpid" 2>/dev/null && fail "the scene did not end within a second of SIGTERM"
-wait "$zpid" || fail "the scene ended with status $?"
+wait_ended -t 2 "$zpid" "the scene to end on SIGTERM"
+[ "$RC" -eq 143 ] || fail "the scene ended with status $RC, not by SIGTERM (143)"
 zpid=""
 echo "the scene ran $seconds s on Xvfb with flat memory and a steady frame rate"

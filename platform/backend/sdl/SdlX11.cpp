@@ -2,6 +2,10 @@
 
 #include <SDL_syswm.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 
@@ -19,28 +23,48 @@ Display* DisplayOf(SDL_Window* window) {
 }
 
 void (*gGone)(void*) = nullptr;
+void* gGoneContext = nullptr;
 std::jmp_buf* gGuard = nullptr;  // set while a guarded call runs
+XIOErrorHandler gXlibIoHandler = nullptr;
+bool gHandling = false;
+pid_t gOwner = 0;  // the process that asked; a child forked by SDL (its message box) says nothing
 
-// Xlib ends the process when the server goes away unless the exit handler
-// returns; then the connection is dead and further calls do nothing.
-int OnIoError(Display*) { return 0; }
-void OnIoErrorExit(Display*, void* context) {
-    if (gGone) gGone(context);
+// Called by Xlib for any connection whose server went away. It must not
+// return: Xlib would go on with the dead connection (see the header).
+[[noreturn]] int OnIoError(Display* d) {
+    if (gGone) gGone(gGoneContext);
     if (std::jmp_buf* guard = gGuard) {
         gGuard = nullptr;
         std::longjmp(*guard, 1);
     }
+    if (getpid() != gOwner) _exit(1);
+    char line[320];
+    const int n = std::snprintf(line, sizeof line, "%s: the X display %s went away\n", program_invocation_short_name,
+                                d ? DisplayString(d) : "");
+    if (n > 0) {
+        [[maybe_unused]] const ssize_t w = write(STDERR_FILENO, line, std::min(sizeof line - 1, static_cast<size_t>(n)));
+    }
+    _exit(1);
 }
 
 }  // namespace
 
-int WatchX11Display(SDL_Window* window, void (*gone)(void*), void* context) {
-    Display* d = DisplayOf(window);
-    if (!d) return -1;
+void X11HandleDisplayLoss(void (*gone)(void*), void* context) {
     gGone = gone;
-    XSetIOErrorHandler(OnIoError);
-    XSetIOErrorExitHandler(d, OnIoErrorExit, context);
-    return ConnectionNumber(d);
+    gGoneContext = context;
+    if (gone && !gHandling) {
+        gXlibIoHandler = XSetIOErrorHandler(OnIoError);
+        gHandling = true;
+        gOwner = getpid();
+    } else if (!gone && gHandling) {
+        XSetIOErrorHandler(gXlibIoHandler);
+        gHandling = false;
+    }
+}
+
+int X11ConnectionOf(SDL_Window* window) {
+    Display* d = DisplayOf(window);
+    return d ? ConnectionNumber(d) : -1;
 }
 
 bool GuardX11(void (*body)(void*), void* context) {
@@ -180,7 +204,8 @@ bool X11WindowGone() { return false; }
 bool X11WatchForeignWindow(SDL_Window*) { return false; }
 bool X11IsDestroyed(const SDL_SysWMmsg*, uint64_t) { return false; }
 
-int WatchX11Display(SDL_Window*, void (*)(void*), void*) { return -1; }
+void X11HandleDisplayLoss(void (*)(void*), void*) {}
+int X11ConnectionOf(SDL_Window*) { return -1; }
 bool GuardX11(void (*body)(void*), void* context) {
     body(context);
     return true;
