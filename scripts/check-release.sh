@@ -74,6 +74,9 @@ while read -r f; do
   cmp -s "$dest/$f" "$root/$f" || fail "$f differs between the install and the package"
 done < <(cd "$dest" && find . -type f)
 readelf -S "$root/usr/bin/zemtor" | grep -q '\.symtab' && fail "the packaged program is not stripped"
+for here in "$src" "$(realpath "$build")"; do
+  grep -rqF "$here" "$root" && fail "$here leaked into the packaged files"
+done
 
 config="$tmp/config"
 mkdir -p "$config/zemtor"
