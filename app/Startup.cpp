@@ -1,6 +1,8 @@
 #include "app/Startup.h"
 
 #include <climits>
+#include <filesystem>
+#include <system_error>
 #include <unistd.h>
 
 #include "platform/SysUtils.h"
@@ -26,6 +28,27 @@ std::string HelpFilePath(std::string_view programPath) {
     const std::string_view dir =
         cut == std::string_view::npos ? std::string_view() : programPath.substr(0, cut + 1);
     return std::string(dir) + kHelpFileName;
+}
+
+std::vector<std::string> HelpPagePlaces(std::string_view programPath, std::string_view dataDir) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(programPath).parent_path();
+    std::vector<std::string> places;
+    if (!dir.empty()) {
+        places.push_back((dir / "help" / kHelpPageName).string());
+        places.push_back((dir.parent_path() / "share" / "zemtor" / "help" / kHelpPageName).lexically_normal().string());
+    }
+    if (!dataDir.empty()) places.push_back((fs::path(dataDir) / "zemtor" / "help" / kHelpPageName).string());
+    return places;
+}
+
+std::string FindHelpPage(std::string_view programPath, std::string_view dataDir) {
+    const std::vector<std::string> places = HelpPagePlaces(programPath, dataDir);
+    for (const std::string& p : places) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(p, ec)) return p;
+    }
+    return places.empty() ? std::string() : places.back();
 }
 
 std::string ProgramPath(std::string_view argv0) {

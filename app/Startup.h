@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zemtor {
 
@@ -31,6 +32,18 @@ TStartMode ChooseMode(std::string_view modeSwitch);
 // ":" or "/", followed by "Zemtor11_32.HLP". C:\Savers\trains.scr gives
 // C:\Savers\Zemtor11_32.HLP; a path without any gives the name alone.
 std::string HelpFilePath(std::string_view programPath);
+
+// Our own help, one HTML page with its pictures beside it, for a system
+// without the help file: the places where it may be, in order. In a build
+// tree it lies beside the program (help/); installed, in the data folder of
+// the tree the program is in (../share/zemtor/help/ from its folder, so that
+// a moved or unpacked tree finds its own), else in dataDir/zemtor/help/, the
+// data folder the program was built for.
+inline constexpr char kHelpPageName[] = "zemtor.html";
+std::vector<std::string> HelpPagePlaces(std::string_view programPath, std::string_view dataDir);
+// The first of those places that holds a file; the last place when none
+// does, so that a message can say where it belongs.
+std::string FindHelpPage(std::string_view programPath, std::string_view dataDir);
 
 // The full path of the running executable as the system reports it
 // (/proc/self/exe); argv0 when the system cannot tell.

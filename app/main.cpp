@@ -3,5 +3,11 @@
 #include <iostream>
 
 #include "app/Program.h"
+#include "platform/backend/Backend.h"
 
-int main(int argc, char* argv[]) { return zemtor::RunProgram(argc, argv, std::cerr); }
+int main(int argc, char* argv[]) {
+    const int code = zemtor::RunProgram(argc, argv, std::cerr);
+    // Stopped by SIGTERM, SIGINT or SIGHUP: ended in order, now by the signal.
+    if (const int sig = zemtor::EndSignalReceived()) zemtor::EndBySignal(sig);
+    return code;
+}

@@ -1,9 +1,15 @@
 // Reading the six train slots: the reader opens and scans the file for every
 // key (thirty times per read of all slots), so each open-and-scan must be
-// cheap, also when the file is large and the slots come last.
+// cheap, also when the file is large and the slots come last, and also when
+// it is UTF-16.
+//
+// The junk files' peak memory is the process's: run one of them alone, e.g.
+//   ini_bench --benchmark_filter=Junk/utf16
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -76,6 +82,38 @@ void BM_ReadSixSlots_1MBFile(benchmark::State& state) {
     ReadAllSlots(state, path);
 }
 BENCHMARK(BM_ReadSixSlots_1MBFile)->Unit(benchmark::kMicrosecond);
+
+// 50 MB of junk, as a settings file the scene starts from: with a UTF-16
+// mark in front (argument 1) or as plain bytes (argument 0). No key is
+// found; every read still goes through the whole file.
+std::string MakeJunk(bool utf16) {
+    const std::string path = Dir().path + (utf16 ? "/junk16.ini" : "/junk8.ini");
+    std::ofstream out(path, std::ios::binary);
+    out << (utf16 ? "\xFF\xFE" : "junk");
+    // Written a block at a time, so that the peak memory is the reading's.
+    std::string block(1u << 16, '\0');
+    uint64_t x = 88172645463325252ull;
+    for (size_t written = 0; written < (50u << 20); written += block.size()) {
+        for (size_t i = 0; i < block.size(); i += sizeof x) {
+            x ^= x << 13, x ^= x >> 7, x ^= x << 17;  // xorshift: fast, and the same file every run
+            std::memcpy(block.data() + i, &x, sizeof x);
+        }
+        out << block;
+    }
+    return path;
+}
+
+void BM_ReadSixSlots_50MBJunk(benchmark::State& state) {
+    const bool utf16 = state.range(0) != 0;
+    static const std::string paths[2] = {MakeJunk(false), MakeJunk(true)};
+    ReadAllSlots(state, paths[utf16]);
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    state.counters["peak_rss_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    state.SetLabel(utf16 ? "utf16" : "plain");
+}
+BENCHMARK(BM_ReadSixSlots_50MBJunk)->ArgName("utf16")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The save, for scale: one atomic replacement with two fsyncs, so this
 // measures the disk as much as the code.

@@ -4,6 +4,7 @@
 
 #include "platform/Application.h"
 #include "platform/IniFile.h"
+#include "platform/TextEngine.h"
 #include "settings/BuiltInBitmaps.h"
 #include "settings/VehicleCatalogue.h"
 
@@ -109,12 +110,20 @@ void TConfiguracion::BuildForm() {
 
     // The product name in two labels that read as one word: the first part
     // keeps its laid-out width and ends where the second begins, whatever
-    // the width of the face standing in for the form's font.
+    // the width of the face standing in for the form's font. A face too wide
+    // for that (DejaVu Serif is a fifth wider than Times) would cut the "Z"
+    // off: then the first part grows to the left, as far as the form's edge,
+    // and beyond that the join moves right.
     Label1 = PlaceLabel(this, "Label1", this, 12, 0, "Zem", kTitleFont);
     Label1->SetAutoSize(false);
     Label1->SetWidth(96);
     Label1->SetAlignment(taRightJustify);
-    Label2 = PlaceLabel(this, "Label2", this, 108, 0, "tor", kTitleFont);
+    int join = 108;
+    if (const int need = text::Extent(kTitleFont, "Zem").cx; need > Label1->Width()) {
+        join = std::max(join, need);
+        Label1->SetBounds(join - need, Label1->Top(), need, Label1->Height());
+    }
+    Label2 = PlaceLabel(this, "Label2", this, join, 0, "tor", kTitleFont);
 
     SpeedButton1 = Place<TSpeedButton>(this, "SpeedButton1", this, 430, 24, 93, 25);
     SpeedButton1->SetCaption("OK");

@@ -1,7 +1,9 @@
 // Fuzzes the INI reader and the changes a save makes, on any bytes as the
-// file: nothing may crash or hang, decoding must lose no byte, a written key
-// must read back, other keys must read as before, and a second save of the
-// six slots must give the same text as the first.
+// file: nothing may crash or hang, decoding must lose no byte, a read from the
+// file's bytes finds what a read of its decoded text finds, a written key
+// (blanks and quotes in it too) must read back, other keys must read as
+// before, and a second save of the six slots must give the same text as the
+// first.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -43,10 +45,11 @@ std::vector<Probe> Probes(std::string_view text) {
     return probes;
 }
 
-std::vector<std::optional<std::string>> Read(std::string_view text, const std::vector<Probe>& probes) {
+std::vector<std::optional<std::string>> Read(std::string_view text, const std::vector<Probe>& probes,
+                                             ini::TEncoding encoding) {
     std::vector<std::optional<std::string>> values;
     for (const Probe& p : probes) {
-        const auto v = ini::FindValue(text, p.section, p.key);
+        const auto v = ini::FindValue(text, p.section, p.key, encoding);
         if (v) {
             Check(v->size() <= ini::kMaxValue, "value longer than 1023");
             int32_t n;
@@ -67,11 +70,11 @@ bool Touches(const Probe& p, std::string_view section, std::string_view key) {
 }
 
 // What the dialog's save does to the text: erase the six, write thirty keys.
-std::string SaveSlots(std::string text, const std::string& name) {
+std::string SaveSlots(std::string text, const std::string& name, const std::string& odd) {
     for (int n = 1; n <= 6; ++n) ini::EraseSection(text, "Tren" + std::to_string(n));
     for (int n = 1; n <= 6; ++n) {
         const std::string s = "Tren" + std::to_string(n);
-        ini::WriteValue(text, s, "Titular", n % 2 ? name : "");
+        ini::WriteValue(text, s, "Titular", n % 2 ? odd : "");
         ini::WriteValue(text, s, "DT", "269");
         ini::WriteValue(text, s, "Composicion", name + ",J,");
         ini::WriteValue(text, s, "Direccion", n % 2 ? "Izquierda" : "Derecha");
@@ -89,14 +92,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const auto plain = ini::PlainText(bytes)) Check(*plain == doc.Text, "plain text differs from the decoded");
 
     const std::vector<Probe> probes = Probes(doc.Text);
-    const auto before = Read(doc.Text, probes);
+    const auto before = Read(doc.Text, probes, doc.Encoding);
+    // The file's reader scans UTF-16 where it lies: it must find the same.
+    std::string scratch;
+    for (size_t i = 0; i < probes.size(); ++i)
+        Check(ini::FindValueInFile(bytes, probes[i].section, probes[i].key, scratch) == before[i],
+              "reading the file's bytes differs from reading its decoded text");
 
     // One key written: it reads back, nothing else moves.
     std::string written = doc.Text;
     ini::WriteValue(written, "Tren3", "DT", "x9");
     Check(ini::FindValue(written, "Tren3", "DT") == std::string_view("x9"), "written key does not read back");
     Check(!ini::WriteValue(written, "Tren3", "DT", "x9"), "writing the same value changed the text");
-    const auto afterWrite = Read(written, probes);
+    const auto afterWrite = Read(written, probes, doc.Encoding);
     for (size_t i = 0; i < probes.size(); ++i)
         if (!Touches(probes[i], "Tren3", "DT")) Check(afterWrite[i] == before[i], "a write changed another key");
 
@@ -104,25 +112,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string erased = doc.Text;
     ini::EraseSection(erased, "Tren3");
     Check(!ini::EraseSection(erased, "tren3"), "second erase changed the text");
-    const auto afterErase = Read(erased, probes);
+    const auto afterErase = Read(erased, probes, doc.Encoding);
     for (size_t i = 0; i < probes.size(); ++i)
         Check(Touches(probes[i], "Tren3", "") ? !afterErase[i] : afterErase[i] == before[i],
               "an erase changed the wrong keys");
 
-    // The save: reads back, other sections as before, and is stable.
-    std::string name;
+    // The save: reads back, other sections as before, and is stable. One
+    // value is any printable ASCII of the input, blanks and quotes at its
+    // ends too, which only quotes keep as it is.
+    std::string name, odd;
     for (size_t i = 0; i < size && name.size() < 12; ++i) {
         const char c = static_cast<char>(data[i]);
         if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-') name += c;
     }
-    const std::string once = SaveSlots(doc.Text, name);
-    Check(SaveSlots(once, name) == once, "a second save changed the file");
+    for (size_t i = size; i-- > 0 && odd.size() < 16;) {
+        const char c = static_cast<char>(data[i]);
+        if ((c >= ' ' && c <= '~') || c == '\t') odd += c;
+    }
+    const std::string once = SaveSlots(doc.Text, name, odd);
+    Check(SaveSlots(once, name, odd) == once, "a second save changed the file");
     for (int n = 1; n <= 6; ++n) {
         const std::string s = "Tren" + std::to_string(n);
+        Check(ini::FindValue(once, s, "Titular") == std::string_view(n % 2 ? odd : ""), "saved name does not read back");
         Check(ini::FindValue(once, s, "Composicion") == std::string_view(name + ",J,"), "saved list does not read back");
         Check(ini::FindValue(once, s, "Velocidad") == std::string_view(std::to_string(n - 3)), "saved speed does not read back");
     }
-    const auto afterSave = Read(once, probes);
+    const auto afterSave = Read(once, probes, doc.Encoding);
     for (size_t i = 0; i < probes.size(); ++i) {
         bool slot = false;
         for (int n = 1; n <= 6; ++n) slot = slot || Touches(probes[i], "Tren" + std::to_string(n), "");

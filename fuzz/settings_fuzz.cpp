@@ -2,7 +2,8 @@
 // read by the dialog's reader for the six slots (with both fallbacks) and by
 // the scene's key reads, then saved by the dialog and read again. Nothing may
 // crash; both readers agree; the speed follows the integer rules; a saved
-// file reads back as the slots that were saved, keeps every other section,
+// file reads back as the slots that were read (values in quotes, with blanks
+// at their ends and cut long values included), keeps every other section,
 // and saving the same slots again changes no byte.
 #include <cstdint>
 #include <fstream>
@@ -28,21 +29,11 @@ std::string FileBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A value the dialog can write so that it reads back as itself: one line, no
-// blanks at its ends (a read trims them), not wrapped in quotes (a read
-// drops them).
-bool Plain(std::string_view v) {
-    if (!ini::FitsOnLine(v)) return false;
-    if (v.empty()) return true;
-    const std::string_view blanks = " \t\v\f";
-    if (blanks.find(v.front()) != std::string_view::npos || blanks.find(v.back()) != std::string_view::npos)
-        return false;
-    return !(v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front());
-}
-
-bool Plain(const TrainSlot& s) {
-    if (!Plain(s.Titular) || !Plain(s.DT)) return false;
-    return Plain(JoinWagonList(s.Composicion));
+// A slot the dialog can write at all: a value read from the file may hold a
+// NUL or a lone CR, which no line of the file can take. Every other value,
+// blanks and quotes included, must come back as it was read.
+bool Writable(const TrainSlot& s) {
+    return ini::FitsOnLine(s.Titular) && ini::FitsOnLine(s.DT) && ini::FitsOnLine(JoinWagonList(s.Composicion));
 }
 
 // The names of the sections the input has that are no slot's, as the reader
@@ -117,9 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(left.Velocidad == v && ini.ReadInteger(section, kKeyVelocidad, 1) == v, section + ": speed");
     }
 
-    bool plain = true;
-    for (const TrainSlot& s : slots) plain = plain && Plain(s);
-    if (!plain) return 0;
+    bool writable = true;
+    for (const TrainSlot& s : slots) writable = writable && Writable(s);
+    if (!writable) return 0;
 
     const ini::TDocument before = ini::Decode(bytes);
     const std::vector<std::string> others = OtherSections(before.Text);

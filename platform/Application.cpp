@@ -8,6 +8,7 @@
 #include "platform/Controls.h"
 #include "platform/MessageForm.h"
 #include "platform/Timer.h"
+#include "platform/backend/Monitors.h"
 
 namespace zemtor {
 
@@ -82,6 +83,21 @@ TApplication::~TApplication() {
     backend_->SetCursorShape(TBackend::CursorShape::Arrow);
     Application = nullptr;
     zemtor::Screen = nullptr;
+}
+
+// ---------------------------------------------------------------- screen
+
+TMonitor TScreen::Monitors(int i) const {
+    const std::vector<TRect> all = backend_.Monitors();
+    if (i < 0 || static_cast<size_t>(i) >= all.size())
+        throw Exception("There is no monitor " + std::to_string(i) + " (" + std::to_string(all.size()) + " known)");
+    return {i, all[static_cast<size_t>(i)]};
+}
+
+TMonitor TScreen::MonitorFromRect(const TRect& r) const {
+    const std::vector<TRect> all = backend_.Monitors();
+    const int i = MonitorOf(all, r);
+    return {i, all.empty() ? TRect{0, 0, Width(), Height()} : all[static_cast<size_t>(i)]};
 }
 
 // ---------------------------------------------------------------- forms
@@ -474,6 +490,7 @@ void TApplication::MessageBox(const std::string& text, const std::string& captio
     const HWND ownerHwnd = owner ? owner->Handle() : 0;
 
     TMessageForm box(nullptr, text, caption, icon, around, screen);
+    if (owner && owner->HandleAllocated()) box.SetOwnerWindow(owner->BackendWindow());
     modal_.push_back(&box);
     try {
         box.Show();
@@ -489,25 +506,37 @@ void TApplication::MessageBox(const std::string& text, const std::string& captio
 
 bool TApplication::HelpCommand(int command, intptr_t /*data*/) {
     if (command == HELP_QUIT) return true;
-    if (helpFile_.empty()) {
+    if (helpFile_.empty() && helpPage_.empty()) {
         MessageBox("No help file is set.", title_, TBackend::BoxIcon::Stop);
         return false;
     }
     namespace fs = std::filesystem;
-    std::error_code ec;
-    // Absolute, so that no viewer can take the name for an option.
-    fs::path path = fs::absolute(fs::path(helpFile_), ec);
-    if (ec) path = helpFile_;
-    const bool readable = fs::is_regular_file(path, ec) && std::ifstream(path, std::ios::binary).good();
-    if (!readable) {
-        MessageBox("Cannot open the help file " + helpFile_ + ".", title_, TBackend::BoxIcon::Stop);
-        return false;
-    }
-    if (!backend_->OpenWithDesktop(path.string())) {
+    // Absolute, so that no viewer can take the name for an option; empty
+    // when the file cannot be read.
+    const auto readable = [](const std::string& name) {
+        if (name.empty()) return fs::path();
+        std::error_code ec;
+        fs::path path = fs::absolute(fs::path(name), ec);
+        if (ec) path = name;
+        const bool ok = fs::is_regular_file(path, ec) && std::ifstream(path, std::ios::binary).good();
+        return ok ? path : fs::path();
+    };
+    // The help file recorded at start-up comes first, where it is there.
+    if (const fs::path file = readable(helpFile_); !file.empty()) {
+        if (backend_->OpenWithDesktop(file.string())) return true;
         MessageBox("No program could show the help file " + helpFile_ + ".", title_, TBackend::BoxIcon::Stop);
         return false;
     }
-    return true;
+    if (const fs::path page = readable(helpPage_); !page.empty()) {
+        if (backend_->OpenWithDesktop(page.string())) return true;
+        MessageBox("No program could show the help.\nIts page is " + page.string() + ": open it in a web browser.",
+                   title_, TBackend::BoxIcon::Stop);
+        return false;
+    }
+    std::string text = "Cannot open the help file " + (helpFile_.empty() ? helpPage_ : helpFile_);
+    if (!helpFile_.empty() && !helpPage_.empty()) text += " nor the help page " + helpPage_;
+    MessageBox(text + ".", title_, TBackend::BoxIcon::Stop);
+    return false;
 }
 
 int TApplication::ShowCursor(bool show) {

@@ -49,11 +49,27 @@ class TTimer;
 // before it is dispatched; setting Handled keeps it from being dispatched.
 using TMessageEvent = std::function<void(TMsg& Msg, bool& Handled)>;
 
+// One monitor of the screen: its place in screen coordinates.
+struct TMonitor {
+    int MonitorNum = 0;  // index in TScreen::Monitors; 0 is the primary
+    TRect BoundsRect;
+    bool Primary() const { return MonitorNum == 0; }
+    int Left() const { return BoundsRect.Left; }
+    int Top() const { return BoundsRect.Top; }
+    int Width() const { return BoundsRect.Width(); }
+    int Height() const { return BoundsRect.Height(); }
+};
+
 class TScreen {
 public:
     explicit TScreen(TBackend& backend) : backend_(backend) {}
     int Width() const { return backend_.ScreenSize().cx; }   // the primary screen
     int Height() const { return backend_.ScreenSize().cy; }
+    // The monitors as the display told them at start, the primary first.
+    int MonitorCount() const { return static_cast<int>(backend_.Monitors().size()); }
+    TMonitor Monitors(int i) const;
+    // The monitor that holds most of r, else the nearest one.
+    TMonitor MonitorFromRect(const TRect& r) const;
 
 private:
     TBackend& backend_;
@@ -74,6 +90,9 @@ public:
     void SetTitle(const std::string& t) { title_ = t; }
     const std::string& HelpFile() const { return helpFile_; }
     void SetHelpFile(const std::string& f) { helpFile_ = f; }
+    // Our own help, an HTML page, shown when HelpFile is not there.
+    const std::string& HelpPage() const { return helpPage_; }
+    void SetHelpPage(const std::string& f) { helpPage_ = f; }
 
     // ---- forms
     // Makes a form owned by the application and runs its OnCreate; an error
@@ -130,9 +149,11 @@ public:
                     TBackend::BoxIcon icon = TBackend::BoxIcon::None);
     // The message box that is up (the innermost), or nullptr.
     TCustomForm* ModalBox() const { return modal_.empty() ? nullptr : modal_.back(); }
-    // HELP_CONTENTS or HELP_CONTEXT opens HelpFile with the desktop's viewer;
-    // a file that is missing or unreadable is reported in a box naming it.
-    // HELP_QUIT does nothing. False when nothing was opened.
+    // HELP_CONTENTS or HELP_CONTEXT opens HelpFile with the desktop's viewer,
+    // or, when that file is missing or unreadable, HelpPage; when neither is
+    // there a box names them, and when the desktop has no program for the
+    // page a box says where it is. HELP_QUIT does nothing. False when
+    // nothing was opened.
     bool HelpCommand(int command, intptr_t data);
 
     // ---- cursor
@@ -179,7 +200,7 @@ private:
 
     std::unique_ptr<TBackend> backend_;
     std::unique_ptr<TScreen> screen_;
-    std::string title_, helpFile_;
+    std::string title_, helpFile_, helpPage_;
     std::vector<std::unique_ptr<TCustomForm>> forms_;  // made by CreateForm
     std::vector<TCustomForm*> windows_;                // every live form
     TCustomForm* mainForm_ = nullptr;

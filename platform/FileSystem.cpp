@@ -51,6 +51,10 @@ bool TFileSystem::Rename(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool TFileSystem::Link(const std::string& from, const std::string& to) {
+    return ::link(from.c_str(), to.c_str()) == 0;
+}
+
 bool TFileSystem::SyncDir(const std::string& dir) {
     const int fd = Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0) return false;
@@ -70,7 +74,7 @@ bool TFileSystem::MakeDir(const std::string& path, mode_t mode) {
     return false;
 }
 
-void TFileSystem::Remove(const std::string& path) { ::unlink(path.c_str()); }
+bool TFileSystem::Remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
 
 TFileSystem& TFileSystem::Posix() {
     static TFileSystem posix;

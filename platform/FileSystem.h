@@ -35,14 +35,17 @@ public:
     virtual bool Close(int fd);
     // rename(2): atomically replaces `to`.
     virtual bool Rename(const std::string& from, const std::string& to);
+    // link(2): a second name `to` for the file `from`; fails where the file
+    // system has no hard links (EPERM, ENOTSUP) and when `to` exists.
+    virtual bool Link(const std::string& from, const std::string& to);
     // fsync of a directory, so a rename in it survives a power cut. errno
     // tells a folder that cannot be synced (EINVAL, EACCES, ...) from a
     // failed sync (EIO, ...).
     virtual bool SyncDir(const std::string& dir);
     // mkdir(2) of one directory; an existing directory counts as success.
     virtual bool MakeDir(const std::string& path, mode_t mode);
-    // unlink(2), best effort: used to clear away a temporary file.
-    virtual void Remove(const std::string& path);
+    // unlink(2): clears away a temporary file, or takes back a new one.
+    virtual bool Remove(const std::string& path);
 
     // The plain POSIX one, shared by every TIniFile not given another.
     static TFileSystem& Posix();

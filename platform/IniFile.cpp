@@ -184,23 +184,16 @@ void TIniFile::Fail() const { throw Exception("Unable to write to " + fileName_)
 
 std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident,
                                  std::string_view Default) const {
-    std::optional<std::string_view> value;
     if (pending_) {
-        value = ini::FindValue(pending_->Text, Section, Ident);
-    } else {
-        size_t size;
-        struct stat st;
-        if (ReadWhole(*fs_, Path(), buffer_, capacity_, size, st) != TReadResult::Ok)
-            return std::string(Default);
-        const std::string_view bytes(buffer_.get(), size);
-        if (const auto plain = ini::PlainText(bytes)) {
-            value = ini::FindValue(*plain, Section, Ident);
-        } else {
-            const ini::TDocument doc = ini::Decode(bytes);
-            if (const auto v = ini::FindValue(doc.Text, Section, Ident)) return std::string(*v);
-        }
+        const auto v = ini::FindValue(pending_->Text, Section, Ident, pending_->Old.Doc.Encoding);
+        return std::string(v ? *v : Default);
     }
-    return std::string(value ? *value : Default);
+    size_t size;
+    struct stat st;
+    if (ReadWhole(*fs_, Path(), buffer_, capacity_, size, st) != TReadResult::Ok)
+        return std::string(Default);
+    const auto v = ini::FindValueInFile(std::string_view(buffer_.get(), size), Section, Ident, scratch_);
+    return v ? *v : std::string(Default);
 }
 
 int32_t TIniFile::ReadInteger(std::string_view Section, std::string_view Ident,
@@ -280,13 +273,16 @@ TIniFile::Loaded TIniFile::Load() const {
 // Replaces `target` by a new file holding `bytes` (with `mode`, when given):
 // written beside it under a temporary name, synced, renamed over it. False
 // when a step fails; the temporary file is gone then and `target` untouched.
+// With `backup`, the old file keeps a second name beside it (empty when the
+// file system cannot give one), which the caller clears away.
 bool TIniFile::Replace(const std::string& target, const std::string& bytes,
-                       std::optional<mode_t> mode) {
+                       std::optional<mode_t> mode, std::string* backup) {
     const std::string dir = DirName(target);
+    const auto fresh = [&] { return dir + "/." + BaseName(target) + "." + TempSuffix(); };
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir + "/." + BaseName(target) + "." + TempSuffix();
+        temp = fresh();
         fd = fs_->Open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }
@@ -299,8 +295,22 @@ bool TIniFile::Replace(const std::string& target, const std::string& bytes,
     bool ok = (!mode || fs_->SetMode(fd, *mode)) && fs_->Write(fd, bytes.data(), bytes.size()) &&
               fs_->Sync(fd);
     ok = fs_->Close(fd) && ok;
+    if (ok && backup) {
+        // Named like a temporary file, so that a save killed from here on
+        // leaves nothing the next one does not clear away. Without a second
+        // name the save goes on: only a failed folder sync needs it.
+        backup->clear();
+        for (int attempt = 0; attempt < 100 && backup->empty(); ++attempt) {
+            std::string name = fresh();
+            if (fs_->Link(target, name)) *backup = std::move(name);
+            else if (errno != EEXIST) break;
+        }
+    }
     ok = ok && fs_->Rename(temp, target);
-    if (!ok) fs_->Remove(temp);
+    if (!ok) {
+        fs_->Remove(temp);
+        if (backup && !backup->empty()) fs_->Remove(*backup), backup->clear();
+    }
     if (lock >= 0) ::close(lock);
     return ok;
 }
@@ -342,14 +352,30 @@ void TIniFile::Save(const Loaded& old, const std::string& text) {
     }
     RemoveDeadTemps(old.Target);
     ini::TDocument doc{old.Doc.Encoding, text, old.Doc.Trailer};
-    if (!Replace(old.Target, ini::Encode(doc), old.Exists ? std::optional(old.Mode) : std::nullopt))
+    std::string backup;  // the old file's second name
+    if (!Replace(old.Target, ini::Encode(doc), old.Exists ? std::optional(old.Mode) : std::nullopt,
+                 old.Exists ? &backup : nullptr))
         Fail();
     const std::string dir = DirName(old.Target);
-    if (fs_->SyncDir(dir) || CannotSync(errno)) return;
+    if (fs_->SyncDir(dir) || CannotSync(errno)) {
+        if (!backup.empty()) fs_->Remove(backup);
+        return;
+    }
     // The rename may not survive a power cut: put the old file back, so that
-    // the error we report describes what is on disk.
-    if (old.Exists) Replace(old.Target, ini::Encode(old.Doc), old.Mode);
-    else fs_->Remove(old.Target);
+    // the error we report describes what is on disk. Renaming its second name
+    // over the new file needs no sync (the disk may be refusing every one),
+    // and its bytes have long been there. Without a second name only a new
+    // copy is left, which needs syncs of its own.
+    bool restored;
+    if (!old.Exists) restored = fs_->Remove(old.Target);
+    else if (!backup.empty()) restored = fs_->Rename(backup, old.Target);
+    else restored = Replace(old.Target, ini::Encode(old.Doc), old.Mode);
+    if (!restored) {
+        // The new file stays, whole, and every read sees it: an error would
+        // claim the old one. After a power cut the disk holds either.
+        if (!backup.empty()) fs_->Remove(backup);
+        return;
+    }
     fs_->SyncDir(dir);
     Fail();
 }

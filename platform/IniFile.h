@@ -10,8 +10,12 @@
 // write, keeps the old file's permission bits, writes through a symbolic link
 // to its target, and changes no line it was not asked to change. A write that
 // cannot be done raises Exception("Unable to write to NAME") with the name
-// given at creation, and leaves the old file as it was. The temporary file of
-// a save killed part-way is cleared away by the next save.
+// given at creation, and leaves the old file as it was. Only when the folder
+// cannot be synced and the old file cannot be put back either does the new
+// file stay; then no error is raised, as the new file is what every read
+// sees (and after a power cut the disk holds one whole file or the other).
+// The temporary files of a save killed part-way are cleared away by the next
+// save.
 //
 // The text, as the profile functions read it:
 // - Lines end at LF; a CR before it belongs to the line end. A UTF-8
@@ -23,13 +27,15 @@
 // - Every other non-blank line of a section is a key line: the name is the
 //   text before the first "=", the value the text after it, both without
 //   blanks at their ends; a value in matching quotes ('...' or "...") loses
-//   them. A line without "=" (a comment, say) is a key without a value: it
+//   them. A value that would not read back as itself is written in double
+//   quotes. A line without "=" (a comment, say) is a key without a value: it
 //   reads as missing and keeps its place. Lines before the first section
 //   belong to no section and are never read.
 // - Section and key names match without regard to the case of ASCII
 //   letters. With duplicates the first section of a name and the first key
 //   of a name in it count; EraseSection removes every section of the name.
-// - A value reads back with at most 1023 characters.
+// - A value reads back with at most 1023 bytes; in a UTF-16 file the cut
+//   falls between characters, so a save writes back what was read.
 // - A new key goes after the last non-blank line of its section, a new
 //   section at the end of the file. New lines end like the file's first
 //   line (LF in a new file).
@@ -88,7 +94,8 @@ private:
     Loaded Load() const;
     void Change(const std::function<bool(std::string&)>& edit);
     void Save(const Loaded& old, const std::string& text);
-    bool Replace(const std::string& target, const std::string& bytes, std::optional<mode_t> mode);
+    bool Replace(const std::string& target, const std::string& bytes, std::optional<mode_t> mode,
+                 std::string* backup = nullptr);
     void RemoveDeadTemps(const std::string& target);
     [[noreturn]] void Fail() const;
 
@@ -98,6 +105,7 @@ private:
     // is never used again.
     mutable std::unique_ptr<char[]> buffer_;
     mutable size_t capacity_ = 0;
+    mutable std::string scratch_;  // the reader's working memory, likewise
     Pending* pending_ = nullptr;  // the open Update, if any (lives in its frame)
 };
 

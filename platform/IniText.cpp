@@ -179,6 +179,83 @@ void AppendUnit(std::string& out, uint32_t u, bool le) {
 
 bool IsCont(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+uint32_t UnitAt(std::string_view bytes, bool le, size_t k) {
+    const auto a = static_cast<unsigned char>(bytes[2 * k]);
+    const auto b = static_cast<unsigned char>(bytes[2 * k + 1]);
+    return le ? (a | (b << 8)) : ((a << 8) | b);
+}
+
+// The code point at UTF-16 unit k of the bytes (k advanced past it): a
+// surrogate pair below unit `end` is one code point, a lone surrogate
+// stands for itself.
+uint32_t NextUnitCodePoint(std::string_view bytes, bool le, size_t& k, size_t end) {
+    uint32_t u = UnitAt(bytes, le, k++);
+    if (u >= 0xD800 && u <= 0xDBFF && k < end) {
+        const uint32_t v = UnitAt(bytes, le, k);
+        if (v >= 0xDC00 && v <= 0xDFFF) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+            ++k;
+        }
+    }
+    return u;
+}
+
+size_t Utf8Length(uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+
+// The UTF-16 text as one byte per unit: ASCII as itself, every other unit
+// as 0x80, which no name, blank or mark of the syntax is. The scanner finds
+// the same lines, names and values in it as in the decoded text, at unit
+// positions, for names that are ASCII.
+void ShadowOfUtf16(std::string_view bytes, bool le, std::string& out) {
+    const size_t units = bytes.size() / 2;
+    out.resize(units - 1);  // without the mark
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 2;
+    const size_t lo = le ? 0 : 1, hi = 1 - lo;
+    char* o = out.data();
+    for (size_t k = 0; k + 1 < units; ++k) {
+        const unsigned char l = p[2 * k + lo], h = p[2 * k + hi];
+        o[k] = (h | (l & 0x80)) ? '\x80' : static_cast<char>(l);
+    }
+}
+
+bool IsAscii(std::string_view s) {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Where the value lies: trimmed and without its quotes, not yet cut.
+struct TRange {
+    size_t Begin, End;
+};
+
+std::optional<TRange> ValueRange(std::string_view text, std::string_view Section, std::string_view Ident) {
+    const auto s = FindSection(text, Trim(Section));
+    if (!s) return std::nullopt;
+    const auto k = FindKey(text, *s, Trim(Ident));
+    if (!k || k->Equals == npos) return std::nullopt;
+    size_t b = k->Equals + 1, e = k->NameEnd;
+    while (b < e && IsBlank(text[b])) ++b;
+    while (e > b && IsBlank(text[e - 1])) --e;
+    if (e - b >= 2 && (text[b] == '"' || text[b] == '\'') && text[e - 1] == text[b]) ++b, --e;
+    return TRange{b, e};
+}
+
+// A value the read would not give back as it is: blanks at an end are
+// trimmed, a pair of quotes around it taken off.
+bool NeedsQuotes(std::string_view v) {
+    if (v.empty()) return false;
+    if (IsBlank(v.front()) || IsBlank(v.back())) return true;
+    return v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0];
+}
+
+std::string AsWritten(std::string_view v) {
+    if (!NeedsQuotes(v)) return std::string(v);
+    std::string q = "\"";
+    q.append(v).append("\"");
+    return q;
+}
+
 // The next code point of UTF-8 text at i (advanced past it). A byte that
 // starts no valid sequence stands for itself, as in Latin-1: the program may
 // write any bytes, and they must still land in the file.
@@ -228,23 +305,8 @@ TDocument Decode(std::string_view bytes) {
     const bool le = bytes[0] == '\xFF';
     doc.Encoding = le ? TEncoding::Utf16LE : TEncoding::Utf16BE;
     const size_t units = bytes.size() / 2;
-    const auto unit = [&](size_t k) -> uint32_t {
-        const auto a = static_cast<unsigned char>(bytes[2 * k]);
-        const auto b = static_cast<unsigned char>(bytes[2 * k + 1]);
-        return le ? (a | (b << 8)) : ((a << 8) | b);
-    };
     doc.Text.reserve(units);
-    for (size_t k = 1; k < units; ++k) {
-        uint32_t u = unit(k);
-        if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units) {
-            const uint32_t v = unit(k + 1);
-            if (v >= 0xDC00 && v <= 0xDFFF) {
-                u = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
-                ++k;
-            }
-        }
-        AppendUtf8(doc.Text, u);
-    }
+    for (size_t k = 1; k < units;) AppendUtf8(doc.Text, NextUnitCodePoint(bytes, le, k, units));
     if (bytes.size() % 2) doc.Trailer = std::string(1, bytes.back());
     return doc;
 }
@@ -273,24 +335,58 @@ std::string Encode(const TDocument& doc) {
 }
 
 std::optional<std::string_view> FindValue(std::string_view text, std::string_view Section,
-                                          std::string_view Ident) {
-    const auto s = FindSection(text, Trim(Section));
-    if (!s) return std::nullopt;
-    const auto k = FindKey(text, *s, Trim(Ident));
-    if (!k || k->Equals == npos) return std::nullopt;
-    std::string_view v = Trim(text.substr(k->Equals + 1, k->NameEnd - k->Equals - 1));
-    if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
-    return v.substr(0, kMaxValue);
+                                          std::string_view Ident, TEncoding encoding) {
+    const auto r = ValueRange(text, Section, Ident);
+    if (!r) return std::nullopt;
+    const std::string_view v = text.substr(r->Begin, r->End - r->Begin);
+    if (v.size() <= kMaxValue) return v;
+    size_t cut = kMaxValue;
+    if (encoding == TEncoding::Utf16LE || encoding == TEncoding::Utf16BE) {
+        // The text came from UTF-16, so it is whole UTF-8 sequences: back
+        // off to the start of the one the count ends in.
+        for (int i = 0; i < 3 && cut > 0 && IsCont(static_cast<unsigned char>(v[cut])); ++i) --cut;
+    }
+    return v.substr(0, cut);
+}
+
+std::optional<std::string> FindValueInFile(std::string_view bytes, std::string_view Section,
+                                           std::string_view Ident, std::string& scratch) {
+    if (const auto plain = PlainText(bytes)) {
+        const auto v = FindValue(*plain, Section, Ident);
+        return v ? std::optional<std::string>(*v) : std::nullopt;
+    }
+    const bool le = bytes[0] == '\xFF';
+    if (!IsAscii(Section) || !IsAscii(Ident)) {
+        // Such a name is only matched rightly in the decoded text (the
+        // program's own names are all ASCII).
+        const TDocument doc = Decode(bytes);
+        const auto v = FindValue(doc.Text, Section, Ident, doc.Encoding);
+        return v ? std::optional<std::string>(*v) : std::nullopt;
+    }
+    ShadowOfUtf16(bytes, le, scratch);
+    const auto r = ValueRange(scratch, Section, Ident);
+    if (!r) return std::nullopt;
+    // Shadow position p is unit p + 1 (after the mark). The value is
+    // bounded by ASCII units or the end, so no pair is split at its ends.
+    std::string v;
+    const size_t end = r->End + 1;
+    for (size_t k = r->Begin + 1; k < end;) {
+        const uint32_t cp = NextUnitCodePoint(bytes, le, k, end);
+        if (v.size() + Utf8Length(cp) > kMaxValue) break;
+        AppendUtf8(v, cp);
+    }
+    return v;
 }
 
 bool WriteValue(std::string& text, std::string_view Section, std::string_view Ident,
                 std::string_view Value) {
+    const std::string written = AsWritten(Value);
     const std::string_view nl = NewLine(text);
     const auto s = FindSection(text, Trim(Section));
     if (!s) {
         std::string add(EndOfLastLine(text, nl));
         add.append("[").append(Section).append("]").append(nl);
-        add.append(Ident).append("=").append(Value).append(nl);
+        add.append(Ident).append("=").append(written).append(nl);
         text += add;
         return true;
     }
@@ -298,13 +394,13 @@ bool WriteValue(std::string& text, std::string_view Section, std::string_view Id
         // The line keeps its key as the file spells it; only the value changes.
         if (k->Equals == npos) {
             std::string v = "=";
-            v.append(Value);
+            v.append(written);
             text.replace(k->NameEnd, k->Line.End - k->NameEnd, v);
             return true;
         }
         const size_t from = k->Equals + 1;
-        if (std::string_view(text).substr(from, k->Line.End - from) == Value) return false;
-        text.replace(from, k->Line.End - from, Value);
+        if (std::string_view(text).substr(from, k->Line.End - from) == written) return false;
+        text.replace(from, k->Line.End - from, written);
         return true;
     }
     // After the section's last non-blank line, so blank lines before the
@@ -317,7 +413,7 @@ bool WriteValue(std::string& text, std::string_view Section, std::string_view Id
         pos = l.Next;
     }
     std::string add(EndOfLastLine(std::string_view(text).substr(0, at), nl));
-    add.append(Ident).append("=").append(Value).append(nl);
+    add.append(Ident).append("=").append(written).append(nl);
     text.insert(at, add);
     return true;
 }

@@ -27,15 +27,30 @@ std::string Encode(const TDocument& doc);
 // UTF-16): the bytes past a UTF-8 mark. nullopt for UTF-16.
 std::optional<std::string_view> PlainText(std::string_view bytes);
 
-constexpr size_t kMaxValue = 1023;  // characters a read gives back
+constexpr size_t kMaxValue = 1023;  // bytes a read gives back
 
 // The value of the first key Ident in the first section Section, trimmed,
-// unquoted and cut to kMaxValue; nullopt when the section, the key or its
-// "=" is missing. Names are trimmed and match without regard to ASCII case.
+// unquoted and cut to kMaxValue bytes; nullopt when the section, the key or
+// its "=" is missing. Names are trimmed and match without regard to ASCII
+// case. `encoding` is the file's: in a UTF-16 file the cut falls before the
+// character it would split, so that the value is whole characters of what
+// the file holds and a save writes back exactly what was read; other files
+// are bytes, cut where the count ends.
 std::optional<std::string_view> FindValue(std::string_view text, std::string_view Section,
-                                          std::string_view Ident);
+                                          std::string_view Ident,
+                                          TEncoding encoding = TEncoding::Bytes);
 
-// The changes; each returns whether the text changed.
+// The same value, found in the bytes of a whole file, whatever its
+// encoding: FindValue(Decode(bytes).Text, ..., its encoding). A UTF-16 file
+// is scanned where it lies and only the value is decoded, so that a read of
+// one key costs no copy of the file's text; `scratch` is working memory the
+// caller may keep for its capacity between calls.
+std::optional<std::string> FindValueInFile(std::string_view bytes, std::string_view Section,
+                                           std::string_view Ident, std::string& scratch);
+
+// The changes; each returns whether the text changed. A value that a read
+// would change (blanks at its ends, or wrapped in a pair of quotes) is
+// written in double quotes, which the read takes off again.
 bool WriteValue(std::string& text, std::string_view Section, std::string_view Ident,
                 std::string_view Value);
 bool EraseSection(std::string& text, std::string_view Section);

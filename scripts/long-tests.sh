@@ -7,6 +7,8 @@
 #   ZEMTOR_JOBS         parallel compile jobs (default: every core)
 #   ZEMTOR_SAVE_KILLS   saves killed at random moments (default 2000)
 #   ZEMTOR_FUZZ_SECONDS seconds per fuzz target (default 60)
+#   ZEMTOR_FUZZ_REPORT_ONLY=1  a fuzzer's finding is shown but does not fail
+#                       the run (for a local run; CI never sets it)
 #   ZEMTOR_SOAK_TICKS   ticks of the scene on the virtual clock (default 8 hours' worth)
 #   ZEMTOR_XVFB_SOAK_SECONDS  seconds of the scene on Xvfb (default 600)
 set -euo pipefail
@@ -52,13 +54,12 @@ while read -r target seeds; do
        timeout $((fuzz_seconds + 120)) "build-fuzz/fuzz/$target" "${opts[@]}" \
        -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix=build-fuzz/artifacts/"$target"- "$work" "${dirs[@]}" >"$log" 2>&1; then
-    # A new finding is a new fault to mend, not a regression of this
-    # change: it is shown loudly with its input kept, and fails the run only
-    # with ZEMTOR_FUZZ_STRICT=1, so that one unlucky minute does not stop
-    # everything else from landing.
+    # A finding is a fault: the run fails, with the input kept to replay
+    # and to add to the target's corpus once it is mended. Only a local run
+    # may ask to see it and go on.
     echo "$target FOUND A FAULT; its input is kept in build-fuzz/artifacts; its log:"
     tail -n 60 "$log"
-    [ "${ZEMTOR_FUZZ_STRICT:-0}" = 1 ] && status=1
+    [ "${ZEMTOR_FUZZ_REPORT_ONLY:-0}" = 1 ] || status=1
   fi
   # "#N DONE cov: C ft: F corp: ..." and "stat::number_of_executed_units: N"
   reached=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1 | grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [^ ]+' || true)

@@ -697,6 +697,52 @@ TEST(Help, OpensTheHelpFileOrSaysWhichFileIsMissing) {
     EXPECT_EQ(ui.Backend().OpenedFiles().size(), 2u);
 }
 
+// Without the help file the help is our own page, opened with the desktop's
+// handler; the box says what is missing, or where the page is.
+TEST(Help, WithoutTheHelpFileThePageOpens) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(ZEMTOR_BINARY_DIR) / "help_page_box_test";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string file = (dir / "Zemtor11_32.HLP").string(), page = (dir / "zemtor.html").string();
+    const std::string absent = (dir / "absent.html").string();
+    struct Case {
+        const char* name;
+        bool fileThere;
+        std::string page;
+        bool handler;
+        std::string opened;  // empty: nothing
+        std::string box;     // empty: none
+    };
+    const Case cases[] = {
+        {"the help file wins", true, page, true, file, ""},
+        {"the page in its place", false, page, true, page, ""},
+        {"no handler for the page", false, page, false, page,
+         "No program could show the help.\nIts page is " + page + ": open it in a web browser."},
+        {"neither there", false, absent, true, "", "Cannot open the help file " + file + " nor the help page " + absent + "."},
+        {"no page known", false, "", true, "", "Cannot open the help file " + file + "."},
+    };
+    std::ofstream(page) << "<html>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fileThere) std::ofstream(file) << "help";
+        else fs::remove(file);
+        HeadlessApp ui;
+        ui.App().SetHelpFile(file);
+        ui.App().SetHelpPage(c.page);
+        ui.Backend().SetOpenResult(c.handler);
+        EXPECT_EQ(ui.App().HelpCommand(HELP_CONTENTS, 0), c.box.empty());
+        EXPECT_EQ(ui.Backend().OpenedFiles(), c.opened.empty() ? std::vector<std::string>{}
+                                                               : std::vector<std::string>{c.opened});
+        ASSERT_EQ(ui.MessageBoxes().size(), c.box.empty() ? 0u : 1u);
+        if (!c.box.empty()) {
+            EXPECT_EQ(ui.MessageBoxes()[0].Text, c.box);
+            EXPECT_EQ(ui.MessageBoxes()[0].Caption, "Zemtor11_32");
+        }
+    }
+    fs::remove_all(dir);
+}
+
 TEST(Loop, AnIdleLoopWaitsInsteadOfSpinning) {
     HeadlessApp ui;
     auto* f = ui.App().CreateForm<TForm>();

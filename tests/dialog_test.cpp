@@ -3,6 +3,7 @@
 // order, the speed and direction controls, the failed save and the help item.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -101,7 +102,8 @@ TEST_F(DialogTest, ControlsStandWhereTheFormPutsThem) {
         TLabel* label;
         int left, top;
         const char* caption;
-    } labels[] = {{d->Label3, 12, 156, "Material:"}, {d->Label6, 144, 156, "Vehiculos:"}, {d->Label2, 108, 0, "tor"}};
+    } labels[] = {{d->Label3, 12, 156, "Material:"}, {d->Label6, 144, 156, "Vehiculos:"},
+                  {d->Label2, std::max(108, text::Extent(d->Label1->Font(), "Zem").cx), 0, "tor"}};
     for (const auto& l : labels) {
         EXPECT_EQ(l.label->Caption(), l.caption);
         EXPECT_EQ(l.label->Left(), l.left) << l.caption;
@@ -112,6 +114,14 @@ TEST_F(DialogTest, ControlsStandWhereTheFormPutsThem) {
     // The title reads as one word: the first part ends where the second begins.
     EXPECT_EQ(d->Label1->Caption() + d->Label2->Caption(), "Zemtor");
     EXPECT_EQ(d->Label1->BoundsRect().Right, d->Label2->Left());
+    // The whole first part shows, inside the form; with a face that fits
+    // the laid-out box (Liberation Serif) the box is the one laid out.
+    const int zem = text::Extent(d->Label1->Font(), "Zem").cx;
+    EXPECT_GE(d->Label1->Width(), zem);
+    EXPECT_GE(d->Label1->Left(), 0);
+    if (zem <= 96) {
+        EXPECT_EQ(d->Label1->BoundsRect(), Bounds(12, 0, 96, d->Label1->Height()));
+    }
     EXPECT_EQ(d->Label1->Font(), (TFont{"Times New Roman", 48, fsBold | fsItalic, clBlue}));
     EXPECT_EQ(d->SpeedButton1->Caption(), "OK");
     EXPECT_EQ(d->SpeedButton1->Font(), (TFont{"Symbol", 16, fsBold, clBlack}));

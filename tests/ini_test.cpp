@@ -140,6 +140,55 @@ TEST_F(IniTest, ReadsTheWayTheProfileFunctionsDo) {
     for (const Case& c : cases) EXPECT_EQ(ReadFrom(c.file, c.section, c.key), c.expected) << c.what;
 }
 
+namespace {
+
+// UTF-16 file bytes, with the mark, from UTF-16 text.
+std::string Utf16File(const std::u16string& text, bool le) {
+    std::string out;
+    for (const char16_t u : u"\uFEFF" + text) {
+        const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+        out += le ? lo : hi;
+        out += le ? hi : lo;
+    }
+    return out;
+}
+
+}  // namespace
+
+// A long value in a UTF-16 file is cut before the character the 1023rd byte
+// falls in, never inside it: read from the file and inside an Update alike.
+TEST_F(IniTest, Utf16ValuesAreCutBetweenCharacters) {
+    struct Case {
+        const char* what;
+        std::u16string value;
+        std::string expected;
+    };
+    const std::string a1019(1019, 'A');
+    const Case cases[] = {
+        {"euro at bytes 1023-1025", std::u16string(1022, u'A') + u"\u20AC", std::string(1022, 'A')},
+        {"euro just fits", std::u16string(1020, u'A') + u"\u20ACB", a1019 + "A\xE2\x82\xAC"},
+        {"two-byte letter across the end", std::u16string(1022, u'A') + u"\u00E9", std::string(1022, 'A')},
+        {"surrogate pair across the end", std::u16string(1020, u'A') + u"\U0001F682", std::string(1020, 'A')},
+        {"surrogate pair just fits", std::u16string(1019, u'A') + u"\U0001F682x", a1019 + "\xF0\x9F\x9A\x82"},
+        {"lone surrogate across the end", std::u16string(1021, u'A') + u"\xD800", std::string(1021, 'A')},
+        {"quoted, blanks kept", u"'  311 '", "  311 "},
+    };
+    for (const bool le : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + (le ? " (LE)" : " (BE)");
+            WriteFileBytes(SettingsFile(), Utf16File(u"[Tren1]\r\nTitular=" + c.value + u"\r\n", le));
+            TIniFile ini("Zemtor.INI");
+            EXPECT_EQ(ini.ReadString("Tren1", "Titular", "?"), c.expected) << what;
+            std::string inside;
+            ini.Update([&] { inside = ini.ReadString("tren1", "TITULAR", "?"); });
+            EXPECT_EQ(inside, c.expected) << what << ", inside an Update";
+        }
+    }
+    // Plain files are bytes: the cut falls where the count ends.
+    WriteFileBytes(SettingsFile(), "[Tren1]\nTitular=" + std::string(1022, 'A') + "\xE2\x82\xAC\n");
+    EXPECT_EQ(TIniFile("Zemtor.INI").ReadString("Tren1", "Titular", "?"), std::string(1022, 'A') + "\xE2");
+}
+
 TEST_F(IniTest, ReadIntegerRules) {
     struct Case {
         std::string value;
@@ -280,6 +329,36 @@ TEST_F(IniTest, WritesTouchOnlyTheirLines) {
     EXPECT_EQ(AfterChange("[A]\nx=1\n", [](TIniFile& ini) { ini.WriteString("A", "y", ""); }),
               "[A]\nx=1\ny=\n")
         << "empty value: the key and = alone";
+}
+
+// A value whose reading would change it goes out in double quotes, and
+// only such a value: each reads back as itself, and writing it again leaves
+// the file as it is.
+TEST_F(IniTest, WritesQuotesWhereTheReadingNeedsThem) {
+    struct Case {
+        std::string value, line;
+    };
+    const Case cases[] = {
+        {"311", "x=311"},
+        {"  311", "x=\"  311\""},
+        {"311\t", "x=\"311\t\""},
+        {" ", "x=\" \""},
+        {"\"269\"", "x=\"\"269\"\""},
+        {"'269'", "x=\"'269'\""},
+        {"''", "x=\"''\""},
+        {"\"", "x=\""},
+        {"'269\"", "x='269\""},
+        {"a \"b\" c", "x=a \"b\" c"},
+        {"", "x="},
+    };
+    for (const Case& c : cases) {
+        const std::string file = AfterChange("[A]\nx=old\n", [&](TIniFile& ini) { ini.WriteString("A", "x", c.value); });
+        EXPECT_EQ(file, "[A]\n" + c.line + "\n") << "[" << c.value << "]";
+        TIniFile ini("Zemtor.INI");
+        EXPECT_EQ(ini.ReadString("A", "x", "?"), c.value) << "[" << c.value << "]";
+        ini.WriteString("A", "x", c.value);
+        EXPECT_EQ(ReadFileBytes(SettingsFile()), file) << "[" << c.value << "] written twice";
+    }
 }
 
 TEST_F(IniTest, EraseSection) {

@@ -92,6 +92,7 @@ TEST_F(MessageBoxTest, LooksLikeTheClassicErrorBoxCentredOnItsOwner) {
         const auto* w = ui.Backend().FindWindow(box.BackendWindow());
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->params.Caption, kTitle);
+        EXPECT_EQ(w->params.Owner, owner->BackendWindow()) << "a dialog of its owner";
         EXPECT_TRUE(w->visible);
         EXPECT_EQ(ui.Backend().StackingOrder().back(), box.BackendWindow()) << "the box lies on top";
         EXPECT_EQ(ui.Backend().FocusedWindow(), box.BackendWindow()) << "the box has the keyboard";

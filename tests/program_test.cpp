@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -528,4 +529,47 @@ TEST_F(ProgramTest, TheReadmesXscreensaverStepKeepsTheSelectedHack) {
     WriteFileBytes(file, written);
     ASSERT_EQ(runStep(), 0);
     EXPECT_EQ(Hacks(SplitXscreensaverFile(ReadFileBytes(file)))[2], "qix -root -solid");
+}
+
+// A display that is named but not there: one line on stderr that names it,
+// exit code 1, and no fall-back to a driver that shows nothing (SDL's
+// off-screen one would run on, invisible, for ever).
+TEST_F(ProgramTest, DisplaysThatAreNotThereEndAtOnceWithOneLine) {
+    std::string x;
+    for (int n = 900; n < 1000 && x.empty(); ++n)
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
+            !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            x = ":" + std::to_string(n);
+    ASSERT_FALSE(x.empty());
+    const std::string runtime = (std::filesystem::path(SettingsFile()).parent_path() / "run").string();
+    std::filesystem::create_directories(runtime);
+    struct Case {
+        const char *display, *wayland, *runtimeDir, *driver;
+        std::string says;
+    };
+    const Case cases[] = {
+        {x.c_str(), nullptr, nullptr, nullptr, "cannot open the X display " + x},
+        {x.c_str(), nullptr, nullptr, "offscreen", "cannot open the X display " + x},
+        {x.c_str(), nullptr, nullptr, "wayland", "cannot open the X display " + x},
+        {nullptr, "zemtor-none", runtime.c_str(), nullptr, "cannot open the Wayland display zemtor-none"},
+        {nullptr, "zemtor-none", nullptr, nullptr,
+         "cannot open the Wayland display zemtor-none (XDG_RUNTIME_DIR is not set)"},
+        {x.c_str(), "zemtor-none", runtime.c_str(), "dummy",
+         "cannot open the X display " + x + " nor the Wayland display zemtor-none"},
+    };
+    // A run that fell back to a driver of SDL's own would never return.
+    alarm(60);
+    for (const Case& c : cases)
+        for (const char* mode : {"/s", "/c"}) {
+            TEnv d("DISPLAY", c.display), w("WAYLAND_DISPLAY", c.wayland), r("XDG_RUNTIME_DIR", c.runtimeDir),
+                v("SDL_VIDEODRIVER", c.driver);
+            ::testing::internal::CaptureStderr();
+            const Outcome o = RunZemtor({mode});
+            const std::string err = ::testing::internal::GetCapturedStderr() + o.err;
+            const std::string want = std::string("zemtor: cannot show the ") +
+                                     (mode == std::string("/s") ? "screensaver" : "dialog") + ": " + c.says + "\n";
+            EXPECT_EQ(o.code, 1) << mode << " " << want;
+            EXPECT_EQ(err, want) << mode;
+        }
+    alarm(0);
 }

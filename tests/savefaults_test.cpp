@@ -94,6 +94,11 @@ public:
     int failErrno = EIO;
     TPartial partial = TPartial::None;  // how much a failed write gets out first
     bool kill = false;  // the failing step kills the process instead (after a partial write)
+    // A disk that starts to fail: from step failFrom on, every step named in
+    // failKinds fails with EIO. And steps that always fail, with their errno.
+    int failFrom = -1;
+    std::set<std::string> failKinds;
+    std::map<std::string, int> alwaysFail;
     std::vector<std::string> steps;
 
     bool Writable(const std::string& path) override {
@@ -130,7 +135,11 @@ public:
     bool Rename(const std::string& from, const std::string& to) override {
         return !Hit("rename") && TFileSystem::Rename(from, to);
     }
+    bool Link(const std::string& from, const std::string& to) override {
+        return !Hit("link") && TFileSystem::Link(from, to);
+    }
     bool SyncDir(const std::string& dir) override { return !Hit("syncdir") && TFileSystem::SyncDir(dir); }
+    bool Remove(const std::string& path) override { return !Hit("remove") && TFileSystem::Remove(path); }
     bool MakeDir(const std::string& path, mode_t mode) override {
         return !Hit("mkdir") && TFileSystem::MakeDir(path, mode);
     }
@@ -138,7 +147,16 @@ public:
 private:
     bool Hit(const std::string& step) {
         steps.push_back(step);
-        if (static_cast<int>(steps.size()) - 1 != failAt) return false;
+        const int at = static_cast<int>(steps.size()) - 1;
+        if (const auto a = alwaysFail.find(step); a != alwaysFail.end()) {
+            errno = a->second;
+            return true;
+        }
+        if (failFrom >= 0 && at >= failFrom && failKinds.count(step)) {
+            errno = EIO;
+            return true;
+        }
+        if (at != failAt) return false;
         if (kill && step != "write") raise(SIGKILL);
         errno = failErrno;
         return true;
@@ -217,6 +235,11 @@ TEST_F(SaveFaultsTest, EveryStepFailedInTurn) {
         for (const char* step : {"open temp", "write", "sync", "close temp", "rename", "syncdir"})
             EXPECT_NE(std::find(record.steps.begin(), record.steps.end(), step), record.steps.end())
                 << name << ": no " << step;
+        if (start != TStart::NoFile) {
+            for (const char* step : {"link", "remove"})
+                EXPECT_NE(std::find(record.steps.begin(), record.steps.end(), step), record.steps.end())
+                    << name << ": no " << step << " of the old file's second name";
+        }
 
         for (size_t i = 0; i < record.steps.size(); ++i) {
             const std::string step = record.steps[i];
@@ -239,6 +262,19 @@ TEST_F(SaveFaultsTest, EveryStepFailedInTurn) {
                         EXPECT_EQ(ReadFileBytes(Target(start)), expected) << what;
                         continue;
                     }
+                }
+                if (step == "link" || step == "remove") {
+                    // The old file's second name is only needed when the folder
+                    // sync fails; one left behind is cleared by the next save.
+                    EXPECT_EQ(error, "") << what;
+                    EXPECT_EQ(ReadFileBytes(Target(start)), expected) << what;
+                    TIniFile again(kSettingsFileName);
+                    WriteTrainSlots(again, NewSlots("333"));
+                    EXPECT_EQ(Strays(SettingsDir()), std::vector<std::string>()) << what;
+                    if (start == TStart::Link) {
+                        EXPECT_EQ(Strays(root_ + "/dotfiles", "zemtor.ini"), std::vector<std::string>()) << what;
+                    }
+                    continue;
                 }
                 EXPECT_EQ(error, kWriteError) << what;
                 ExpectUntouched(start, what);
@@ -266,7 +302,8 @@ TEST_F(SaveFaultsTest, EveryStepFailedUnderTheDialogsOk) {
     }
     for (size_t i = 0; i < record.steps.size(); ++i) {
         const std::string what = "OK failing step " + std::to_string(i) + " (" + record.steps[i] + ")";
-        if (record.steps[i] == "close read") continue;  // harmless: see EveryStepFailedInTurn
+        // Harmless: see EveryStepFailedInTurn.
+        if (record.steps[i] == "close read" || record.steps[i] == "link" || record.steps[i] == "remove") continue;
         Prepare(TStart::OldFile);
         zemtor::test::HeadlessApp ui({1024, 768});
         auto* d = ui.App().CreateForm<TConfiguracion>();
@@ -286,6 +323,74 @@ TEST_F(SaveFaultsTest, EveryStepFailedUnderTheDialogsOk) {
     }
 }
 
+// The folder sync fails, and the disk keeps failing after it (a disk that
+// answers EIO to every fsync, or to every call). Putting the old file back
+// is a rename of its second name, which needs no sync: then the error is
+// raised and the old file is there. Where it cannot be put back, the new
+// file stays whole and no error claims the old one.
+TEST_F(SaveFaultsTest, FolderSyncFailsAndTheDiskKeepsFailing) {
+    const TTrainSlots slots = NewSlots();
+    fs::create_directories(root_ + "/expect");
+    const std::string saved = BytesAfterSave(root_ + "/expect", kOldFile, slots);
+    const std::string savedNew = BytesAfterSave(root_ + "/expect", "", slots);
+    enum class TLeft { Old, New };
+    struct Case {
+        const char* what;
+        std::set<std::string> failing;  // from the folder sync on
+        bool noHardLinks;               // the file system gives no second name
+        TLeft left;                     // with an old file to start from
+        TLeft leftWithoutFile;          // with none
+    };
+    const Case cases[] = {
+        {"every sync fails", {"sync", "syncdir"}, false, TLeft::Old, TLeft::Old},
+        {"every sync and rename fails", {"sync", "syncdir", "rename", "remove"}, false, TLeft::New, TLeft::New},
+        {"the folder sync fails once, no hard links", {"syncdir"}, true, TLeft::Old, TLeft::Old},
+        {"every sync fails, no hard links", {"sync", "syncdir"}, true, TLeft::New, TLeft::Old},
+    };
+    for (const Case& c : cases) {
+        for (const TStart start : {TStart::OldFile, TStart::NoFile, TStart::Link}) {
+            const std::string what = std::string(c.what) + ", " + StartName(static_cast<int>(start));
+            Prepare(start);
+            TFaultFs record;
+            TIniFile recIni(kSettingsFileName, &record);
+            WriteTrainSlots(recIni, slots);
+            const auto syncdir = std::find(record.steps.begin(), record.steps.end(), "syncdir");
+            ASSERT_NE(syncdir, record.steps.end()) << what;
+
+            Prepare(start);
+            TFaultFs disk;
+            disk.failFrom = static_cast<int>(syncdir - record.steps.begin());
+            disk.failKinds = c.failing;
+            if (c.noHardLinks) disk.alwaysFail["link"] = EPERM;
+            TIniFile ini(kSettingsFileName, &disk);
+            const std::string error = ErrorOf([&] { WriteTrainSlots(ini, slots); });
+            const TLeft left = start == TStart::NoFile ? c.leftWithoutFile : c.left;
+            if (left == TLeft::Old) {
+                EXPECT_EQ(error, kWriteError) << what;
+                ExpectUntouched(start, what);
+                continue;
+            }
+            EXPECT_EQ(error, "") << what << ": the error claims the old file, but the new one is there";
+            EXPECT_EQ(ReadFileBytes(Target(start)), start == TStart::NoFile ? savedNew : saved) << what;
+            if (start != TStart::NoFile) {
+                struct stat st;
+                ASSERT_EQ(stat(Target(start).c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0640u) << what;
+            }
+            if (start == TStart::Link) {
+                EXPECT_TRUE(fs::is_symlink(SettingsFile())) << what;
+            }
+            // What a disk that refuses to remove leaves, the next save clears away.
+            TIniFile again(kSettingsFileName);
+            WriteTrainSlots(again, NewSlots("333"));
+            EXPECT_EQ(Strays(SettingsDir()), std::vector<std::string>()) << what;
+            if (start == TStart::Link) {
+                EXPECT_EQ(Strays(root_ + "/dotfiles", "zemtor.ini"), std::vector<std::string>()) << what;
+            }
+        }
+    }
+}
+
 // Failures that are no loss: a name taken by another save is tried again, a
 // folder whose file system cannot be synced does not undo a finished save.
 TEST_F(SaveFaultsTest, HarmlessFailuresStillSave) {
@@ -295,7 +400,7 @@ TEST_F(SaveFaultsTest, HarmlessFailuresStillSave) {
     struct Case {
         const char* step;
         int err;
-    } cases[] = {{"open temp", EEXIST}, {"syncdir", EINVAL}, {"open dir", EACCES}};
+    } cases[] = {{"open temp", EEXIST}, {"syncdir", EINVAL}, {"open dir", EACCES}, {"link", EPERM}};
     for (const Case& c : cases) {
         Prepare(TStart::OldFile);
         TFaultFs record;

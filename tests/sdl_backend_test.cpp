@@ -557,6 +557,7 @@ TEST_F(SdlBackendTest, ErrorBoxIsDrawnOverItsOwnerAndReturnClosesIt) {
     TBitmap shot;
     TRect onScreen{};
     bool pressed = false, forced = false;
+    Window transientFor = 0;
     const uint64_t giveUp = app.NowUs() + 10'000'000;
     auto* user = owner->Make<TTimer>();
     user->SetInterval(20);
@@ -581,6 +582,7 @@ TEST_F(SdlBackendTest, ErrorBoxIsDrawnOverItsOwnerAndReturnClosesIt) {
         const TPoint icon = form->Icon->ClientToScreen({0, 0});
         if (shot.Pixel(icon.x - onScreen.Left + 14, icon.y - onScreen.Top + 14) != clWhite) return;
         WritePng(shot, shotPath);
+        XGetTransientForHint(x, w, &transientFor);
         pressed = true;
         Xdo("key Return");
     });
@@ -588,6 +590,14 @@ TEST_F(SdlBackendTest, ErrorBoxIsDrawnOverItsOwnerAndReturnClosesIt) {
     EXPECT_TRUE(pressed) << "the box never showed drawn";
     EXPECT_FALSE(forced) << "Return did not close the box";
     EXPECT_EQ(app.ModalBox(), nullptr);
+    // The keyboard is the owner's again.
+    app.ProcessMessages();
+    XSync(x, False);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    EXPECT_EQ(focus, FindWindow("owner"));
+    EXPECT_EQ(transientFor, FindWindow("owner")) << "a window manager keeps the box above its owner";
     // Centred on the owner, with its pixels: the face, the red sign, text.
     EXPECT_LE(std::abs(onScreen.Left + onScreen.Width() / 2 - 450), 1) << onScreen.Left;
     EXPECT_LE(std::abs(onScreen.Top + onScreen.Height() / 2 - 350), 1) << onScreen.Top;
@@ -729,6 +739,71 @@ TEST(SdlBackendDepth16, PresentConvertsToTheWindowsFormat) {
         XDestroyImage(img);
         XCloseDisplay(d);
     }
+    setenv("DISPLAY", old.c_str(), 1);
+}
+
+// Monitors defined on the server (xrandr --setmonitor, which SDL 2.26 does
+// not see): the driver lists them, the primary first, in our pixels, and a
+// full-screen window covers the one it is on, not the whole screen.
+TEST(SdlBackendMonitors, ServerMonitorsAreListedAndAFullScreenWindowCoversItsOwn) {
+    TXvfb server;
+    std::string why;
+    if (!server.Start(2560, 720, 24, &why)) GTEST_SKIP() << why;
+    const std::string old = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    // The right one is the primary; the left takes the server's one output.
+    ASSERT_EQ(std::system("xrandr --setmonitor L 1280/338x720/190+0+0 screen >/dev/null && "
+                          "xrandr --setmonitor '*R' 1280/338x720/190+1280+0 none >/dev/null"),
+              0);
+    const auto geometry = [](Display* d, const char* title) {
+        XSync(d, False);
+        const Window w = FindTopLevel(d, title);
+        XWindowAttributes a{};
+        if (!w || !XGetWindowAttributes(d, w, &a)) return TRect{};
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        return Bounds(x, y, a.width, a.height);
+    };
+    Display* d = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(d, nullptr);
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        TDisplayOptions o;
+        o.Scale = scale;
+        auto b = CreateSdlBackend(&why, o);
+        ASSERT_NE(b, nullptr) << why;
+        const int n = 1280 / scale;
+        EXPECT_EQ(b->Monitors(), (std::vector<TRect>{Bounds(n, 0, n, 720 / scale), Bounds(0, 0, n, 720 / scale)}));
+        EXPECT_EQ(b->ScreenSize(), (TSize{n, 720 / scale})) << "the primary monitor";
+
+        // Made full screen on the left monitor, then moved to the right one.
+        TWindowParams p;
+        p.Caption = "left";
+        p.Bounds = Bounds(100, 100, 200, 150);
+        p.Borderless = true;
+        const TWindowId id = b->CreateWindow(p);
+        b->ShowWindow(id, true);
+        b->SetFullscreen(id, true);
+        TBackendEvent e;
+        for (int i = 0; i < 50 && geometry(d, "left") != Bounds(0, 0, 1280, 720); ++i) {
+            while (b->PollEvent(e)) {
+            }
+            b->WaitEvent(b->NowUs() + 20'000);
+        }
+        EXPECT_EQ(geometry(d, "left"), Bounds(0, 0, 1280, 720));
+        b->SetFullscreen(id, false);
+        b->SetWindowBounds(id, Bounds(n + 10, 10, 100, 100));
+        b->SetFullscreen(id, true);
+        for (int i = 0; i < 50 && geometry(d, "left") != Bounds(1280, 0, 1280, 720); ++i) {
+            while (b->PollEvent(e)) {
+            }
+            b->WaitEvent(b->NowUs() + 20'000);
+        }
+        EXPECT_EQ(geometry(d, "left"), Bounds(1280, 0, 1280, 720));
+    }
+    XCloseDisplay(d);
     setenv("DISPLAY", old.c_str(), 1);
 }
 

@@ -14,7 +14,10 @@
 
 #include "SettingsFixture.h"
 #include "XvfbServer.h"
+#include "dialog/UConfig.h"
 #include "platform/Application.h"
+#include "platform/FileSystem.h"
+#include "platform/Timer.h"
 #include "platform/backend/Viewport.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "scene/USalva.h"
@@ -435,6 +438,103 @@ TEST_F(EmbedTest, SignalsEndTheLoopInOrder) {
         struct sigaction after {};
         sigaction(c.sig, nullptr, &after);
         EXPECT_EQ(after.sa_handler, before.sa_handler);
+    }
+}
+
+// A signal in the middle of a save cuts nothing short: the save finishes
+// (the new file, whole) or, failing, leaves the old file, and the program
+// ends at once all the same, also through the error box the failure opens.
+// Each step of the save in turn gets the signal.
+TEST_F(EmbedTest, ASignalDuringASaveLetsItFinishAndEndsTheProgram) {
+    // Sends SIGTERM to us just before step `at` (counted from OK's click),
+    // then does the step; rename fails when asked, as on a full disk.
+    struct TSignalFs : TFileSystem {
+        bool armed = false, failRename = false;
+        int at = -1, steps = 0;
+        void Step() {
+            if (armed && steps++ == at) kill(getpid(), SIGTERM);
+        }
+        int Open(const std::string& p, int f, mode_t m) override { return Step(), TFileSystem::Open(p, f, m); }
+        bool Write(int fd, const char* d, size_t n) override { return Step(), TFileSystem::Write(fd, d, n); }
+        bool SetMode(int fd, mode_t m) override { return Step(), TFileSystem::SetMode(fd, m); }
+        bool Sync(int fd) override { return Step(), TFileSystem::Sync(fd); }
+        bool Close(int fd) override { return Step(), TFileSystem::Close(fd); }
+        bool Rename(const std::string& a, const std::string& b) override {
+            Step();
+            if (!failRename) return TFileSystem::Rename(a, b);
+            errno = EIO;
+            return false;
+        }
+        bool SyncDir(const std::string& d) override { return Step(), TFileSystem::SyncDir(d); }
+    };
+    const std::string old = "[Tren1]\nTitular=269\nVelocidad=2\n";
+    // Runs the dialog, presses OK; returns the save's step count.
+    auto run = [&](TSignalFs& fs, bool& boxShown) {
+        zemtor::testing::WriteFileBytes(SettingsFile(), old);
+        std::string why;
+        auto b = CreateSdlBackend(&why);
+        EXPECT_NE(b, nullptr) << why;
+        if (!b) return 0;
+        TApplication app(std::move(b));
+        app.SetTitle("Zemtor11_32");
+        auto* d = app.CreateForm<TConfiguracion>();
+        d->SettingsFileSystem = &fs;
+        auto* ok = d->Make<TTimer>();
+        ok->SetInterval(1);
+        ok->SetOnTimer([&](TObject*) {
+            ok->SetEnabled(false);
+            fs.armed = true;
+            d->SpeedButton1->Click();
+        });
+        auto* watch = d->Make<TTimer>();  // sees the box, and ends a hang
+        watch->SetInterval(1);
+        const auto start = std::chrono::steady_clock::now();
+        watch->SetOnTimer([&](TObject*) {
+            boxShown |= app.ModalBox() != nullptr;
+            if (fs.at < 0 && app.ModalBox()) {
+                app.ModalBox()->Close();
+                app.Terminate();
+            }
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) {
+                ADD_FAILURE() << "the program did not end";
+                app.Terminate();
+            }
+        });
+        app.Run();
+        return fs.steps;
+    };
+    bool box = false;
+    for (const bool failing : {false, true}) {
+        // The steps of the save first: a failing one stops at the rename.
+        // (the box of a failing one is dismissed, as a user would).
+        TSignalFs count;
+        count.failRename = failing;
+        box = false;
+        const int steps = run(count, box);
+        EXPECT_EQ(EndSignalReceived(), 0);
+        ASSERT_GT(steps, 3);
+        for (int at = 0; at < steps; ++at) {
+            SCOPED_TRACE(std::string(failing ? "a failing save" : "a save") + ", SIGTERM before step " +
+                         std::to_string(at));
+            TSignalFs fs;
+            fs.at = at;
+            fs.failRename = failing;
+            box = false;
+            const auto t0 = std::chrono::steady_clock::now();
+            run(fs, box);
+            EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+            EXPECT_EQ(EndSignalReceived(), SIGTERM);
+            const std::string now = zemtor::testing::ReadFileBytes(SettingsFile());
+            if (failing) {
+                EXPECT_EQ(now, old);
+                EXPECT_TRUE(box) << "the failure's box never showed";
+            } else {
+                EXPECT_EQ(ReadTrainSlot(TIniFile(SettingsFile()), 1, TTrainDirection::Left).Velocidad, 2);
+                EXPECT_NE(now.find("[Tren6]"), std::string::npos) << now;
+                EXPECT_FALSE(box);
+            }
+            EXPECT_EQ(zemtor::testing::OtherEntries(SettingsDir(), "Zemtor.INI"), 0) << "left beside the file";
+        }
     }
 }
 

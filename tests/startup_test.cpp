@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <vector>
 
 #include "app/Startup.h"
@@ -94,4 +97,41 @@ TEST(Startup, ProgramPathIsTheRunningExecutable) {
     EXPECT_TRUE(std::filesystem::equivalent(path, std::string(ZEMTOR_BINARY_DIR) + "/tests/startup_test"));
     EXPECT_EQ(HelpFilePath(path),
               (std::filesystem::canonical(ZEMTOR_BINARY_DIR) / "tests" / "Zemtor11_32.HLP").string());
+}
+
+TEST(Startup, TheHelpPageIsFoundBesideTheProgramOrInItsDataFolder) {
+    namespace fs = std::filesystem;
+    EXPECT_EQ(HelpPagePlaces("/opt/zt/bin/zemtor", "/usr/share"),
+              (std::vector<std::string>{"/opt/zt/bin/help/zemtor.html", "/opt/zt/share/zemtor/help/zemtor.html",
+                                        "/usr/share/zemtor/help/zemtor.html"}));
+    EXPECT_EQ(HelpPagePlaces("zemtor", ""), std::vector<std::string>{});
+
+    // An installed tree (as a package unpacked anywhere), then a build tree.
+    const fs::path root = fs::path(ZEMTOR_BINARY_DIR) / "help_page_test";
+    fs::remove_all(root);
+    fs::create_directories(root / "usr/bin");
+    fs::create_directories(root / "usr/share/zemtor/help");
+    const std::string program = (root / "usr/bin/zemtor").string();
+    const std::string data = (root / "data").string();
+    EXPECT_EQ(FindHelpPage(program, data), data + "/zemtor/help/zemtor.html") << "none there: where it belongs";
+    std::ofstream(root / "usr/share/zemtor/help/zemtor.html") << "<html>";
+    EXPECT_EQ(FindHelpPage(program, data), (root / "usr/share/zemtor/help/zemtor.html").string());
+    fs::create_directories(root / "usr/bin/help");
+    std::ofstream(root / "usr/bin/help/zemtor.html") << "<html>";
+    EXPECT_EQ(FindHelpPage(program, data), (root / "usr/bin/help/zemtor.html").string());
+    fs::remove_all(root);
+
+    // This build's program finds the page the build put beside it.
+    const std::string built = FindHelpPage(std::string(ZEMTOR_BINARY_DIR) + "/zemtor", "/nowhere");
+    EXPECT_EQ(built, std::string(ZEMTOR_BINARY_DIR) + "/help/zemtor.html");
+    EXPECT_TRUE(fs::is_regular_file(built));
+    // Every picture and link of the page's own is there beside it.
+    std::ostringstream page;
+    page << std::ifstream(built).rdbuf();
+    const std::string html = page.str();
+    const std::regex ref(R"re((?:src|href)="([^"#:]+)")re");
+    int files = 0;
+    for (std::sregex_iterator it(html.begin(), html.end(), ref), end; it != end; ++it, ++files)
+        EXPECT_TRUE(fs::is_regular_file(fs::path(built).parent_path() / (*it)[1].str())) << (*it)[1];
+    EXPECT_GE(files, 1) << "the page shows the dialog";
 }

@@ -142,6 +142,54 @@ TEST_F(TrainSettingsTest, SaveWritesBackWhatWasRead) {
     EXPECT_EQ(ini.ReadString("Tren2", "Composicion", "?"), ",,J,");
 }
 
+namespace {
+
+std::string Utf16File(const std::u16string& text, bool le) {
+    std::string out;
+    for (const char16_t u : u"\uFEFF" + text) {
+        const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+        out += le ? lo : hi;
+        out += le ? hi : lo;
+    }
+    return out;
+}
+
+}  // namespace
+
+// The round trip: what the dialog reads, it saves so that it reads back the
+// same, and a second save changes no byte. Long values cut in UTF-16 files,
+// and values that only their quotes keep as they are.
+TEST_F(TrainSettingsTest, SavedSlotsReadBackAsRead) {
+    const std::u16string long16 = u"[Tren1]\r\nTitular=" + std::u16string(1022, u'A') + u"\u20AC\r\n"
+                                  u"[Tren2]\r\nComposicion=" + std::u16string(1020, u'J') + u",\U0001F682,\r\n";
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string titular;  // slot 1's, as read first
+    };
+    const Case cases[] = {
+        {"UTF-16 LE, a long value", Utf16File(long16, true), std::string(1022, 'A')},
+        {"UTF-16 BE, a long value", Utf16File(long16, false), std::string(1022, 'A')},
+        {"blanks in quotes", "[Tren1]\nTitular=\"  311\"\nDT=' 269 '\nComposicion=\" 9000,J,\"\n", "  311"},
+        {"quotes in quotes", "[Tren1]\nTitular='\"311\"'\nDT=\"'\"\n", "\"311\""},
+        {"blanks in quotes, UTF-16", Utf16File(u"[Tren1]\nTitular=\"  311\"\n", true), "  311"},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(SettingsFile(), c.file);
+        TTrainSlots read;
+        for (int n = 1; n <= 6; ++n) read[n - 1] = ReadSlot(n, n % 2 ? Dir::Left : Dir::Right);
+        EXPECT_EQ(read[0].Titular, c.titular) << c.what;
+        Save(read);
+        {
+            SCOPED_TRACE(c.what);
+            ExpectReadsBack(read);
+        }
+        const std::string once = ReadFileBytes(SettingsFile());
+        Save(read);
+        EXPECT_EQ(ReadFileBytes(SettingsFile()), once) << c.what << ": the second save changed the file";
+    }
+}
+
 TEST_F(TrainSettingsTest, OtherSectionsSurviveExtraKeysGo) {
     WriteFileBytes(SettingsFile(),
                    "; hand-written\r\n[Tren3]\r\nTitular=444\r\nExtra=1\r\n\r\n[Other]\r\nKeep=yes\r\n"

@@ -41,4 +41,12 @@ std::unique_ptr<TBackend> CreateBackend(bool headless, std::string* whyNot, cons
 #endif
 }
 
+int EndSignalReceived() {
+#ifdef ZEMTOR_HAVE_SDL
+    return SdlEndSignal();
+#else
+    return 0;
+#endif
+}
+
 }  // namespace zemtor

@@ -2,18 +2,24 @@
 # The configuration dialog end to end, as a person uses it: zemtor /c on a
 # real X server (Xvfb) through the SDL driver, driven with xdotool. It opens
 # the dialog on a settings file, changes a speed and a direction, turns every
-# tab (taking a screenshot of each), asks for the missing help file, presses
-# OK and checks the file on disk; then, with the settings folder read-only,
-# sees the error box, finds the file as it was and the dialog still open.
+# tab (taking a screenshot of each), asks for help (the help page goes to a
+# stand-in xdg-open), presses OK and checks the file on disk; then, with no
+# xdg-open at all, asks for help and gets a box, and with the settings folder
+# read-only sees the error box, finds the file as it was and the dialog still
+# open. The pointer shows the arrow over the dialog and over its box from the
+# start, not the bare server's cross.
 # Prints the time from start to the dialog on screen and its idle CPU.
 #
-# Usage: dialog.sh BUILD_DIR   (screenshots go to BUILD_DIR/e2e-dialog-tabN.png)
+# Usage: dialog.sh BUILD_DIR   (screenshots go to BUILD_DIR/e2e-dialog-tabN.png,
+#                               the dialog with the pointer drawn in to
+#                               BUILD_DIR/e2e-dialog-cursor.png)
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 . "$(dirname "$0")/lib.sh"
 exe=$build/zemtor
-need_programs "$exe"
+probe=$build/tests/cursor_probe
+need_programs "$exe" "$probe"
 need_tools Xvfb xdotool xwininfo import convert
 
 work=$E2E_TMP
@@ -67,6 +73,30 @@ ok_face_drawn() { [ "$(pixel $((CX + 432)) $((CY + 40)))" = C0C0C0 ]; }
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
+# The cursor the display shows is an arrow: shown, its hot spot (the tip) in
+# the top-left quarter of its picture, and neither of the dialog's drag
+# cursors. The server's own cross has its hot spot in the middle.
+cursor_is_arrow() {
+    local x y hx hy w h
+    read -r x y hx hy w h < <("$probe" --save "$work/cursor.pam") || return 1
+    [ "$("$probe")" = shown ] || return 1
+    [ "$w,$h,$hx,$hy" != "20,23,0,0" ] && [ "$w,$h,$hx,$hy" != "21,21,10,10" ] &&
+        [ $((4 * hx)) -lt "$w" ] && [ $((4 * hy)) -lt "$h" ]
+}
+# The server defines a window's cursor once the pointer is in it: the arrow
+# must come then, without a drag or anything else.
+expect_arrow() {  # WHERE
+    local end=$(($(date +%s%N) + 5000000000))
+    until cursor_is_arrow; do
+        if [ "$(date +%s%N)" -ge "$end" ]; then
+            local x y hx hy w h
+            read -r x y hx hy w h < <("$probe" --save "$work/cursor.pam")
+            fail "the cursor $1 is no arrow: ${w}x$h with its hot spot at ($hx, $hy)"
+        fi
+        sleep 0.05
+    done
+}
+
 # ---------------------------------------------------------------- composing and saving
 
 cfg=$work/config
@@ -74,8 +104,20 @@ mkdir -p "$cfg/zemtor"
 printf '[Tren1]\nTitular=269\nComposicion=9000,,J,\nDireccion=Izquierda\nVelocidad=2\n[Tren3]\nDireccion=Derecha\nVelocidad=4\n[Tren4]\nVelocidad=9\nDireccion=derecha\n' \
     >"$cfg/zemtor/Zemtor.INI"
 
+# The desktop's handler: a stand-in that writes down what it was given, one
+# argument a line.
+mkdir -p "$work/bin" "$work/nobin"
+cat >"$work/bin/xdg-open" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" > "$work/opened.part" && mv "$work/opened.part" "$work/opened"
+EOF
+chmod 755 "$work/bin/xdg-open"
+
+# The pointer where the dialog will come up, in the middle of the screen: no
+# movement tells the program where it is.
+xdotool mousemove 512 300
 start=$(date +%s%N)
-XDG_CONFIG_HOME=$cfg "$exe" /c &
+PATH="$work/bin:$PATH" XDG_CONFIG_HOME=$cfg "$exe" /c &
 app_pid=$!
 track "$app_pid"
 wait_until "the dialog window to come up" dialog_up
@@ -85,6 +127,13 @@ wait_until "the dialog to be drawn" ok_face_drawn
 drawn=$(date +%s%N)
 echo "time from start to the dialog on screen: window mapped after $(((mapped - start) / 1000000)) ms," \
      "seen drawn after $(((drawn - start) / 1000000)) ms"
+expect_arrow "over the dialog as it comes up under the pointer"
+xdotool mousemove $((CX + 200)) $((CY + 100))
+expect_arrow "over the dialog's catalogue"
+read -r px py hx hy _ _ < <("$probe" --save "$work/cursor.pam")
+import -window root -crop "538x$((420 + MENU))+$WX+$WY" +repage "$work/dialog.png"
+convert "$work/dialog.png" "$work/cursor.pam" -geometry "+$((px - hx - WX))+$((py - hy - WY))" -composite \
+    "$build/e2e-dialog-cursor.png"
 
 # Idle: nothing moves, nothing should run (a period to measure over, not a wait).
 before=$(cpu_ticks "$app_pid")
@@ -101,10 +150,13 @@ for tab in 0 1 2 3 4 5; do
 done
 cmp -s "$build/e2e-dialog-tab1.png" "$build/e2e-dialog-tab2.png" && fail "tabs 1 and 2 look the same"
 
-# Help from the keyboard: the help file is not there, and a box says which.
+# Help from the keyboard: without the help file, the help page beside the
+# program goes to the desktop's handler, as one argument, and no box comes.
 xdotool key F10 Down Return
-wait_until "a message box for the missing help file" box_shown
-dismiss_box
+wait_until "the help page to reach xdg-open" file_written "$work/opened"
+[ "$(cat "$work/opened")" = "$build/help/zemtor.html" ] ||
+    fail "xdg-open was given $(cat "$work/opened"), not $build/help/zemtor.html"
+box_shown && fail "a box came up although the help page was handed over"
 
 click_ok
 wait_ended "$app_pid" "OK to end the program"
@@ -133,19 +185,30 @@ fi
 chmod 755 "$work"
 chmod 555 "$cfg/zemtor"
 cp "$cfg/zemtor/Zemtor.INI" "$work/before.ini"
-(cd "$work" && exec "${as_user[@]}" env HOME="$work" XDG_CONFIG_HOME="$cfg" "$exe" /c) &
+(cd "$work" && exec "${as_user[@]}" env HOME="$work" PATH="$work/nobin" XDG_CONFIG_HOME="$cfg" "$exe" /c) &
 app_pid=$!
 track "$app_pid"
 wait_until "the dialog window to come up (second run)" dialog_up
 find_dialog
 wait_until "the dialog to be drawn (second run)" ok_face_drawn
+
+# No handler at all: a box says where the page is.
+xdotool key F10 Down Return
+wait_until "a box saying where the help page is" box_shown
+import -window root "$build/e2e-dialog-help-box.png"
+read -r bw bh bx by < <(window_geometry "Zemtor11_32")
+xdotool mousemove $((bx + 20)) $((by + bh / 2))
+expect_arrow "over the message box"
+dismiss_box
 click_right_arrow                 # already right: stays right
 click_tab 1
 click_right_arrow                 # tab 2: right now
 click_ok
 wait_until "an error box for the failed save" box_shown
 import -window root "$build/e2e-dialog-error.png"
-dismiss_box
+# From the keyboard this time: OK has the focus.
+xdotool key Return
+wait_until "the error box to go on Return" eval '! box_shown'
 process_running "$app_pid" || fail "the dialog closed after the failed save"
 cmp -s "$work/before.ini" "$cfg/zemtor/Zemtor.INI" || fail "the failed save changed the file"
 [ "$(ls -A "$cfg/zemtor")" = Zemtor.INI ] || fail "the failed save left files behind: $(ls -A "$cfg/zemtor")"

@@ -2,10 +2,11 @@
 # The display lost and signals, end to end on Xvfb: with the X server killed
 # under a running scene, and under a running dialog, the program ends within
 # 2 seconds, without a core dump and without hanging, also when the display
-# ends while the program is closing. SIGTERM and SIGINT end
-# the scene and the dialog as promptly; the settings file is then as it was,
-# byte for byte, with nothing left beside it, even when the dialog's pages
-# had been changed.
+# ends while the program is closing. SIGTERM, SIGINT and SIGHUP end the
+# scene and the dialog as promptly, while they start and with the error box
+# up too, and the process then dies by that signal; the settings file is
+# then as it was, byte for byte, with nothing left beside it, even when the
+# dialog's pages had been changed.
 #
 # Usage: faults.sh BUILD_DIR
 set -euo pipefail
@@ -65,9 +66,12 @@ start_zemtor() {  # SWITCH NAME
 }
 
 # Waits for the program to end, 2 seconds at most; fails
-# on a hang, and on an end by a signal that dumps core.
-expect_end() {  # WHAT SINCE_NS ALLOWED_SIGNAL
-  local what=$1 since=$2 allowed=${3:-}
+# on a hang, and on an end by a signal that dumps core. With =SIGNAL the
+# program must have ended by that signal (stopped by it: ended in order,
+# then by it, as Unix programs do).
+expect_end() {  # WHAT SINCE_NS [ALLOWED_SIGNAL | =REQUIRED_SIGNAL]
+  local what=$1 since=$2 allowed=${3:-} required=""
+  case $allowed in =*) required=${allowed#=} allowed=$required ;; esac
   wait_until -t 2 "$what: the program to end" process_ended "$zpid"
   local status=0
   wait "$zpid" || status=$?
@@ -79,6 +83,8 @@ expect_end() {  # WHAT SINCE_NS ALLOWED_SIGNAL
       3|4|5|6|7|8|11|24|25|31) fail "$what: ended by signal $sig, which dumps core" ;;
     esac
     [ "$sig" = "$allowed" ] || fail "$what: ended by signal $sig"
+  elif [ -n "$required" ]; then
+    fail "$what: ended with exit status $status, not by signal $required"
   fi
   ls core* >/dev/null 2>&1 && fail "$what: left a core file"
   echo "ok: $what: ended in $ms ms (exit status $status)"
@@ -135,21 +141,69 @@ done
 # ---------------------------------------------------------------- signals
 
 new_xvfb
-for sig in TERM INT; do
+for sig in TERM INT HUP; do
   num=$(kill -l "$sig")
   start_zemtor /s Salvapantallas
   t0=$(date +%s%N)
   kill -s "$sig" "$zpid"
-  expect_end "zemtor /s, SIG$sig" "$t0" "$num"
+  expect_end "zemtor /s, SIG$sig" "$t0" "=$num"
 
   # The dialog with page 1 changed (speed up, direction right), not saved.
   start_zemtor /c "Configuracion v12_32"
   change_page_1
   t0=$(date +%s%N)
   kill -s "$sig" "$zpid"
-  expect_end "zemtor /c, SIG$sig" "$t0" "$num"
+  expect_end "zemtor /c, SIG$sig" "$t0" "=$num"
   same_settings "zemtor /c, SIG$sig"
 done
+
+# While it starts: from before the program runs at all to its window being
+# drawn, the signal ends it as promptly, by that signal, and leaves no
+# window behind.
+for switch in /s /c; do
+  for delay in 0 0.005 0.01 0.02 0.04 0.08 0.15 0.3; do
+    env --default-signal=INT "$zemtor" "$switch" 2>"$tmp/err" &
+    zpid=$!
+    track "$zpid"
+    sleep "$delay"
+    t0=$(date +%s%N)
+    kill -s TERM "$zpid"
+    expect_end "zemtor $switch, SIGTERM $delay s after the start" "$t0" "=15"
+    xwininfo -root -tree | grep -qE '"(Salvapantallas|Configuracion v12_32)":' &&
+      fail "zemtor $switch, SIGTERM $delay s after the start: a window is left"
+  done
+done
+
+# With the error box up (a save into a folder that cannot be written): the
+# box runs in our own loop, which hears the signal; the file stays as it was.
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  # Root writes into read-only folders: the program then runs as nobody.
+  chown -R nobody:nogroup "$tmp/cfg"
+  chmod 755 "$tmp"
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+chmod 555 "$tmp/cfg/zemtor"
+box_up() { xwininfo -root -tree | grep -qF '"Zemtor11_32":'; }
+for sig in TERM INT HUP; do
+  num=$(kill -l "$sig")
+  env --default-signal=INT HOME="$tmp" "${as_user[@]}" "$zemtor" /c 2>"$tmp/err" &
+  zpid=$!
+  track "$zpid"
+  wait_window '^Configuracion v12_32$' "the dialog to come up"
+  window_at "Configuracion v12_32"
+  wait_until "the dialog to draw" dialog_drawn
+  change_page_1
+  read -r okx oky <<<"$OK_AT"
+  xdotool mousemove "$okx" "$oky" click 1
+  wait_until "the error box of the failed save" box_up
+  t0=$(date +%s%N)
+  kill -s "$sig" "$zpid"
+  expect_end "zemtor /c with the error box up, SIG$sig" "$t0" "=$num"
+  same_settings "zemtor /c with the error box up, SIG$sig"
+done
+chmod 755 "$tmp/cfg/zemtor"
+
 # The same changes and OK do write the file: the changes above were real.
 start_zemtor /c "Configuracion v12_32"
 change_page_1

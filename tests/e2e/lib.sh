@@ -108,11 +108,8 @@ _e2e_cleanup() {
   fi
   exit "$rc"
 }
+# Bash runs it also when a signal ends the script (ctest's timeout, ^C).
 trap _e2e_cleanup EXIT
-# A script ended by a signal (ctest's timeout, ^C) cleans up too.
-trap 'exit 129' HUP
-trap 'exit 130' INT
-trap 'exit 143' TERM
 
 # ---------------------------------------------------------------- waiting
 

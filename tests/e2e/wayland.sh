@@ -2,7 +2,7 @@
 # The scene on Wayland without an X display: zemtor /s comes up in its own
 # full-screen window through SDL's Wayland driver (Weston, shown in an Xvfb
 # window of its own), stays when the pointer comes into view and moves a
-# little, ends on a movement of 6 pixels and on SIGTERM with 0; --root says
+# little, ends on a movement of 6 pixels, and on SIGTERM by that signal; --root says
 # in one line that it needs an X session.
 #
 # Usage: wayland.sh BUILD_DIR
@@ -57,10 +57,10 @@ start_scene() {
   wait_until "the scene to show on Wayland" scene_shown
 }
 
-ends() {  # WHAT
+ends() {  # WHAT [EXIT-STATUS]
   wait_ended "$zpid" "the scene to end on $1"
   zpid=""
-  [ "$RC" -eq 0 ] || fail "exit code $RC after $1"
+  [ "$RC" -eq "${2:-0}" ] || fail "exit status $RC after $1, not ${2:-0}"
 }
 
 start_scene
@@ -79,7 +79,7 @@ ends "a movement of 6 pixels"
 
 start_scene
 kill -TERM "$zpid"
-ends "SIGTERM"
+ends "SIGTERM" 143  # ended by the signal
 
 rc=0
 env -u DISPLAY WAYLAND_DISPLAY="$WAYLAND_SOCKET_NAME" "$zemtor" /s --root 2>"$tmp/err" || rc=$?

@@ -3,7 +3,7 @@
 # way xscreensaver and its settings program use it: a window made by another
 # client, its id in XSCREENSAVER_WINDOW, the command run through /bin/sh -c;
 # the tracks in that window at its size, the layout following its resizes,
-# input and cursor left alone, SIGTERM, SIGINT and SIGHUP ending it with 0;
+# input and cursor left alone, SIGTERM, SIGINT and SIGHUP ending it by that signal;
 # the preview form (--window-id) in a 320 by 200 pane showing all six tracks;
 # a window destroyed under a running hack; and the installed tree.
 #
@@ -87,19 +87,23 @@ goes_on() {  # WINDOW WHAT
   wait_frames -w "$1" 3 "$zpid" "the hack ended on $2"
 }
 
-# Sends a signal and waits for the end: exit code 0, nothing on stderr.
+# Sends a signal and waits for the end: by that signal (as xscreensaver's
+# own hacks end, which it logs as "exited normally"), nothing on stderr.
 ends_on_signal() {  # SIGNAL
-  local t0 t1 rc=0
+  local t0 t1 rc=0 want
+  want=$((128 + $(kill -l "$1")))
   t0=$(date +%s%N)
   kill -"$1" "$hpid"
   wait_until "the hack to end on SIG$1" process_ended "$zpid"
   wait "$zpid" || rc=$?
   t1=$(date +%s%N)
   zpid=""
-  [ "$rc" -eq 0 ] || fail "exit code $rc after SIG$1: $(cat "$tmp/err")"
-  [ ! -s "$tmp/err" ] || fail "after SIG$1 it said: $(cat "$tmp/err")"
+  [ "$rc" -eq "$want" ] || fail "exit status $rc after SIG$1, not $want (ended by the signal): $(cat "$tmp/err")"
+  # The shell that runs the hack reports how its child died ("Terminated",
+  # "Hangup"), as it does for every hack; the hack itself says nothing.
+  ! grep -qvx -e Terminated -e Hangup "$tmp/err" || fail "after SIG$1 it said: $(cat "$tmp/err")"
   local ms=$(((t1 - t0) / 1000000))
-  echo "SIG$1: ended with 0 after $ms ms"
+  echo "SIG$1: ended by it after $ms ms"
   # Generous: this is about ending at all, not speed (the figure is printed).
   [ "$ms" -lt 2000 ] || fail "SIG$1 took $ms ms"
 }
@@ -238,8 +242,13 @@ cat >"$tmp/tree-expected" <<'EOF'
 ./usr/share/lintian/overrides/zemtor
 ./usr/share/man/man6/zemtor.6.gz
 ./usr/share/xscreensaver/config/zemtor.xml
+./usr/share/zemtor/help/dialog.png
+./usr/share/zemtor/help/zemtor.html
 EOF
 diff "$tmp/tree-expected" "$tmp/tree" >/dev/null || fail "installed tree: $(tr '\n' ' ' <"$tmp/tree")"
+# The installed program finds its own help page, wherever the tree lies.
+"$dest/usr/bin/zemtor" --help | grep -qF "$dest/usr/share/zemtor/help/zemtor.html" ||
+  fail "the installed program does not find its help page: $("$dest/usr/bin/zemtor" --help | tail -1)"
 [ "$(readlink "$dest/usr/libexec/xscreensaver/zemtor")" = ../../bin/zemtor ] ||
   fail "the hack's link points to $(readlink "$dest/usr/libexec/xscreensaver/zemtor")"
 grep -rq "$dest" "$dest" && fail "the staging folder leaked into the installed files"

@@ -120,6 +120,6 @@ awk -v W=$W -v secs="$seconds" '
 # After all that, SIGTERM still ends it promptly.
 kill "$zpid"
 wait_ended -t 2 "$zpid" "the scene to end on SIGTERM"
-[ "$RC" -eq 0 ] || fail "the scene ended with status $RC"
+[ "$RC" -eq 143 ] || fail "the scene ended with status $RC, not by SIGTERM (143)"
 zpid=""
 echo "the scene ran $seconds s on Xvfb with flat memory and a steady frame rate"

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/Messages.h"
+#include "platform/backend/Monitors.h"
 #include "platform/backend/Viewport.h"
 #include "platform/backend/sdl/SdlCursors.h"
 #include "platform/backend/sdl/SdlKeys.h"
@@ -46,13 +48,15 @@ constexpr uint64_t kThumbnailFrameUs = 31250;
 constexpr uint64_t kThumbnailSlackUs = 2000;  // a tick that comes a little early still counts
 
 // ---- signals: SIGTERM (how xscreensaver stops a hack), SIGINT and SIGHUP
-// end the loop in order. The handler only sets a flag and wakes the wait.
+// end the loop in order. The handler only notes the first signal and wakes
+// the wait; the note outlives the driver, so that the program, once it has
+// ended in order, can end by that signal (SdlEndSignal).
 volatile sig_atomic_t g_signalled = 0;
 int g_signalFd = -1;
 
-void OnSignal(int) {
+void OnSignal(int sig) {
     const int saved = errno;
-    g_signalled = 1;
+    if (!g_signalled) g_signalled = sig;
     if (g_signalFd >= 0) {
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t n = write(g_signalFd, &one, sizeof one);
@@ -61,6 +65,55 @@ void OnSignal(int) {
 }
 
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The SDL video drivers to try, in order, as SDL_HINT_VIDEODRIVER takes them:
+// X11 where DISPLAY names a display, Wayland where WAYLAND_DISPLAY does (or
+// only those of them that SDL_VIDEODRIVER asks for), and why none would do.
+struct TVideoDrivers {
+    std::string list;
+    std::string whyNot;
+    std::string xName, waylandName;
+};
+
+TVideoDrivers ChooseVideoDrivers(bool x11Only) {
+    TVideoDrivers d;
+    const auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string(v ? v : "");
+    };
+    d.xName = env("DISPLAY");
+    d.waylandName = env("WAYLAND_DISPLAY");
+    bool x11 = !d.xName.empty(), wayland = !x11Only && !d.waylandName.empty();
+    std::string whyNotWayland;
+    // libwayland finds a relative socket name in XDG_RUNTIME_DIR; without
+    // one it would only complain on stderr in words of its own.
+    if (wayland && d.waylandName.front() != '/' && env("WAYLAND_SOCKET").empty() && env("XDG_RUNTIME_DIR").empty()) {
+        wayland = false;
+        whyNotWayland = " (XDG_RUNTIME_DIR is not set)";
+    }
+    const std::string asked = env("SDL_VIDEODRIVER");
+    const auto asks = [&](const char* name) {
+        for (size_t at = 0; at <= asked.size();) {
+            const size_t comma = std::min(asked.find(',', at), asked.size());
+            if (asked.compare(at, comma - at, name) == 0) return true;
+            at = comma + 1;
+        }
+        return false;
+    };
+    if ((x11 && asks("x11")) || (wayland && asks("wayland"))) {
+        x11 = x11 && asks("x11");
+        wayland = wayland && asks("wayland");
+    }
+    if (x11) d.list = "x11";
+    if (wayland) d.list += d.list.empty() ? "wayland" : ",wayland";
+    // What to say when none of them opens.
+    std::vector<std::string> names;
+    if (!d.xName.empty()) names.push_back("the X display " + d.xName);
+    if (!x11Only && !d.waylandName.empty()) names.push_back("the Wayland display " + d.waylandName + whyNotWayland);
+    d.whyNot = names.empty() ? "no display is named (DISPLAY is not set)" : "cannot open " + names[0];
+    if (names.size() > 1) d.whyNot += " nor " + names[1];
+    return d;
+}
 
 class TSdlBackend final : public TBackend {
 public:
@@ -71,7 +124,9 @@ public:
     bool Init(std::string* whyNot);
 
     const char* Name() const override { return "sdl"; }
+    std::string DisplayLost() const override { return displayGone_ ? LostLine() : std::string(); }
     TSize ScreenSize() override;
+    std::vector<TRect> Monitors() override;
 
     TWindowId CreateWindow(const TWindowParams& params) override;
     void DestroyWindow(TWindowId id) override;
@@ -105,11 +160,15 @@ public:
     void StartScreenSaver() override;
 
     void DisplayGone() { displayGone_ = true; }
+    std::string LostLine() const {
+        return (wayland_ ? "the Wayland display " : "the X display ") + displayName_ + " went away";
+    }
 
 private:
     struct Window {
         SDL_Window* sdl = nullptr;
         bool popup = false;
+        TRect bounds;                   // ours, as last asked for
         bool foreign = false;           // the other program's window we draw into
         std::vector<SDL_Rect> pending;  // copied into the window surface, not yet shown
         TPixelScaler scaler;            // its viewport: our pixels on the display's
@@ -159,6 +218,15 @@ private:
     int ToDisplay(int ours) const { return ours * options_.Scale; }
     void InstallSignalHandlers();
     void RestoreSignalHandlers();
+    // The monitors, read once at start; see Monitors(). False when the
+    // display went away meanwhile.
+    bool ReadMonitors();
+    bool SeveralMonitors() const { return !foreign_ && monitors_.size() > 1; }
+    // Where a full-screen window with these bounds (ours) goes: the display's
+    // rectangle of that monitor, and whether SDL knows it as a display of its
+    // own (then SDL makes the window full screen there, with the window
+    // manager's help).
+    SDL_Rect MonitorFor(const TRect& ours, bool& sdlDisplay) const;
 
     std::chrono::steady_clock::time_point start_;
     TDisplayOptions options_;
@@ -171,6 +239,8 @@ private:
     struct sigaction oldPipeAction_ = {};
     bool handlersInstalled_ = false;
     bool sdlUp_ = false;
+    bool wayland_ = false;     // SDL runs on Wayland, not on X11
+    std::string displayName_;  // the display it shows our windows on
     bool displayGone_ = false;
     bool quitSent_ = false;
     bool watching_ = false;
@@ -190,6 +260,8 @@ private:
     TPoint lastPointer_{}, pointerShift_{};
     SDL_Cursor* cursors_[3] = {nullptr, nullptr, nullptr};
     std::vector<pid_t> children_;
+    std::vector<SDL_Rect> monitors_;   // the display's pixels, the primary first
+    std::vector<SDL_Rect> sdlDisplays_;
 };
 
 void TSdlBackend::InstallSignalHandlers() {
@@ -198,6 +270,7 @@ void TSdlBackend::InstallSignalHandlers() {
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
+    for (int sig : kEndSignals) sigaddset(&sa.sa_mask, sig);
     sa.sa_flags = SA_RESTART;  // the wait ends through the eventfd, nothing else is cut short
     for (size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &sa, &oldActions_[i]);
     // A display that goes away makes Xlib's next write fail: as an error,
@@ -230,9 +303,16 @@ bool TSdlBackend::Init(std::string* whyNot) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // The full-screen scene must stay up when a message box takes the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Only SDL's X11 and Wayland drivers show our windows where a person
+    // sees them: any other (its off-screen one) would make an invisible
+    // program that never ends.
+    const TVideoDrivers drivers = ChooseVideoDrivers(options_.Embed);
+    if (drivers.list.empty()) {
+        if (whyNot) *whyNot = drivers.whyNot;
+        return false;
+    }
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.list.c_str(), SDL_HINT_OVERRIDE);
     if (options_.Embed) {
-        // Only SDL's X11 driver can take a window made by someone else.
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
         int w = 0, h = 0;
         if (!sdl::X11LookUpWindow(options_.EmbedWindow, w, h, whyNot)) return false;
         foreignId_ = options_.EmbedWindow;
@@ -240,14 +320,32 @@ bool TSdlBackend::Init(std::string* whyNot) {
         // its own); chosen once, as the scene is laid out once.
         options_.Scale = ResolveScale(options_.Scale, h);
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (whyNot) *whyNot = std::string("SDL cannot open a display: ") + SDL_GetError();
+    // A server that goes away while SDL is still setting up: SDL is left as
+    // it is, half set up (see the destructor).
+    displayName_ = drivers.xName;  // only an X server can go away in the middle of a call
+    sdl::X11HandleDisplayLoss([](void* self) { static_cast<TSdlBackend*>(self)->DisplayGone(); }, this);
+    bool up = false;
+    if (!sdl::GuardX11([&] { up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; })) {
+        if (whyNot) *whyNot = LostLine();
+        return false;
+    }
+    if (!up) {
+        if (whyNot) *whyNot = drivers.whyNot;
         return false;
     }
     sdlUp_ = true;
+    wayland_ = std::strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "wayland") == 0;
+    displayName_ = wayland_ ? drivers.waylandName : drivers.xName;
+    if (!options_.Embed && !ReadMonitors()) {
+        if (whyNot) *whyNot = LostLine();
+        return false;
+    }
     if (options_.Scale == kAutoScale) {
+        // By the primary monitor, where the scene proper is.
         SDL_Rect r{};
-        options_.Scale = AutoScale(SDL_GetDisplayBounds(0, &r) == 0 ? r.h : 0);
+        if (monitors_.size() > 1) r = monitors_[0];
+        else if (SDL_GetDisplayBounds(0, &r) != 0) r = {};
+        options_.Scale = AutoScale(r.h);
     }
     // On X11 the window-surface path: no GL rasteriser, only the changed
     // rectangles go to the server. SDL 2.26 has no such path on Wayland: a
@@ -260,6 +358,10 @@ bool TSdlBackend::Init(std::string* whyNot) {
     wakeEvent_ = SDL_RegisterEvents(1);
     if (options_.Embed) return InitForeign(whyNot);
     SDL_StartTextInput();
+    // Our windows show the arrow from the start: SDL's own default defines
+    // no cursor, which leaves a bare X server's cross on them. SDL gives
+    // every window it makes the cursor set here.
+    SetCursorShape(CursorShape::Arrow);
     return true;
 }
 
@@ -311,13 +413,60 @@ TSdlBackend::~TSdlBackend() {
         if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
     if (foreign_) sdl::X11CatchErrorsOf(0);
+    sdl::X11HandleDisplayLoss(nullptr, nullptr);
     RestoreSignalHandlers();
     if (wakeFd_ >= 0) close(wakeFd_);
     for (pid_t p : children_) waitpid(p, nullptr, 0);
 }
 
+bool TSdlBackend::ReadMonitors() {
+    const int n = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < n; ++i) {
+        SDL_Rect r{};
+        if (SDL_GetDisplayBounds(i, &r) == 0) sdlDisplays_.push_back(r);
+    }
+    // On X11 RandR's own list: SDL 2.26 reads outputs and CRTCs only, and
+    // misses monitors defined on the server (xrandr --setmonitor). Elsewhere
+    // (Wayland) SDL's displays are the monitors; its first is the primary.
+    std::vector<TRect> found;
+    int primary = 0;
+    std::vector<sdl::TX11Monitor> x11;
+    bool asked = false;
+    if (std::strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") == 0 &&
+        !sdl::GuardX11([&] { asked = sdl::X11Monitors(x11); }))
+        return false;
+    if (asked) {
+        for (size_t i = 0; i < x11.size(); ++i) {
+            found.push_back(Bounds(x11[i].x, x11[i].y, x11[i].width, x11[i].height));
+            if (x11[i].primary) primary = static_cast<int>(i);
+        }
+    } else {
+        for (const SDL_Rect& r : sdlDisplays_) found.push_back(Bounds(r.x, r.y, r.w, r.h));
+    }
+    for (const TRect& r : DistinctMonitors(found, primary)) monitors_.push_back({r.Left, r.Top, r.Width(), r.Height()});
+    return !displayGone_;
+}
+
+std::vector<TRect> TSdlBackend::Monitors() {
+    if (!SeveralMonitors()) return TBackend::Monitors();
+    std::vector<TRect> ours;
+    for (const SDL_Rect& m : monitors_) ours.push_back(MonitorInOurs(Bounds(m.x, m.y, m.w, m.h), options_.Scale));
+    return ours;
+}
+
+SDL_Rect TSdlBackend::MonitorFor(const TRect& ours, bool& sdlDisplay) const {
+    std::vector<TRect> all;
+    for (const SDL_Rect& m : monitors_) all.push_back(MonitorInOurs(Bounds(m.x, m.y, m.w, m.h), options_.Scale));
+    const SDL_Rect m = monitors_[static_cast<size_t>(MonitorOf(all, ours))];
+    sdlDisplay = std::any_of(sdlDisplays_.begin(), sdlDisplays_.end(), [&m](const SDL_Rect& d) {
+        return d.x == m.x && d.y == m.y && d.w == m.w && d.h == m.h;
+    });
+    return m;
+}
+
 TSize TSdlBackend::ScreenSize() {
     if (!Usable()) return {0, 0};
+    if (SeveralMonitors()) return MakeViewport({monitors_[0].w, monitors_[0].h}, options_.Scale).Logical;
     if (foreign_) {
         // The other program's window is the whole screen.
         int w = 0, h = 0;
@@ -332,7 +481,13 @@ TSize TSdlBackend::ScreenSize() {
 // ------------------------------------------------------------------ windows
 
 TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
-    if (!Usable()) return 0;
+    if (!Usable()) {
+        // A window on no display: like every call after the loss, nothing,
+        // and the loop ends with the Quit it is given.
+        const TWindowId id = nextId_++;
+        windows_[id];
+        return id;
+    }
     if (foreign_ && !p.Popup && !foreignUser_) {
         // The first window of ours is the other program's; it has its size
         // already, which the form learns as from a window manager.
@@ -359,19 +514,30 @@ TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
     if (p.Resizable) flags |= SDL_WINDOW_RESIZABLE;
     // A menu: over everything, outside the window manager's care, no focus.
     if (p.Popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
-    if (p.Fullscreen) {
+    if (p.Fullscreen && SeveralMonitors()) {
+        // The monitor it is on, without a frame: full screen where SDL knows
+        // that monitor, else a window of the monitor's size in its place.
+        bool sdlDisplay = false;
+        const SDL_Rect r = MonitorFor(p.Bounds, sdlDisplay);
+        x = r.x, y = r.y, w = r.w, h = r.h;
+        flags |= SDL_WINDOW_BORDERLESS | (sdlDisplay ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    } else if (p.Fullscreen) {
         // The primary screen from its top-left corner, without a frame.
         SDL_Rect r{};
         SDL_GetDisplayBounds(0, &r);
         x = r.x, y = r.y, w = r.w, h = r.h;
         flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    SDL_Window* sw = SDL_CreateWindow(p.Caption.c_str(), x, y, w, h, flags);
+    SDL_Window* sw = nullptr;
+    if (!sdl::GuardX11([&] { sw = SDL_CreateWindow(p.Caption.c_str(), x, y, w, h, flags); })) return CreateWindow(p);
     if (!sw) return 0;
     WatchDisplay(sw);
     const TWindowId id = nextId_++;
     windows_[id].sdl = sw;
     windows_[id].popup = p.Popup;
+    windows_[id].bounds = p.Bounds;
+    // A window manager keeps a dialog above the window it belongs to.
+    if (Window* owner = Find(p.Owner); owner && !owner->foreign) SDL_SetWindowModalFor(sw, owner->sdl);
     SetPhysicalSize(windows_[id], {w, h});
     bySdlId_[SDL_GetWindowID(sw)] = id;
     return id;
@@ -380,7 +546,7 @@ TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
 void TSdlBackend::DestroyWindow(TWindowId id) {
     Window* w = Find(id);
     if (!w) return;
-    bySdlId_.erase(SDL_GetWindowID(w->sdl));
+    if (w->sdl) bySdlId_.erase(SDL_GetWindowID(w->sdl));
     if (w->foreign) {
         foreignUser_ = 0;  // the window itself stays, until we end
     } else if (Usable()) {
@@ -425,15 +591,20 @@ void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
     if (!sdl::GuardX11([&] { SDL_ShowWindow(w->sdl); })) return;
     // A shown window is the active one, as on the original platform; without
     // a window manager nobody else would give it the keyboard.
-    SDL_RaiseWindow(w->sdl);
-    SDL_SetWindowInputFocus(w->sdl);
+    sdl::GuardX11([&] {
+        SDL_RaiseWindow(w->sdl);
+        SDL_SetWindowInputFocus(w->sdl);
+    });
 }
 
 void TSdlBackend::SetWindowBounds(TWindowId id, const TRect& b) {
     Window* w = Find(id);
     if (!w || !Usable() || w->foreign) return;  // its owner places it
-    SDL_SetWindowPosition(w->sdl, ToDisplay(b.Left), ToDisplay(b.Top));
-    SDL_SetWindowSize(w->sdl, ToDisplay(std::max(1, b.Width())), ToDisplay(std::max(1, b.Height())));
+    w->bounds = b;
+    sdl::GuardX11([&] {
+        SDL_SetWindowPosition(w->sdl, ToDisplay(b.Left), ToDisplay(b.Top));
+        SDL_SetWindowSize(w->sdl, ToDisplay(std::max(1, b.Width())), ToDisplay(std::max(1, b.Height())));
+    });
 }
 
 void TSdlBackend::SetCaption(TWindowId id, const std::string& caption) {
@@ -446,7 +617,21 @@ void TSdlBackend::SetFullscreen(TWindowId id, bool on) {
     // The desktop's size, not a mode change: the scene is laid out for the
     // screen as it is. The new size comes back as a Resized event.
     w->pending.clear();
-    SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    bool sdlDisplay = true;
+    const SDL_Rect m = on && SeveralMonitors() ? MonitorFor(w->bounds, sdlDisplay) : SDL_Rect{};
+    if (sdlDisplay) {
+        // SDL takes the display the window is on, where its bounds put it.
+        sdl::GuardX11([&] { SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); });
+        return;
+    }
+    // A monitor SDL does not know (its display holds several): SDL's full
+    // screen would span all of them, so the window takes the monitor's place
+    // and size itself, borderless as it is.
+    sdl::GuardX11([&] {
+        SDL_SetWindowFullscreen(w->sdl, 0);
+        SDL_SetWindowPosition(w->sdl, m.x, m.y);
+        SDL_SetWindowSize(w->sdl, m.w, m.h);
+    });
 }
 
 void TSdlBackend::MinimizeWindow(TWindowId id) {
@@ -457,13 +642,16 @@ void TSdlBackend::FocusWindow(TWindowId id) {
     Window* w = Find(id);
     if (!w || !Usable() || w->foreign || w->popup) return;
     // Without a window manager nobody else gives the keyboard back.
-    SDL_RaiseWindow(w->sdl);
-    SDL_SetWindowInputFocus(w->sdl);
+    sdl::GuardX11([&] {
+        SDL_RaiseWindow(w->sdl);
+        SDL_SetWindowInputFocus(w->sdl);
+    });
 }
 
 bool TSdlBackend::Copy(Window& w, const TBitmap& surface, const TRect& region) {
     if (!surface.HasPixelMemory() || (w.foreign && (foreignGone_ || sdl::X11WindowGone()))) return false;
-    SDL_Surface* ws = w.lent ? w.lent : SDL_GetWindowSurface(w.sdl);
+    SDL_Surface* ws = w.lent;
+    if (!ws && !sdl::GuardX11([&] { ws = SDL_GetWindowSurface(w.sdl); })) return false;
     if (!ws) return false;
     if (w.scaler.Viewport().Physical != TSize{ws->w, ws->h}) SetPhysicalSize(w, {ws->w, ws->h});
     const TViewport& view = w.scaler.Viewport();
@@ -568,7 +756,8 @@ uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
     // Another program's window can change size under us, and a scaled
     // viewport draws through the scaler: those keep their own surface.
     if (w->foreign) return nullptr;
-    SDL_Surface* ws = SDL_GetWindowSurface(w->sdl);
+    SDL_Surface* ws = nullptr;
+    if (!sdl::GuardX11([&] { ws = SDL_GetWindowSurface(w->sdl); })) return nullptr;
     if (ws && w->scaler.Viewport().Physical != TSize{ws->w, ws->h}) SetPhysicalSize(*w, {ws->w, ws->h});
     const TViewport& view = w->scaler.Viewport();
     if (!(view.Integral() && view.Num == 1)) return nullptr;
@@ -612,13 +801,12 @@ void TSdlBackend::Flush() {
 }
 
 void TSdlBackend::WatchDisplay(SDL_Window* sw) {
-    // Once per connection: the first window leads to it. When the display
-    // goes away the next poll hands the loop a Quit, so the program ends in
-    // order instead of being ended by Xlib.
+    // Once per connection: the first window leads to it, and WaitEvent
+    // waits on it. When the display goes away the next poll hands the loop
+    // a Quit (see X11HandleDisplayLoss).
     if (watching_) return;
     watching_ = true;
-    xfd_ = sdl::WatchX11Display(
-        sw, [](void* self) { static_cast<TSdlBackend*>(self)->DisplayGone(); }, this);
+    xfd_ = sdl::X11ConnectionOf(sw);
 }
 
 // ------------------------------------------------------------------ events
@@ -974,6 +1162,8 @@ void TSdlBackend::Beep() {
 }
 
 }  // namespace
+
+int SdlEndSignal() { return g_signalled; }
 
 std::unique_ptr<TBackend> CreateSdlBackend(std::string* whyNot, const TDisplayOptions& options) {
     auto b = std::make_unique<TSdlBackend>(options);

@@ -14,9 +14,13 @@
 //   deadline or Wake (callable from any thread); it never spins.
 // - SDL never keeps the system's screensaver from starting.
 // - A window that is shown takes the keyboard, unless it is a pop-up.
-// - When the display goes away, the next poll gives Quit and every call
-//   after that does nothing; SDL itself is left alone (its shutdown would
-//   talk to the dead server).
+// - Only SDL's X11 and Wayland drivers are used, for the displays that
+//   DISPLAY and WAYLAND_DISPLAY name: never one that shows nothing.
+// - When the display goes away, the next poll gives Quit, DisplayLost says
+//   which display it was, and every call after that does nothing; SDL itself
+//   is left alone (its shutdown would talk to the dead server). Where the
+//   loss meets SDL inside a call that cannot be left in order, the process
+//   ends there with that line and exit code 1 (see X11HandleDisplayLoss).
 // - SIGTERM, SIGINT and SIGHUP end the loop as the display going away does:
 //   the next poll gives Quit.
 // - With a Scale, every pixel of ours is shown as Scale by Scale; sizes,
@@ -32,5 +36,9 @@ namespace zemtor {
 // nullptr with a reason when SDL cannot open a display, or cannot draw into
 // the window that options name.
 std::unique_ptr<TBackend> CreateSdlBackend(std::string* whyNot, const TDisplayOptions& options = {});
+
+// The signal (SIGTERM, SIGINT or SIGHUP) that asked the last SDL driver of
+// the process to end, or 0; still there after the driver is gone.
+int SdlEndSignal();
 
 }  // namespace zemtor

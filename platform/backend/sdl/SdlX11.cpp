@@ -2,6 +2,14 @@
 
 #include <SDL_syswm.h>
 
+#ifdef ZEMTOR_HAVE_XRANDR
+#include <X11/extensions/Xrandr.h>
+#endif
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 
@@ -19,28 +27,48 @@ Display* DisplayOf(SDL_Window* window) {
 }
 
 void (*gGone)(void*) = nullptr;
+void* gGoneContext = nullptr;
 std::jmp_buf* gGuard = nullptr;  // set while a guarded call runs
+XIOErrorHandler gXlibIoHandler = nullptr;
+bool gHandling = false;
+pid_t gOwner = 0;  // the process that asked; a child forked by SDL (its message box) says nothing
 
-// Xlib ends the process when the server goes away unless the exit handler
-// returns; then the connection is dead and further calls do nothing.
-int OnIoError(Display*) { return 0; }
-void OnIoErrorExit(Display*, void* context) {
-    if (gGone) gGone(context);
+// Called by Xlib for any connection whose server went away. It must not
+// return: Xlib would go on with the dead connection (see the header).
+[[noreturn]] int OnIoError(Display* d) {
+    if (gGone) gGone(gGoneContext);
     if (std::jmp_buf* guard = gGuard) {
         gGuard = nullptr;
         std::longjmp(*guard, 1);
     }
+    if (getpid() != gOwner) _exit(1);
+    char line[320];
+    const int n = std::snprintf(line, sizeof line, "%s: the X display %s went away\n", program_invocation_short_name,
+                                d ? DisplayString(d) : "");
+    if (n > 0) {
+        [[maybe_unused]] const ssize_t w = write(STDERR_FILENO, line, std::min(sizeof line - 1, static_cast<size_t>(n)));
+    }
+    _exit(1);
 }
 
 }  // namespace
 
-int WatchX11Display(SDL_Window* window, void (*gone)(void*), void* context) {
-    Display* d = DisplayOf(window);
-    if (!d) return -1;
+void X11HandleDisplayLoss(void (*gone)(void*), void* context) {
     gGone = gone;
-    XSetIOErrorHandler(OnIoError);
-    XSetIOErrorExitHandler(d, OnIoErrorExit, context);
-    return ConnectionNumber(d);
+    gGoneContext = context;
+    if (gone && !gHandling) {
+        gXlibIoHandler = XSetIOErrorHandler(OnIoError);
+        gHandling = true;
+        gOwner = getpid();
+    } else if (!gone && gHandling) {
+        XSetIOErrorHandler(gXlibIoHandler);
+        gHandling = false;
+    }
+}
+
+int X11ConnectionOf(SDL_Window* window) {
+    Display* d = DisplayOf(window);
+    return d ? ConnectionNumber(d) : -1;
 }
 
 bool GuardX11(void (*body)(void*), void* context) {
@@ -89,6 +117,27 @@ bool X11PointerPosition(SDL_Window* window, int& x, int& y) {
     x = rx;
     y = ry;
     return true;
+}
+
+bool X11Monitors(std::vector<TX11Monitor>& out) {
+    out.clear();
+#ifdef ZEMTOR_HAVE_XRANDR
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (XRRQueryExtension(d, &event, &error) && XRRQueryVersion(d, &major, &minor) &&
+        (major > 1 || (major == 1 && minor >= 5))) {
+        int n = 0;
+        if (XRRMonitorInfo* m = XRRGetMonitors(d, DefaultRootWindow(d), True, &n)) {
+            for (int i = 0; i < n; ++i) out.push_back({m[i].x, m[i].y, m[i].width, m[i].height, m[i].primary != 0});
+            XRRFreeMonitors(m);
+        }
+    }
+    XCloseDisplay(d);
+    return !out.empty();
+#else
+    return false;
+#endif
 }
 
 namespace {
@@ -180,7 +229,8 @@ bool X11WindowGone() { return false; }
 bool X11WatchForeignWindow(SDL_Window*) { return false; }
 bool X11IsDestroyed(const SDL_SysWMmsg*, uint64_t) { return false; }
 
-int WatchX11Display(SDL_Window*, void (*)(void*), void*) { return -1; }
+void X11HandleDisplayLoss(void (*)(void*), void*) {}
+int X11ConnectionOf(SDL_Window*) { return -1; }
 bool GuardX11(void (*body)(void*), void* context) {
     body(context);
     return true;
@@ -189,6 +239,10 @@ bool X11Bell(SDL_Window*) { return false; }
 bool X11Sync(SDL_Window*) { return false; }
 bool X11ActivateScreenSaver(SDL_Window*) { return false; }
 bool X11PointerPosition(SDL_Window*, int&, int&) { return false; }
+bool X11Monitors(std::vector<TX11Monitor>& out) {
+    out.clear();
+    return false;
+}
 
 #endif
 

@@ -7,19 +7,28 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zemtor::sdl {
 
-// Watches the X connection behind window: when the server goes away, Xlib
-// calls gone(context) instead of ending the process. Returns the connection's
-// file descriptor, to wait on; -1 when the window is not on X11.
-int WatchX11Display(SDL_Window* window, void (*gone)(void* context), void* context);
+// From now on, whichever X connection of the process finds its server gone
+// calls gone(context) (nullptr: Xlib's own handling again). Inside GuardX11
+// the guarded call then returns false. Outside one there is no way back into
+// Xlib: it would carry on with the dead connection, and its waits for an
+// event (XIfEvent, with which SDL waits for a window to be mapped) would
+// never end but spin; so the process ends there, with one line on stderr
+// naming the display, and exit code 1.
+void X11HandleDisplayLoss(void (*gone)(void* context), void* context);
+
+// The file descriptor of the X connection behind window, to wait on; -1 when
+// the window is not on X11.
+int X11ConnectionOf(SDL_Window* window);
 
 // Runs body(context). When the X server goes away inside it, SDL and Xlib
 // would go on with a dead connection, and SDL can then read through null
-// pointers: the watch's gone() runs and the call returns false at once
-// instead, out of the library. Only SDL and Xlib frames are skipped, and
-// nothing touches the display afterwards.
+// pointers: gone() runs and the call returns false at once instead, out of
+// the library. Only SDL and Xlib frames are skipped, and nothing touches the
+// display afterwards.
 bool GuardX11(void (*body)(void* context), void* context);
 template <class F>
 bool GuardX11(F&& f) {
@@ -37,6 +46,16 @@ bool X11ActivateScreenSaver(SDL_Window* window);
 // Where the pointer is now on the screen of window, as the server says;
 // false when it is not on X11.
 bool X11PointerPosition(SDL_Window* window, int& x, int& y);
+
+// The monitors of the default screen as RandR tells them (outputs, and the
+// monitors made with xrandr --setmonitor, which SDL does not see), through a
+// short connection of our own. False when there is no X display or no RandR
+// 1.5 on it.
+struct TX11Monitor {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool primary = false;
+};
+bool X11Monitors(std::vector<TX11Monitor>& out);
 
 // ---- a window of another program (embedding)
 
