@@ -27,7 +27,7 @@ DESTDIR="$dest" cmake --install "$build" --prefix /usr >"$tmp/install.log" ||
 # documents; more may come (every install() rule counts).
 for f in usr/bin/zemtor usr/share/xscreensaver/config/zemtor.xml usr/share/man/man6/zemtor.6.gz \
          usr/share/applications/zemtor-settings.desktop usr/share/icons/hicolor/32x32/apps/zemtor.png \
-         usr/share/doc/zemtor/copyright usr/share/doc/zemtor/changelog.Debian.gz; do
+         usr/share/zemtor/help/zemtor.html usr/share/doc/zemtor/copyright usr/share/doc/zemtor/changelog.Debian.gz; do
   [ -f "$dest/$f" ] || fail "the install has no /$f"
 done
 [ -x "$dest/usr/bin/zemtor" ] || fail "/usr/bin/zemtor is not executable"
