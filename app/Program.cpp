@@ -19,6 +19,7 @@
 #include "platform/IniFile.h"
 #include "platform/backend/Backend.h"
 #include "platform/Png.h"
+#include "platform/backend/Monitors.h"
 #include "platform/backend/Viewport.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "scene/USalva.h"
@@ -53,6 +54,14 @@ bool ParseScreen(std::string_view s, TSize& out) {
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+// Takes the digits before one of stops (or the end) off the front of s.
+bool TakeCount(std::string_view& s, std::string_view stops, uint64_t max, uint64_t& out) {
+    const size_t end = std::min(s.find_first_of(stops), s.size());
+    if (!ParseCount(s.substr(0, end), max, out)) return false;
+    s.remove_prefix(end);
+    return true;
+}
+
 // Where Debian's xscreensaver looks for its hacks (it puts this folder
 // before $PATH).
 constexpr char kXscreensaverHackDir[] = "/usr/libexec/xscreensaver";
@@ -68,6 +77,25 @@ std::string ShellWord(const std::string& s) {
 }
 
 }  // namespace
+
+std::optional<std::vector<TRect>> ParseMonitors(std::string_view s) {
+    std::vector<TRect> out;
+    for (;;) {
+        uint64_t w = 0, h = 0, x = 0, y = 0;
+        const auto skip = [&s](char c) {
+            if (s.empty() || s.front() != c) return false;
+            s.remove_prefix(1);
+            return true;
+        };
+        if (!TakeCount(s, "xX", kMaxScreenSide, w) || !(skip('x') || skip('X')) ||
+            !TakeCount(s, "+", kMaxScreenSide, h) || !skip('+') || !TakeCount(s, "+", kMaxScreenSide, x) ||
+            !skip('+') || !TakeCount(s, ",", kMaxScreenSide, y) || w == 0 || h == 0)
+            return std::nullopt;
+        out.push_back(Bounds(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h)));
+        if (s.empty()) return out;
+        if (!skip(',')) return std::nullopt;
+    }
+}
 
 std::optional<uint64_t> ParseWindowId(std::string_view s) {
     int base = 10;
@@ -186,13 +214,38 @@ std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args,
                 return fail("--screen takes WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxScreenSide) +
                             ", not \"" + std::string(s.substr(9)) + "\"");
             screenGiven = true;
+        } else if (StartsWith(s, "--monitors=")) {
+            const auto list = ParseMonitors(s.substr(11));
+            if (!list)
+                return fail("--monitors takes WIDTHxHEIGHT+X+Y of each monitor, comma-separated, not \"" +
+                            std::string(s.substr(11)) + "\"");
+            o.Monitors = *list;
         } else {
             return fail("unknown option " + a +
-                        " (known: --snapshot=FILE.png, --ticks=N, --screen=WxH, --scale=N, --root, --window-id ID, "
-                        "--print-xscreensaver-entry)");
+                        " (known: --snapshot=FILE.png, --ticks=N, --screen=WxH, --monitors=WxH+X+Y,..., --scale=N, "
+                        "--root, --window-id ID, --print-xscreensaver-entry)");
         }
     }
     if ((ticksGiven || screenGiven) && !o.Snapshot) return fail("--ticks and --screen go with --snapshot=FILE.png");
+    if (!o.Monitors.empty() && !o.Snapshot)
+        return fail("--monitors goes with --snapshot=FILE.png (on a display the scene covers its own monitors)");
+    if (!o.Monitors.empty()) {
+        TRect all{};
+        for (const TRect& m : o.Monitors) all = all.Union(m);
+        if (!screenGiven) {
+            if (all.Right > kMaxScreenSide || all.Bottom > kMaxScreenSide)
+                return fail("--monitors need a screen of " + std::to_string(all.Right) + "x" +
+                            std::to_string(all.Bottom) + ", more than " + std::to_string(kMaxScreenSide) +
+                            " on a side");
+            o.ScreenSize = {all.Right, all.Bottom};
+        } else {
+            for (const TRect& m : o.Monitors)
+                if (m.Right > o.ScreenSize.cx || m.Bottom > o.ScreenSize.cy)
+                    return fail("monitor " + std::to_string(m.Width()) + "x" + std::to_string(m.Height()) + "+" +
+                                std::to_string(m.Left) + "+" + std::to_string(m.Top) + " does not fit on the screen of " +
+                                std::to_string(o.ScreenSize.cx) + "x" + std::to_string(o.ScreenSize.cy));
+        }
+    }
     if (o.Snapshot && (o.Root || o.WindowId))
         return fail("--snapshot draws without a display; it does not go with --root or --window-id");
     return o;
@@ -220,6 +273,9 @@ std::string Usage(const std::string& settingsFile, const std::string& helpPage) 
         "  --snapshot=FILE.png  draws without a display and writes the screen to FILE.png\n"
         "  --ticks=N        with --snapshot: lets N ticks of 1/64 s pass first\n"
         "  --screen=WxH     with --snapshot: the screen's size, 1920x1080 by default\n"
+        "  --monitors=WxH+X+Y,...\n"
+        "                   with --snapshot: the screen split into these monitors, the\n"
+        "                   primary first, each with a scene of its own\n"
         "\n"
         "The trains are kept in $XDG_CONFIG_HOME/zemtor/Zemtor.INI (by default\n"
         "~/.config/zemtor/Zemtor.INI)";
@@ -297,9 +353,18 @@ int RunProgram(int argc, const char* const argv[], std::ostream& err) {
         THeadlessBackend* headless = nullptr;
         // A scaled snapshot: the scene on the screen as the scale makes it,
         // then every pixel blown up to the screen asked for.
-        const TViewport view = MakeViewport(options.ScreenSize, ResolveScale(options.Scale, options.ScreenSize.cy));
+        // Auto: by the primary monitor's height, where the scene proper is.
+        const int scale = ResolveScale(options.Scale, options.Monitors.empty() ? options.ScreenSize.cy
+                                                                               : options.Monitors[0].Height());
+        const TViewport view = MakeViewport(options.ScreenSize, scale);
         if (mode == TStartMode::None || options.Snapshot) {
             auto h = std::make_unique<THeadlessBackend>(view.Logical);
+            if (!options.Monitors.empty()) {
+                std::vector<TRect> ours;
+                for (const TRect& m : options.Monitors)
+                    ours.push_back(MonitorInOurs(m, scale).Intersect({0, 0, view.Logical.cx, view.Logical.cy}));
+                h->SetMonitors(ours);
+            }
             headless = h.get();
             backend = std::move(h);
         } else {
@@ -319,7 +384,7 @@ int RunProgram(int argc, const char* const argv[], std::ostream& err) {
         app.SetHelpPage(FindHelpPage(programPath, ZEMTOR_DATADIR));
         switch (mode) {
             case TStartMode::Saver:
-                app.CreateForm<TSalvapantallas>();
+                if (auto* scene = app.CreateForm<TSalvapantallas>()) CoverOtherMonitors(*scene);
                 break;
             case TStartMode::Config:
                 app.CreateForm<TConfiguracion>();

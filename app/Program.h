@@ -4,10 +4,14 @@
 // plus our own options, which may only follow the mode switch:
 //
 //   zemtor /s --snapshot=FILE.png [--ticks=N] [--screen=WxH]
+//             [--monitors=WxH+X+Y,WxH+X+Y...]
 //
 // renders the scene on the headless driver on a screen of W by H (default
 // 1920 by 1080), lets N ticks of 1/64 s pass after the window is shown (every
 // banner makes N steps; default 0), writes the screen to FILE.png and ends.
+// With --monitors the screen is split into those monitors, the first the
+// primary, each with a scene of its own; the screen is then as large as the
+// monitors need unless --screen says otherwise.
 //
 //   zemtor /s --root            as an xscreensaver hack: draws into the window
 //                               $XSCREENSAVER_WINDOW names (hex with 0x, or
@@ -46,6 +50,7 @@ struct TRunOptions {
     std::optional<std::string> Snapshot;  // the PNG to write; none: run on the display
     uint32_t Ticks = 0;
     TSize ScreenSize{1920, 1080};
+    std::vector<TRect> Monitors;  // --monitors; empty: the screen is one monitor
     int Scale = 1;                      // kAutoScale for auto
     bool Root = false;                  // --root
     std::optional<uint64_t> WindowId;   // --window-id
@@ -57,6 +62,11 @@ struct TRunOptions {
 // The options among args (the arguments after the mode switch). nullopt with
 // a one-line reason in *error for an unknown option or a bad value.
 std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args, std::string* error);
+
+// A list of monitors as --monitors takes it: WxH+X+Y, comma-separated, as
+// xrandr writes a geometry; at least one, none empty. nullopt for anything
+// else.
+std::optional<std::vector<TRect>> ParseMonitors(std::string_view s);
 
 // An X window id as xscreensaver writes it: hexadecimal after 0x (or 0X),
 // else decimal; 1 to 0xFFFFFFFF. nullopt for anything else.

@@ -8,6 +8,7 @@
 #include "platform/Controls.h"
 #include "platform/MessageForm.h"
 #include "platform/Timer.h"
+#include "platform/backend/Monitors.h"
 
 namespace zemtor {
 
@@ -82,6 +83,21 @@ TApplication::~TApplication() {
     backend_->SetCursorShape(TBackend::CursorShape::Arrow);
     Application = nullptr;
     zemtor::Screen = nullptr;
+}
+
+// ---------------------------------------------------------------- screen
+
+TMonitor TScreen::Monitors(int i) const {
+    const std::vector<TRect> all = backend_.Monitors();
+    if (i < 0 || static_cast<size_t>(i) >= all.size())
+        throw Exception("There is no monitor " + std::to_string(i) + " (" + std::to_string(all.size()) + " known)");
+    return {i, all[static_cast<size_t>(i)]};
+}
+
+TMonitor TScreen::MonitorFromRect(const TRect& r) const {
+    const std::vector<TRect> all = backend_.Monitors();
+    const int i = MonitorOf(all, r);
+    return {i, all.empty() ? TRect{0, 0, Width(), Height()} : all[static_cast<size_t>(i)]};
 }
 
 // ---------------------------------------------------------------- forms

@@ -49,11 +49,27 @@ class TTimer;
 // before it is dispatched; setting Handled keeps it from being dispatched.
 using TMessageEvent = std::function<void(TMsg& Msg, bool& Handled)>;
 
+// One monitor of the screen: its place in screen coordinates.
+struct TMonitor {
+    int MonitorNum = 0;  // index in TScreen::Monitors; 0 is the primary
+    TRect BoundsRect;
+    bool Primary() const { return MonitorNum == 0; }
+    int Left() const { return BoundsRect.Left; }
+    int Top() const { return BoundsRect.Top; }
+    int Width() const { return BoundsRect.Width(); }
+    int Height() const { return BoundsRect.Height(); }
+};
+
 class TScreen {
 public:
     explicit TScreen(TBackend& backend) : backend_(backend) {}
     int Width() const { return backend_.ScreenSize().cx; }   // the primary screen
     int Height() const { return backend_.ScreenSize().cy; }
+    // The monitors as the display told them at start, the primary first.
+    int MonitorCount() const { return static_cast<int>(backend_.Monitors().size()); }
+    TMonitor Monitors(int i) const;
+    // The monitor that holds most of r, else the nearest one.
+    TMonitor MonitorFromRect(const TRect& r) const;
 
 private:
     TBackend& backend_;

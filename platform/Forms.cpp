@@ -142,6 +142,11 @@ void TCustomForm::WindowResized(int w, int h) {
     BoundsChanged();
 }
 
+TMonitor TCustomForm::Monitor() const {
+    if (!Screen) return {0, BoundsRect()};
+    return Screen->MonitorFromRect(BoundsRect());
+}
+
 void TCustomForm::SetMenu(TMainMenu* m) {
     if (m == menu_) return;
     menus::Cancel(this);
@@ -160,8 +165,8 @@ void TCustomForm::SetWindowState(TWindowState s) {
     TBackend* b = Application ? &Application->Backend() : nullptr;
     if (s == wsMaximized) {
         restoreBounds_ = BoundsRect();
-        const TSize screen = b ? b->ScreenSize() : TSize{width_, height_};
-        SetBounds(0, 0, screen.cx, screen.cy);
+        const TRect area = Screen ? Monitor().BoundsRect : TRect{0, 0, width_, height_};
+        SetBounds(area.Left, area.Top, area.Width(), area.Height());
         if (window_ && b && borderStyle_ == bsNone) b->SetFullscreen(window_, true);
     } else if (s == wsMinimized) {
         if (window_ && b) b->MinimizeWindow(window_);
@@ -198,9 +203,10 @@ void TCustomForm::CreateWindowNow() {
 void TCustomForm::ShowingChanged(bool show) {
     if (show) {
         if (position_ == poScreenCenter && windowState_ != wsMaximized && Application) {
-            const TSize screen = Application->Backend().ScreenSize();
+            const TRect screen = Screen ? Screen->Monitors(0).BoundsRect : TRect{};
             // The whole window is centred, menu bar included.
-            SetBounds((screen.cx - width_) / 2, (screen.cy - height_ - clientTop_) / 2 + clientTop_, width_, height_);
+            SetBounds(screen.Left + (screen.Width() - width_) / 2,
+                      screen.Top + (screen.Height() - height_ - clientTop_) / 2 + clientTop_, width_, height_);
         }
         if (!window_) CreateWindowNow();
         visible_ = true;

@@ -33,6 +33,7 @@
 namespace zemtor {
 
 class TMainMenu;
+struct TMonitor;
 
 enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 using TBorderIcons = uint8_t;
@@ -60,11 +61,13 @@ public:
     // shown: the window manager keeps it above that one.
     TWindowId OwnerWindow() const { return ownerWindow_; }
     void SetOwnerWindow(TWindowId w) { ownerWindow_ = w; }
-    // poScreenCenter centres the form on the screen each time it is shown.
+    // poScreenCenter centres the form on the primary monitor each time it is
+    // shown.
     TPosition Position() const { return position_; }
     void SetPosition(TPosition p) { position_ = p; }
-    // wsMaximized covers the screen from its top-left corner (a borderless
-    // form becomes a full-screen window); wsNormal gives the bounds back.
+    // wsMaximized covers the monitor the form is on (Monitor): a borderless
+    // form becomes a full-screen window there; wsNormal gives the bounds
+    // back.
     TWindowState WindowState() const { return windowState_; }
     void SetWindowState(TWindowState s);
     int ClientWidth() const { return Width(); }
@@ -72,6 +75,8 @@ public:
     void SetClientWidth(int v) { SetWidth(v); }
     void SetClientHeight(int v) { SetHeight(v); }
     void SetBounds(int left, int top, int width, int height) override;
+    // The monitor that holds most of the form, else the nearest one.
+    TMonitor Monitor() const;
 
     // ---- menu bar
     // A form with a menu shows its bar in a strip above the client area: the

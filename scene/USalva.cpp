@@ -1,5 +1,6 @@
 #include "scene/USalva.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -44,7 +45,8 @@ constexpr TRect kStoredBounds{191, 99, 191 + 475, 99 + 367};
 
 }  // namespace
 
-TSalvapantallas::TSalvapantallas(TComponent* AOwner) : TForm(AOwner) {
+TSalvapantallas::TSalvapantallas(TComponent* AOwner, TSalvapantallas* Lead, int MonitorNum)
+    : TForm(AOwner), lead_(Lead) {
     ReadForm([this] {
         SetName("Salvapantallas");
         SetBorderStyle(bsNone);
@@ -94,10 +96,39 @@ TSalvapantallas::TSalvapantallas(TComponent* AOwner) : TForm(AOwner) {
         Image12 = image("Image12", kTracks[5].rails, kRailsHeight);
 
         OnCreate = [this](TObject* s) { FormCreate(s); };
-        OnShow = [this](TObject* s) { FormShow(s); };
-        OnHide = [this](TObject* s) { FormHide(s); };
         OnActivate = [this](TObject* s) { FormActivate(s); };
+        if (!lead_) {
+            OnShow = [this](TObject* s) { FormShow(s); };
+            OnHide = [this](TObject* s) { FormHide(s); };
+        } else {
+            // One scene on several monitors: closing any part closes it all.
+            OnClose = [this](TObject*, TCloseAction& action) {
+                action = caNone;
+                lead_->Close();
+            };
+        }
     });
+    PlaceOnMonitor(MonitorNum);
+}
+
+void TSalvapantallas::PlaceOnMonitor(int i) {
+    if (!Screen || i < 0 || i >= Screen->MonitorCount() || Monitor().MonitorNum == i) return;
+    // The stored place, counted from the monitor's corner and kept inside
+    // it, so that the window is on that monitor and nowhere else.
+    const TRect m = Screen->Monitors(i).BoundsRect;
+    const int w = std::min(kStoredBounds.Width(), m.Width());
+    const int h = std::min(kStoredBounds.Height(), m.Height());
+    SetBounds(m.Left + std::min(kStoredBounds.Left, m.Width() - w), m.Top + std::min(kStoredBounds.Top, m.Height() - h),
+              w, h);
+}
+
+void CoverOtherMonitors(TSalvapantallas& scene) {
+    if (!Application || !Screen) return;
+    const int own = scene.Monitor().MonitorNum;
+    for (int i = 0; i < Screen->MonitorCount(); ++i) {
+        if (i == own) continue;
+        if (auto* follower = Application->CreateForm<TSalvapantallas>(&scene, i)) follower->Show();
+    }
 }
 
 TBanner* TSalvapantallas::TrackBanner(int k) const {
@@ -126,7 +157,9 @@ void TSalvapantallas::FormCreate(TObject*) {
         for (int k = 1; k <= kTrainSlotCount; ++k) trains[k - 1] = BuildTrainPicture(ini, k, *TrackBanner(k));
     }
 
-    LayOut(GetSystemMetrics(SM_CXSCREEN));
+    // As wide as the monitor it covers: the primary screen's width for the
+    // scene proper.
+    LayOut(Monitor().Width());
 
     {
         const TBitmap via = BuiltInBitmaps::ByKey("Via").value_or(TBitmap());
@@ -162,7 +195,7 @@ void TSalvapantallas::BoundsChanged() {
     TForm::BoundsChanged();
     // Only once FormCreate has laid the tracks out, and only for a new screen.
     if (laidOutWidth_ == 0) return;
-    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int width = Monitor().Width();
     if (width > 0 && width != laidOutWidth_) LayOut(width);
 }
 

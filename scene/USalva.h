@@ -10,6 +10,14 @@
 // the cursor is hidden and AppMessage watches the application's input: a
 // key press or a mouse movement of more than 5 pixels from where the
 // cursor was at the start closes the window, which ends the program.
+//
+// On a screen with several monitors each monitor gets a whole scene of its
+// own, at its own size: start-up's window covers the primary monitor and is
+// the scene proper (the remembered cursor position, the message filter, the
+// hidden cursor); CoverOtherMonitors gives every other monitor a follower,
+// a window like it with the same trains, which leaves the input to it.
+// Movements count in screen coordinates, so the pointer ends the scene
+// alike on every monitor, and closing any of the windows ends it.
 
 #include "banner/Banner.h"
 #include "platform/ExtCtrls.h"
@@ -22,7 +30,10 @@ class TSalvapantallas : public TForm {
 public:
     // Reads the form's stored layout: window settings and the eighteen
     // controls in their order of creation (also their painting order).
-    explicit TSalvapantallas(TComponent* AOwner);
+    // Lead is nullptr for the scene proper, which goes on the primary
+    // monitor; a follower of Lead goes on monitor MonitorNum. Each is placed
+    // on its monitor before FormCreate lays it out there.
+    explicit TSalvapantallas(TComponent* AOwner, TSalvapantallas* Lead = nullptr, int MonitorNum = 0);
 
     // The form's controls, in their order of creation.
     TImage* Image1;
@@ -52,6 +63,9 @@ public:
     // Where the cursor was when the scene was shown, in screen coordinates.
     TPoint StartCursorPos{};
 
+    // The scene proper this window follows; nullptr for the scene proper.
+    TSalvapantallas* Lead() const { return lead_; }
+
     // ---- handlers
     void FormCreate(TObject* Sender);
     void FormShow(TObject* Sender);
@@ -76,7 +90,16 @@ protected:
 private:
     // Every banner, line and rails control across width columns.
     void LayOut(int width);
+    // Moves the stored window onto monitor i, unless it is there already.
+    void PlaceOnMonitor(int i);
     int laidOutWidth_ = 0;  // 0 until FormCreate has laid the tracks out
+    TSalvapantallas* lead_ = nullptr;
 };
+
+// Gives every monitor that scene does not cover a follower of it, owned by
+// the application, and shows them. Nothing on a screen of one monitor.
+// Start-up calls it right after creating the scene, so that the followers
+// are up when the loop shows the scene proper (which then has the keyboard).
+void CoverOtherMonitors(TSalvapantallas& scene);
 
 }  // namespace zemtor

@@ -742,6 +742,71 @@ TEST(SdlBackendDepth16, PresentConvertsToTheWindowsFormat) {
     setenv("DISPLAY", old.c_str(), 1);
 }
 
+// Monitors defined on the server (xrandr --setmonitor, which SDL 2.26 does
+// not see): the driver lists them, the primary first, in our pixels, and a
+// full-screen window covers the one it is on, not the whole screen.
+TEST(SdlBackendMonitors, ServerMonitorsAreListedAndAFullScreenWindowCoversItsOwn) {
+    TXvfb server;
+    std::string why;
+    if (!server.Start(2560, 720, 24, &why)) GTEST_SKIP() << why;
+    const std::string old = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    // The right one is the primary; the left takes the server's one output.
+    ASSERT_EQ(std::system("xrandr --setmonitor L 1280/338x720/190+0+0 screen >/dev/null && "
+                          "xrandr --setmonitor '*R' 1280/338x720/190+1280+0 none >/dev/null"),
+              0);
+    const auto geometry = [](Display* d, const char* title) {
+        XSync(d, False);
+        const Window w = FindTopLevel(d, title);
+        XWindowAttributes a{};
+        if (!w || !XGetWindowAttributes(d, w, &a)) return TRect{};
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        return Bounds(x, y, a.width, a.height);
+    };
+    Display* d = XOpenDisplay(server.Display().c_str());
+    ASSERT_NE(d, nullptr);
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        TDisplayOptions o;
+        o.Scale = scale;
+        auto b = CreateSdlBackend(&why, o);
+        ASSERT_NE(b, nullptr) << why;
+        const int n = 1280 / scale;
+        EXPECT_EQ(b->Monitors(), (std::vector<TRect>{Bounds(n, 0, n, 720 / scale), Bounds(0, 0, n, 720 / scale)}));
+        EXPECT_EQ(b->ScreenSize(), (TSize{n, 720 / scale})) << "the primary monitor";
+
+        // Made full screen on the left monitor, then moved to the right one.
+        TWindowParams p;
+        p.Caption = "left";
+        p.Bounds = Bounds(100, 100, 200, 150);
+        p.Borderless = true;
+        const TWindowId id = b->CreateWindow(p);
+        b->ShowWindow(id, true);
+        b->SetFullscreen(id, true);
+        TBackendEvent e;
+        for (int i = 0; i < 50 && geometry(d, "left") != Bounds(0, 0, 1280, 720); ++i) {
+            while (b->PollEvent(e)) {
+            }
+            b->WaitEvent(b->NowUs() + 20'000);
+        }
+        EXPECT_EQ(geometry(d, "left"), Bounds(0, 0, 1280, 720));
+        b->SetFullscreen(id, false);
+        b->SetWindowBounds(id, Bounds(n + 10, 10, 100, 100));
+        b->SetFullscreen(id, true);
+        for (int i = 0; i < 50 && geometry(d, "left") != Bounds(1280, 0, 1280, 720); ++i) {
+            while (b->PollEvent(e)) {
+            }
+            b->WaitEvent(b->NowUs() + 20'000);
+        }
+        EXPECT_EQ(geometry(d, "left"), Bounds(1280, 0, 1280, 720));
+    }
+    XCloseDisplay(d);
+    setenv("DISPLAY", old.c_str(), 1);
+}
+
 // ---------------------------------------------------------------- the loop on SDL
 
 namespace {

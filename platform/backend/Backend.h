@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Graphics.h"
 
@@ -23,7 +24,8 @@ struct TWindowParams {
     TRect Bounds;             // screen coordinates of the client area
     bool Borderless = false;  // no caption bar, no frame
     bool Resizable = false;
-    bool Fullscreen = false;  // covers the primary screen from its top-left corner
+    // Covers a whole monitor: the one that holds most of Bounds (see Monitors).
+    bool Fullscreen = false;
     bool Popup = false;       // a pop-up (menu): on top, takes no focus, no frame
     TWindowId Owner = 0;      // the window a dialog belongs to: kept above it
 };
@@ -70,7 +72,11 @@ public:
     virtual std::string DisplayLost() const { return {}; }
 
     // ---- screen
-    virtual TSize ScreenSize() = 0;  // the primary screen in pixels
+    virtual TSize ScreenSize() = 0;  // the primary monitor in pixels
+    // Every monitor's rectangle in screen coordinates, the primary first, as
+    // the display told at start: monitors that come or go later are not
+    // followed. Never empty: one monitor is the whole screen.
+    virtual std::vector<TRect> Monitors() { return {TRect{0, 0, ScreenSize().cx, ScreenSize().cy}}; }
 
     // ---- window
     virtual TWindowId CreateWindow(const TWindowParams& params) = 0;
@@ -95,7 +101,8 @@ public:
     // window or the window's destruction; its holder moves out before
     // either.
     virtual uint32_t* SurfaceMemory(TWindowId, TSize /*size*/, int& /*stride*/) { return nullptr; }
-    // A borderless window covering the primary screen (wsMaximized), or back.
+    // A borderless window covering a whole monitor (wsMaximized), or back:
+    // the monitor that holds most of the bounds last given to the window.
     virtual void SetFullscreen(TWindowId, bool) {}
     virtual void MinimizeWindow(TWindowId) {}
     // Gives the keyboard back to a window of ours (a modal box closed).

@@ -6,16 +6,20 @@
 # stand-in xdg-open), presses OK and checks the file on disk; then, with no
 # xdg-open at all, asks for help and gets a box, and with the settings folder
 # read-only sees the error box, finds the file as it was and the dialog still
-# open.
+# open. The pointer shows the arrow over the dialog and over its box from the
+# start, not the bare server's cross.
 # Prints the time from start to the dialog on screen and its idle CPU.
 #
-# Usage: dialog.sh BUILD_DIR   (screenshots go to BUILD_DIR/e2e-dialog-tabN.png)
+# Usage: dialog.sh BUILD_DIR   (screenshots go to BUILD_DIR/e2e-dialog-tabN.png,
+#                               the dialog with the pointer drawn in to
+#                               BUILD_DIR/e2e-dialog-cursor.png)
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 . "$(dirname "$0")/lib.sh"
 exe=$build/zemtor
-need_programs "$exe"
+probe=$build/tests/cursor_probe
+need_programs "$exe" "$probe"
 need_tools Xvfb xdotool xwininfo import convert
 
 work=$E2E_TMP
@@ -69,6 +73,30 @@ ok_face_drawn() { [ "$(pixel $((CX + 432)) $((CY + 40)))" = C0C0C0 ]; }
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
+# The cursor the display shows is an arrow: shown, its hot spot (the tip) in
+# the top-left quarter of its picture, and neither of the dialog's drag
+# cursors. The server's own cross has its hot spot in the middle.
+cursor_is_arrow() {
+    local x y hx hy w h
+    read -r x y hx hy w h < <("$probe" --save "$work/cursor.pam") || return 1
+    [ "$("$probe")" = shown ] || return 1
+    [ "$w,$h,$hx,$hy" != "20,23,0,0" ] && [ "$w,$h,$hx,$hy" != "21,21,10,10" ] &&
+        [ $((4 * hx)) -lt "$w" ] && [ $((4 * hy)) -lt "$h" ]
+}
+# The server defines a window's cursor once the pointer is in it: the arrow
+# must come then, without a drag or anything else.
+expect_arrow() {  # WHERE
+    local end=$(($(date +%s%N) + 5000000000))
+    until cursor_is_arrow; do
+        if [ "$(date +%s%N)" -ge "$end" ]; then
+            local x y hx hy w h
+            read -r x y hx hy w h < <("$probe" --save "$work/cursor.pam")
+            fail "the cursor $1 is no arrow: ${w}x$h with its hot spot at ($hx, $hy)"
+        fi
+        sleep 0.05
+    done
+}
+
 # ---------------------------------------------------------------- composing and saving
 
 cfg=$work/config
@@ -85,6 +113,9 @@ printf '%s\n' "\$@" > "$work/opened.part" && mv "$work/opened.part" "$work/opene
 EOF
 chmod 755 "$work/bin/xdg-open"
 
+# The pointer where the dialog will come up, in the middle of the screen: no
+# movement tells the program where it is.
+xdotool mousemove 512 300
 start=$(date +%s%N)
 PATH="$work/bin:$PATH" XDG_CONFIG_HOME=$cfg "$exe" /c &
 app_pid=$!
@@ -96,6 +127,13 @@ wait_until "the dialog to be drawn" ok_face_drawn
 drawn=$(date +%s%N)
 echo "time from start to the dialog on screen: window mapped after $(((mapped - start) / 1000000)) ms," \
      "seen drawn after $(((drawn - start) / 1000000)) ms"
+expect_arrow "over the dialog as it comes up under the pointer"
+xdotool mousemove $((CX + 200)) $((CY + 100))
+expect_arrow "over the dialog's catalogue"
+read -r px py hx hy _ _ < <("$probe" --save "$work/cursor.pam")
+import -window root -crop "538x$((420 + MENU))+$WX+$WY" +repage "$work/dialog.png"
+convert "$work/dialog.png" "$work/cursor.pam" -geometry "+$((px - hx - WX))+$((py - hy - WY))" -composite \
+    "$build/e2e-dialog-cursor.png"
 
 # Idle: nothing moves, nothing should run (a period to measure over, not a wait).
 before=$(cpu_ticks "$app_pid")
@@ -158,6 +196,9 @@ wait_until "the dialog to be drawn (second run)" ok_face_drawn
 xdotool key F10 Down Return
 wait_until "a box saying where the help page is" box_shown
 import -window root "$build/e2e-dialog-help-box.png"
+read -r bw bh bx by < <(window_geometry "Zemtor11_32")
+xdotool mousemove $((bx + 20)) $((by + bh / 2))
+expect_arrow "over the message box"
 dismiss_box
 click_right_arrow                 # already right: stays right
 click_tab 1

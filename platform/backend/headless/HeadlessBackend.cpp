@@ -4,6 +4,7 @@
 
 #include "platform/Core.h"
 #include "platform/Png.h"
+#include "platform/backend/Monitors.h"
 
 namespace zemtor {
 
@@ -32,6 +33,22 @@ THeadlessBackend::THeadlessBackend(TSize screen) {
     if (screen.cx <= 0 || screen.cy <= 0 || screen.cx > kMaxScreenSide || screen.cy > kMaxScreenSide)
         throw Exception("Invalid screen size " + std::to_string(screen.cx) + "x" + std::to_string(screen.cy));
     screen_.SetSize(screen.cx, screen.cy);
+    monitors_ = {TRect{0, 0, screen.cx, screen.cy}};
+}
+
+void THeadlessBackend::SetMonitors(const std::vector<TRect>& monitors) {
+    const TRect whole{0, 0, screen_.Width(), screen_.Height()};
+    if (monitors.empty()) throw Exception("No monitors");
+    for (const TRect& m : monitors)
+        if (m.Empty() || m.Intersect(whole) != m)
+            throw Exception("Monitor " + std::to_string(m.Width()) + "x" + std::to_string(m.Height()) + "+" +
+                            std::to_string(m.Left) + "+" + std::to_string(m.Top) + " is not within the screen of " +
+                            std::to_string(whole.Width()) + "x" + std::to_string(whole.Height()));
+    monitors_ = monitors;
+}
+
+TRect THeadlessBackend::MonitorFor(const TRect& bounds) const {
+    return monitors_[static_cast<size_t>(MonitorOf(monitors_, bounds))];
 }
 
 THeadlessBackend::Window* THeadlessBackend::Find(TWindowId id) {
@@ -58,7 +75,7 @@ TWindowId THeadlessBackend::CreateWindow(const TWindowParams& params) {
     w.id = nextId_++;
     w.params = params;
     w.fullscreen = params.Fullscreen;
-    w.bounds = params.Fullscreen ? TRect{0, 0, screen_.Width(), screen_.Height()} : params.Bounds;
+    w.bounds = params.Fullscreen ? MonitorFor(params.Bounds) : params.Bounds;
     windows_.push_back(w);
     return w.id;
 }
@@ -117,7 +134,7 @@ void THeadlessBackend::SetFullscreen(TWindowId id, bool on) {
     if (!w || w->fullscreen == on) return;
     const TRect old = w->bounds;
     w->fullscreen = on;
-    w->bounds = on ? TRect{0, 0, screen_.Width(), screen_.Height()} : w->params.Bounds;
+    w->bounds = on ? MonitorFor(w->params.Bounds) : w->params.Bounds;
     if (w->visible) Uncover(old);
 }
 

@@ -15,6 +15,11 @@
 // button was pressed while one is held; keys go to the focused window. A
 // window that is shown takes the focus, unless it is a pop-up.
 //
+// The screen may be split into monitors (SetMonitors): a full-screen window
+// then covers the monitor that holds most of it, and ScreenSize is the
+// primary monitor's, as on a display with several; the screen as a whole is
+// what Screen() and WritePng show.
+//
 // Like a display's driver, it offers each window memory for the form's
 // surface (SurfaceMemory), with rows longer than the window is wide; asking
 // again or destroying the window frees what was offered before.
@@ -36,7 +41,8 @@ public:
 
     // ---- TBackend
     const char* Name() const override { return "headless"; }
-    TSize ScreenSize() override { return {screen_.Width(), screen_.Height()}; }
+    TSize ScreenSize() override { return {monitors_[0].Width(), monitors_[0].Height()}; }
+    std::vector<TRect> Monitors() override { return monitors_; }
     TWindowId CreateWindow(const TWindowParams& params) override;
     void DestroyWindow(TWindowId id) override;
     void ShowWindow(TWindowId id, bool visible) override;
@@ -58,6 +64,11 @@ public:
     bool OpenWithDesktop(const std::string& path) override;
     void Beep() override { ++beeps_; }
     void StartScreenSaver() override { ++screenSaverRequests_; }
+
+    // The monitors, the primary first; each within the screen, none empty.
+    // Raises an error for a list that breaks that. Windows made before keep
+    // their places.
+    void SetMonitors(const std::vector<TRect>& monitors);
 
     // On: a box is drawn by the application and stays up, modal, until it
     // is dismissed (OnIdle is where a test acts on it); off (the default):
@@ -140,7 +151,10 @@ private:
     void Raise(TWindowId id);
     void Uncover(const TRect& area);  // a window left this area: the ones beneath show again
 
+    TRect MonitorFor(const TRect& bounds) const;  // what a full-screen window covers
+
     TBitmap screen_;
+    std::vector<TRect> monitors_;
     std::vector<Window> windows_;  // bottom first
     std::deque<TBackendEvent> events_;
     TWindowId nextId_ = 1;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/Messages.h"
+#include "platform/backend/Monitors.h"
 #include "platform/backend/Viewport.h"
 #include "platform/backend/sdl/SdlCursors.h"
 #include "platform/backend/sdl/SdlKeys.h"
@@ -125,6 +126,7 @@ public:
     const char* Name() const override { return "sdl"; }
     std::string DisplayLost() const override { return displayGone_ ? LostLine() : std::string(); }
     TSize ScreenSize() override;
+    std::vector<TRect> Monitors() override;
 
     TWindowId CreateWindow(const TWindowParams& params) override;
     void DestroyWindow(TWindowId id) override;
@@ -166,6 +168,7 @@ private:
     struct Window {
         SDL_Window* sdl = nullptr;
         bool popup = false;
+        TRect bounds;                   // ours, as last asked for
         bool foreign = false;           // the other program's window we draw into
         std::vector<SDL_Rect> pending;  // copied into the window surface, not yet shown
         TPixelScaler scaler;            // its viewport: our pixels on the display's
@@ -215,6 +218,15 @@ private:
     int ToDisplay(int ours) const { return ours * options_.Scale; }
     void InstallSignalHandlers();
     void RestoreSignalHandlers();
+    // The monitors, read once at start; see Monitors(). False when the
+    // display went away meanwhile.
+    bool ReadMonitors();
+    bool SeveralMonitors() const { return !foreign_ && monitors_.size() > 1; }
+    // Where a full-screen window with these bounds (ours) goes: the display's
+    // rectangle of that monitor, and whether SDL knows it as a display of its
+    // own (then SDL makes the window full screen there, with the window
+    // manager's help).
+    SDL_Rect MonitorFor(const TRect& ours, bool& sdlDisplay) const;
 
     std::chrono::steady_clock::time_point start_;
     TDisplayOptions options_;
@@ -248,6 +260,8 @@ private:
     TPoint lastPointer_{}, pointerShift_{};
     SDL_Cursor* cursors_[3] = {nullptr, nullptr, nullptr};
     std::vector<pid_t> children_;
+    std::vector<SDL_Rect> monitors_;   // the display's pixels, the primary first
+    std::vector<SDL_Rect> sdlDisplays_;
 };
 
 void TSdlBackend::InstallSignalHandlers() {
@@ -322,9 +336,16 @@ bool TSdlBackend::Init(std::string* whyNot) {
     sdlUp_ = true;
     wayland_ = std::strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "wayland") == 0;
     displayName_ = wayland_ ? drivers.waylandName : drivers.xName;
+    if (!options_.Embed && !ReadMonitors()) {
+        if (whyNot) *whyNot = LostLine();
+        return false;
+    }
     if (options_.Scale == kAutoScale) {
+        // By the primary monitor, where the scene proper is.
         SDL_Rect r{};
-        options_.Scale = AutoScale(SDL_GetDisplayBounds(0, &r) == 0 ? r.h : 0);
+        if (monitors_.size() > 1) r = monitors_[0];
+        else if (SDL_GetDisplayBounds(0, &r) != 0) r = {};
+        options_.Scale = AutoScale(r.h);
     }
     // On X11 the window-surface path: no GL rasteriser, only the changed
     // rectangles go to the server. SDL 2.26 has no such path on Wayland: a
@@ -337,6 +358,10 @@ bool TSdlBackend::Init(std::string* whyNot) {
     wakeEvent_ = SDL_RegisterEvents(1);
     if (options_.Embed) return InitForeign(whyNot);
     SDL_StartTextInput();
+    // Our windows show the arrow from the start: SDL's own default defines
+    // no cursor, which leaves a bare X server's cross on them. SDL gives
+    // every window it makes the cursor set here.
+    SetCursorShape(CursorShape::Arrow);
     return true;
 }
 
@@ -394,8 +419,54 @@ TSdlBackend::~TSdlBackend() {
     for (pid_t p : children_) waitpid(p, nullptr, 0);
 }
 
+bool TSdlBackend::ReadMonitors() {
+    const int n = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < n; ++i) {
+        SDL_Rect r{};
+        if (SDL_GetDisplayBounds(i, &r) == 0) sdlDisplays_.push_back(r);
+    }
+    // On X11 RandR's own list: SDL 2.26 reads outputs and CRTCs only, and
+    // misses monitors defined on the server (xrandr --setmonitor). Elsewhere
+    // (Wayland) SDL's displays are the monitors; its first is the primary.
+    std::vector<TRect> found;
+    int primary = 0;
+    std::vector<sdl::TX11Monitor> x11;
+    bool asked = false;
+    if (std::strcmp(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "", "x11") == 0 &&
+        !sdl::GuardX11([&] { asked = sdl::X11Monitors(x11); }))
+        return false;
+    if (asked) {
+        for (size_t i = 0; i < x11.size(); ++i) {
+            found.push_back(Bounds(x11[i].x, x11[i].y, x11[i].width, x11[i].height));
+            if (x11[i].primary) primary = static_cast<int>(i);
+        }
+    } else {
+        for (const SDL_Rect& r : sdlDisplays_) found.push_back(Bounds(r.x, r.y, r.w, r.h));
+    }
+    for (const TRect& r : DistinctMonitors(found, primary)) monitors_.push_back({r.Left, r.Top, r.Width(), r.Height()});
+    return !displayGone_;
+}
+
+std::vector<TRect> TSdlBackend::Monitors() {
+    if (!SeveralMonitors()) return TBackend::Monitors();
+    std::vector<TRect> ours;
+    for (const SDL_Rect& m : monitors_) ours.push_back(MonitorInOurs(Bounds(m.x, m.y, m.w, m.h), options_.Scale));
+    return ours;
+}
+
+SDL_Rect TSdlBackend::MonitorFor(const TRect& ours, bool& sdlDisplay) const {
+    std::vector<TRect> all;
+    for (const SDL_Rect& m : monitors_) all.push_back(MonitorInOurs(Bounds(m.x, m.y, m.w, m.h), options_.Scale));
+    const SDL_Rect m = monitors_[static_cast<size_t>(MonitorOf(all, ours))];
+    sdlDisplay = std::any_of(sdlDisplays_.begin(), sdlDisplays_.end(), [&m](const SDL_Rect& d) {
+        return d.x == m.x && d.y == m.y && d.w == m.w && d.h == m.h;
+    });
+    return m;
+}
+
 TSize TSdlBackend::ScreenSize() {
     if (!Usable()) return {0, 0};
+    if (SeveralMonitors()) return MakeViewport({monitors_[0].w, monitors_[0].h}, options_.Scale).Logical;
     if (foreign_) {
         // The other program's window is the whole screen.
         int w = 0, h = 0;
@@ -443,7 +514,14 @@ TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
     if (p.Resizable) flags |= SDL_WINDOW_RESIZABLE;
     // A menu: over everything, outside the window manager's care, no focus.
     if (p.Popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
-    if (p.Fullscreen) {
+    if (p.Fullscreen && SeveralMonitors()) {
+        // The monitor it is on, without a frame: full screen where SDL knows
+        // that monitor, else a window of the monitor's size in its place.
+        bool sdlDisplay = false;
+        const SDL_Rect r = MonitorFor(p.Bounds, sdlDisplay);
+        x = r.x, y = r.y, w = r.w, h = r.h;
+        flags |= SDL_WINDOW_BORDERLESS | (sdlDisplay ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    } else if (p.Fullscreen) {
         // The primary screen from its top-left corner, without a frame.
         SDL_Rect r{};
         SDL_GetDisplayBounds(0, &r);
@@ -457,6 +535,7 @@ TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
     const TWindowId id = nextId_++;
     windows_[id].sdl = sw;
     windows_[id].popup = p.Popup;
+    windows_[id].bounds = p.Bounds;
     // A window manager keeps a dialog above the window it belongs to.
     if (Window* owner = Find(p.Owner); owner && !owner->foreign) SDL_SetWindowModalFor(sw, owner->sdl);
     SetPhysicalSize(windows_[id], {w, h});
@@ -521,6 +600,7 @@ void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
 void TSdlBackend::SetWindowBounds(TWindowId id, const TRect& b) {
     Window* w = Find(id);
     if (!w || !Usable() || w->foreign) return;  // its owner places it
+    w->bounds = b;
     sdl::GuardX11([&] {
         SDL_SetWindowPosition(w->sdl, ToDisplay(b.Left), ToDisplay(b.Top));
         SDL_SetWindowSize(w->sdl, ToDisplay(std::max(1, b.Width())), ToDisplay(std::max(1, b.Height())));
@@ -537,7 +617,21 @@ void TSdlBackend::SetFullscreen(TWindowId id, bool on) {
     // The desktop's size, not a mode change: the scene is laid out for the
     // screen as it is. The new size comes back as a Resized event.
     w->pending.clear();
-    sdl::GuardX11([&] { SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); });
+    bool sdlDisplay = true;
+    const SDL_Rect m = on && SeveralMonitors() ? MonitorFor(w->bounds, sdlDisplay) : SDL_Rect{};
+    if (sdlDisplay) {
+        // SDL takes the display the window is on, where its bounds put it.
+        sdl::GuardX11([&] { SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); });
+        return;
+    }
+    // A monitor SDL does not know (its display holds several): SDL's full
+    // screen would span all of them, so the window takes the monitor's place
+    // and size itself, borderless as it is.
+    sdl::GuardX11([&] {
+        SDL_SetWindowFullscreen(w->sdl, 0);
+        SDL_SetWindowPosition(w->sdl, m.x, m.y);
+        SDL_SetWindowSize(w->sdl, m.w, m.h);
+    });
 }
 
 void TSdlBackend::MinimizeWindow(TWindowId id) {

@@ -2,6 +2,10 @@
 
 #include <SDL_syswm.h>
 
+#ifdef ZEMTOR_HAVE_XRANDR
+#include <X11/extensions/Xrandr.h>
+#endif
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,6 +119,27 @@ bool X11PointerPosition(SDL_Window* window, int& x, int& y) {
     return true;
 }
 
+bool X11Monitors(std::vector<TX11Monitor>& out) {
+    out.clear();
+#ifdef ZEMTOR_HAVE_XRANDR
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (XRRQueryExtension(d, &event, &error) && XRRQueryVersion(d, &major, &minor) &&
+        (major > 1 || (major == 1 && minor >= 5))) {
+        int n = 0;
+        if (XRRMonitorInfo* m = XRRGetMonitors(d, DefaultRootWindow(d), True, &n)) {
+            for (int i = 0; i < n; ++i) out.push_back({m[i].x, m[i].y, m[i].width, m[i].height, m[i].primary != 0});
+            XRRFreeMonitors(m);
+        }
+    }
+    XCloseDisplay(d);
+    return !out.empty();
+#else
+    return false;
+#endif
+}
+
 namespace {
 
 uint64_t gForeign = 0;
@@ -214,6 +239,10 @@ bool X11Bell(SDL_Window*) { return false; }
 bool X11Sync(SDL_Window*) { return false; }
 bool X11ActivateScreenSaver(SDL_Window*) { return false; }
 bool X11PointerPosition(SDL_Window*, int&, int&) { return false; }
+bool X11Monitors(std::vector<TX11Monitor>& out) {
+    out.clear();
+    return false;
+}
 
 #endif
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zemtor::sdl {
 
@@ -45,6 +46,16 @@ bool X11ActivateScreenSaver(SDL_Window* window);
 // Where the pointer is now on the screen of window, as the server says;
 // false when it is not on X11.
 bool X11PointerPosition(SDL_Window* window, int& x, int& y);
+
+// The monitors of the default screen as RandR tells them (outputs, and the
+// monitors made with xrandr --setmonitor, which SDL does not see), through a
+// short connection of our own. False when there is no X display or no RandR
+// 1.5 on it.
+struct TX11Monitor {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool primary = false;
+};
+bool X11Monitors(std::vector<TX11Monitor>& out);
 
 // ---- a window of another program (embedding)
 
