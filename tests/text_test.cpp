@@ -220,6 +220,24 @@ TEST(TextDraw, SmallTextHasSolidStemsWithEveryFace) {
     }
 }
 
+// Flat-bottomed letters stand on the baseline the face's metrics give, in
+// every font: labels of different fonts side by side line up.
+TEST(TextDraw, LettersStandOnTheBaselineOfTheFacesMetrics) {
+    for (TFont f : {kDialog, kDialogBold, kLists, kTitle, kOk}) {
+        f.Color = clBlack;
+        const text::TFaceInfo info = text::Resolve(f);
+        const TSize ext = text::Extent(f, "HxI");
+        TBitmap b(ext.cx + 8, ext.cy);
+        b.FillRect({0, 0, b.Width(), b.Height()}, clWhite);
+        text::Draw(b, {0, 0, b.Width(), b.Height()}, 4, 0, f, "HxI", nullptr);
+        int lowest = -1;  // the lowest row with half ink or more
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x)
+                if ((b.Pixel(x, y) & 0xFF) <= 127) lowest = y;
+        EXPECT_EQ(lowest, info.Ascent - 1) << info.File << " at " << f.Height;
+    }
+}
+
 TEST(TextDraw, ClipLimitsEveryPixelAndKeepsTheRestIdentical) {
     const TColor sentinel = 0x00FF00, bg = clWhite;
     TBitmap whole(200, 70), clipped(200, 70);

@@ -9,7 +9,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
-need_tools Xvfb xwininfo
+need_tools Xvfb
 
 tmp=$E2E_TMP
 show_on_fail "$tmp/err"
@@ -19,27 +19,25 @@ cat >"$tmp/user.sh" <<EOF
 set -euo pipefail
 . "$here/lib.sh"
 start_xvfb 64 64
-first=\$DISPLAY
+first="\$DISPLAY \$XVFB_PID"
 start_xvfb 64 64
 sleep 300 &
 track \$!
-echo "\$first \$DISPLAY \$! \$E2E_TMP" >"\$1.tmp"
+echo "\$first \$DISPLAY \$XVFB_PID \$! \$E2E_TMP" >"\$1.tmp"
 mv "\$1.tmp" "\$1"
 eval "\$2"
 EOF
 
 # Everything the user script had is gone: both servers, the program and its
-# temporary folder.
+# temporary folder. (By their processes: a display number that has been
+# freed may be taken at once by a script running beside this one.)
 all_gone() {  # FILE (what the user script wrote)
-  local d1 d2 pid dir
-  read -r d1 d2 pid dir <"$1"
+  local d1 x1 d2 x2 pid dir
+  read -r d1 x1 d2 x2 pid dir <"$1"
   [ "$d1" != "$d2" ] || fail "two servers started one after the other share display $d1"
+  process_ended "$x1" && process_ended "$x2" || fail "a server the script started is still running"
   process_ended "$pid" || fail "the program the script started is still running"
   [ ! -e "$dir" ] || fail "the script's temporary folder is still there"
-  local d
-  for d in "$d1" "$d2"; do
-    ! xwininfo -root -display "$d" >/dev/null 2>&1 || fail "the server on $d still takes connections"
-  done
 }
 
 # A wait that does not come true.

@@ -24,7 +24,6 @@ E2E_TMP=$(mktemp -d)
 _e2e_pids=()
 _e2e_servers=()
 _e2e_logs=()
-_e2e_hooks=()
 
 # The environment of the caller's desktop must not leak into the runs.
 unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW SDL_VIDEODRIVER
@@ -62,9 +61,6 @@ need_programs() {
 # already is left alone.
 track() { _e2e_pids+=("$@"); }
 
-# A command run on exit, before the processes are ended.
-at_exit() { _e2e_hooks+=("$1"); }
-
 # The process and all its descendants, children first.
 _e2e_tree() {
   local c
@@ -94,10 +90,9 @@ _e2e_end() {
 }
 
 _e2e_cleanup() {
-  local rc=$? h
+  local rc=$?
   trap - EXIT
   set +e
-  for h in "${_e2e_hooks[@]}"; do eval "$h"; done
   _e2e_end "${_e2e_pids[@]}"
   _e2e_end "${_e2e_servers[@]}"
   if [ -n "${KEEP:-}" ]; then
