@@ -20,6 +20,11 @@
 #include "platform/backend/Viewport.h"
 
 using namespace zemtor;
+
+// A display that is not there still has SDL ask libdbus for the session bus
+// (input methods), which keeps what it allocates until a dbus_shutdown() that
+// SDL 2.26 never calls.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 using zemtor::testing::ReadFileBytes;
 using zemtor::testing::WriteFileBytes;
 
