@@ -27,7 +27,7 @@ DESTDIR="$dest" cmake --install "$build" --prefix /usr >"$tmp/install.log" ||
 # documents; more may come (every install() rule counts).
 for f in usr/bin/zemtor usr/share/xscreensaver/config/zemtor.xml usr/share/man/man6/zemtor.6.gz \
          usr/share/applications/zemtor-settings.desktop usr/share/icons/hicolor/32x32/apps/zemtor.png \
-         usr/share/doc/zemtor/copyright usr/share/doc/zemtor/changelog.Debian.gz; do
+         usr/share/zemtor/help/zemtor.html usr/share/doc/zemtor/copyright usr/share/doc/zemtor/changelog.Debian.gz; do
   [ -f "$dest/$f" ] || fail "the install has no /$f"
 done
 [ -x "$dest/usr/bin/zemtor" ] || fail "/usr/bin/zemtor is not executable"
@@ -74,6 +74,9 @@ while read -r f; do
   cmp -s "$dest/$f" "$root/$f" || fail "$f differs between the install and the package"
 done < <(cd "$dest" && find . -type f)
 readelf -S "$root/usr/bin/zemtor" | grep -q '\.symtab' && fail "the packaged program is not stripped"
+for here in "$src" "$(realpath "$build")"; do
+  grep -rqF "$here" "$root" && fail "$here leaked into the packaged files"
+done
 
 config="$tmp/config"
 mkdir -p "$config/zemtor"
