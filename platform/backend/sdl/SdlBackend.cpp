@@ -22,6 +22,7 @@
 
 #include "platform/Messages.h"
 #include "platform/backend/Monitors.h"
+#include "platform/backend/PointerFrame.h"
 #include "platform/backend/Viewport.h"
 #include "platform/backend/sdl/SdlCursors.h"
 #include "platform/backend/sdl/SdlKeys.h"
@@ -255,9 +256,9 @@ private:
     // Modifiers as of the last key event taken: SDL's own state is already
     // that of the last event queued, which may come after a click.
     uint16_t mods_ = 0;
-    // Where the pointer is, where the display cannot be asked (CursorPos).
-    bool pointerSeen_ = false;
-    TPoint lastPointer_{}, pointerShift_{};
+    // Where the pointer is, where the display cannot be asked (Wayland):
+    // from the pointer events themselves, in one frame (see CursorPos).
+    TPointerFrame pointer_;
     SDL_Cursor* cursors_[3] = {nullptr, nullptr, nullptr};
     std::vector<pid_t> children_;
     std::vector<SDL_Rect> monitors_;   // the display's pixels, the primary first
@@ -301,6 +302,10 @@ bool TSdlBackend::Init(std::string* whyNot) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Closing is the application's decision (the main window's close ends it).
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // SDL 2.26 on Wayland would answer a warp of the hidden pointer by
+    // locking it and taking relative motions as well as absolute ones: each
+    // movement would then count twice. We never warp the pointer.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_EMULATE_MOUSE_WARP, "0");
     // The full-screen scene must stay up when a message box takes the focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Only SDL's X11 and Wayland drivers show our windows where a person
@@ -818,12 +823,20 @@ void TSdlBackend::Translate(const SDL_Event& e) {
         ev.Ctrl = (m & KMOD_CTRL) != 0;
         ev.Alt = (m & KMOD_ALT) != 0;
     };
-    const auto place = [&](uint32_t sdlWindow, int x, int y) {
+    // ownPosition: x and y are the event's own (not SDL's state, which may
+    // be ahead of the queue).
+    const auto place = [&](uint32_t sdlWindow, int x, int y, bool ownPosition = true) {
         ev.window = IdOf(sdlWindow);
         ev.X = ToOurs(x), ev.Y = ToOurs(y);
-        int wx = 0, wy = 0;
-        if (Window* w = Find(ev.window)) SDL_GetWindowPosition(w->sdl, &wx, &wy);
-        ev.ScreenX = ToOurs(wx + x), ev.ScreenY = ToOurs(wy + y);
+        if (wayland_) {
+            // No screen positions there: the one frame stands in for them.
+            const TPoint p = ownPosition ? pointer_.Seen({ev.X, ev.Y}) : pointer_.Last();
+            ev.ScreenX = p.x, ev.ScreenY = p.y;
+        } else {
+            int wx = 0, wy = 0;
+            if (Window* w = Find(ev.window)) SDL_GetWindowPosition(w->sdl, &wx, &wy);
+            ev.ScreenX = ToOurs(wx + x), ev.ScreenY = ToOurs(wy + y);
+        }
         mods(mods_);
     };
     const auto button = [](uint8_t b) {
@@ -867,7 +880,7 @@ void TSdlBackend::Translate(const SDL_Event& e) {
             int mx = 0, my = 0;
             SDL_GetMouseState(&mx, &my);
             ev.kind = TBackendEvent::MouseWheel;
-            place(e.wheel.windowID, mx, my);
+            place(e.wheel.windowID, mx, my, false);
             ev.Delta = y;
             break;
         }
@@ -905,13 +918,18 @@ void TSdlBackend::Translate(const SDL_Event& e) {
                     ev.kind = TBackendEvent::Exposed;  // the loop repaints and presents it whole
                     break;
                 case SDL_WINDOWEVENT_ENTER:
+                case SDL_WINDOWEVENT_MOVED:
                     // Where the display cannot be asked, positions count
                     // from the window's corner, wherever the window is now:
-                    // the pointer entering starts anew (see CursorPos).
-                    pointerSeen_ = false;
+                    // the pointer coming in, or the window moving under it,
+                    // starts a new reference (see CursorPos).
+                    pointer_.NewReference();
                     return;
                 case SDL_WINDOWEVENT_SIZE_CHANGED: {
                     ev.kind = TBackendEvent::Resized;
+                    // A compositor may tell a window that moved under a still
+                    // pointer as a plain motion, without leave or enter.
+                    pointer_.NewReference();
                     Window* w = Find(ev.window);
                     if (!w) return;
                     const TViewport before = w->scaler.Viewport();
@@ -1056,19 +1074,10 @@ TPoint TSdlBackend::CursorPos() {
     if (asked) return {ToOurs(x), ToOurs(y)};
     // Wayland tells where the pointer is only while it is over one of our
     // windows, from that window's corner, and a full-screen window is shown
-    // before the pointer is told to be over it. Until then the answer is the
-    // last one given; the first position told after the pointer comes into
-    // a window continues from it, so that coming into view, or the window
-    // taking the whole screen under it, is no movement of its own.
-    SDL_GetGlobalMouseState(&x, &y);
-    const TPoint now{ToOurs(x), ToOurs(y)};
-    if (!pointerSeen_) {
-        if (!SDL_GetMouseFocus()) return lastPointer_;
-        pointerSeen_ = true;
-        pointerShift_ = {now.x - lastPointer_.x, now.y - lastPointer_.y};
-    }
-    lastPointer_ = {now.x - pointerShift_.x, now.y - pointerShift_.y};
-    return lastPointer_;
+    // before the pointer is told to be over it: the position of the last
+    // pointer event, in the frame that stands in for the screen. SDL's own
+    // state would be ahead of the events still queued.
+    return pointer_.Last();
 }
 
 // Embedded, the cursor is the owner's: SDL would define ours on every window
