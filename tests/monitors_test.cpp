@@ -251,3 +251,28 @@ TEST_F(MonitorsTest, TheSnapshotShowsEveryMonitorInItsPlace) {
     EXPECT_EQ(shot.Pixel(660, 0), clBlack);
     EXPECT_NE(shot.Pixel(700, 300), clBlack) << "the second monitor's overhead line";
 }
+
+// Beside the scene: a form centred on the screen (the dialog) comes up in the
+// middle of the primary monitor, wherever that lies, and a maximised one
+// covers the monitor it is on.
+TEST(Monitors, CentredOnThePrimaryAndMaximisedOnItsOwnMonitor) {
+    HeadlessApp ui({2560, 1080});
+    ui.Backend().SetMonitors({Bounds(1280, 0, 1280, 1024), Bounds(0, 0, 1280, 720)});
+    auto* f = ui.App().CreateForm<TForm>();
+    f->SetBounds(0, 0, 400, 300);
+    f->SetPosition(poScreenCenter);
+    ui.Show(f);
+    EXPECT_EQ(f->BoundsRect(), Bounds(1280 + 440, 362, 400, 300));
+    EXPECT_EQ(ui.Backend().FindWindow(f->BackendWindow())->bounds, f->BoundsRect());
+
+    auto* g = ui.App().CreateForm<TForm>();
+    g->SetBorderStyle(bsNone);
+    g->SetBounds(900, 400, 400, 300);  // mostly on the left monitor
+    ui.Show(g);
+    g->SetWindowState(wsMaximized);
+    ui.Process();
+    EXPECT_EQ(g->BoundsRect(), Bounds(0, 0, 1280, 720));
+    EXPECT_EQ(ui.Backend().FindWindow(g->BackendWindow())->bounds, Bounds(0, 0, 1280, 720));
+    g->SetWindowState(wsNormal);
+    EXPECT_EQ(g->BoundsRect(), Bounds(900, 400, 400, 300));
+}

@@ -278,7 +278,9 @@ TEST_F(EmbedTest, APreviewPaneShowsItsLastFrame) {
     Show();
     EXPECT_EQ(Pixels(320, 200).Pixel(100, 100), clBlack);
     backend->PresentRegions(id, white, &all, 1);  // right after: held back
-    backend->WaitEvent(std::nullopt);             // ends when it is due
+    // Unless the machine was so slow that the next frame was due already:
+    // then it went out at once, and nothing would end a wait for nothing.
+    if (Pixels(320, 200).Pixel(100, 100) == clBlack) backend->WaitEvent(std::nullopt);  // ends when it is due
     Show();
     EXPECT_EQ(Pixels(320, 200).Pixel(100, 100), clWhite);
 }

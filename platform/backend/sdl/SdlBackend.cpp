@@ -336,6 +336,10 @@ bool TSdlBackend::Init(std::string* whyNot) {
     }
     if (!up) {
         if (whyNot) *whyNot = drivers.whyNot;
+        // No display was reached, so SDL can be shut down safely; its D-Bus
+        // connection for input methods, opened before the drivers were
+        // tried, would otherwise stay behind.
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
         return false;
     }
     sdlUp_ = true;
