@@ -9,6 +9,7 @@ pkgs=(build-essential cmake pkg-config git
       xvfb xdotool x11-utils x11-apps x11-xkb-utils imagemagick xdg-utils clang
       libxml2-utils desktop-file-utils  # zemtor.xml and the desktop entry checked after installing
       weston                            # the scene on Wayland, end to end
+      libwayland-dev                    # the SDL driver sees the compositor go away
       libxrandr-dev x11-xserver-utils   # the monitors of an X screen; xrandr makes several in the tests
       lintian                           # checks the Debian package cpack makes
       libclang-rt-14-dev)  # libFuzzer and the sanitizer runtimes for clang (fuzz/)

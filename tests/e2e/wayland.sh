@@ -3,7 +3,8 @@
 # full-screen window through SDL's Wayland driver (Weston, shown in an Xvfb
 # window of its own), stays when the pointer comes into view and moves a
 # little, ends on a movement of 6 pixels, and on SIGTERM by that signal; --root says
-# in one line that it needs an X session.
+# in one line that it needs an X session; with the compositor killed under
+# it, it ends within 2 seconds with exit code 1 and a line naming the display.
 #
 # Usage: wayland.sh BUILD_DIR
 set -euo pipefail
@@ -85,5 +86,16 @@ rc=0
 env -u DISPLAY WAYLAND_DISPLAY="$WAYLAND_SOCKET_NAME" "$zemtor" /s --root 2>"$tmp/err" || rc=$?
 [ "$rc" -eq 1 ] || fail "--root on Wayland: exit code $rc"
 grep -q 'needs an X session' "$tmp/err" || fail "--root on Wayland said: $(cat "$tmp/err")"
+
+# The compositor killed under the running scene: gone within 2 s, exit
+# code 1, and a line that names the display.
+start_scene
+kill -KILL "$WESTON_PID"
+t0=$(date +%s%N)
+wait_ended -t 5 "$zpid" "the scene to end with its compositor"
+ms=$((($(date +%s%N) - t0) / 1000000))
+[ "$ms" -lt 2000 ] || fail "the scene took $ms ms to end after its compositor"
+[ "$RC" -eq 1 ] || fail "exit status $RC after the compositor went away, not 1"
+grep -q "the Wayland display $WAYLAND_SOCKET_NAME went away" "$tmp/err" || fail "no line naming the display"
 
 echo "wayland end to end: ok"

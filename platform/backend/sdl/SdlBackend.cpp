@@ -26,6 +26,7 @@
 #include "platform/backend/Viewport.h"
 #include "platform/backend/sdl/SdlCursors.h"
 #include "platform/backend/sdl/SdlKeys.h"
+#include "platform/backend/sdl/SdlWayland.h"
 #include "platform/backend/sdl/SdlX11.h"
 
 extern char** environ;
@@ -125,7 +126,9 @@ public:
     bool Init(std::string* whyNot);
 
     const char* Name() const override { return "sdl"; }
-    std::string DisplayLost() const override { return displayGone_ ? LostLine() : std::string(); }
+    std::string DisplayLost() const override {
+        return displayGone_ || (wayland_ && waylandWatch_.Gone()) ? LostLine() : std::string();
+    }
     TSize ScreenSize() override;
     std::vector<TRect> Monitors() override;
 
@@ -242,6 +245,7 @@ private:
     bool sdlUp_ = false;
     bool wayland_ = false;     // SDL runs on Wayland, not on X11
     std::string displayName_;  // the display it shows our windows on
+    sdl::TWaylandWatch waylandWatch_;
     bool displayGone_ = false;
     bool quitSent_ = false;
     bool watching_ = false;
@@ -401,6 +405,9 @@ bool TSdlBackend::InitForeign(std::string* whyNot) {
 }
 
 TSdlBackend::~TSdlBackend() {
+    // The watch ends before SDL closes the connection it watches.
+    if (wayland_ && waylandWatch_.Gone()) displayGone_ = true;
+    waylandWatch_.Stop();
     // With the display gone SDL is left alone: destroying a window waits for
     // the server's answer, which never comes, and its shutdown syncs a second
     // connection, which Xlib answers by ending the process. What SDL holds
@@ -816,6 +823,8 @@ void TSdlBackend::WatchDisplay(SDL_Window* sw) {
     if (watching_) return;
     watching_ = true;
     xfd_ = sdl::X11ConnectionOf(sw);
+    if (wayland_)
+        waylandWatch_.Start(sw, displayName_, [](void* self) { static_cast<TSdlBackend*>(self)->Wake(); }, this);
 }
 
 // ------------------------------------------------------------------ events
@@ -970,6 +979,7 @@ void TSdlBackend::Pump() {
 }
 
 bool TSdlBackend::PollEvent(TBackendEvent& out) {
+    if (wayland_ && !displayGone_ && waylandWatch_.Gone()) displayGone_ = true;
     Flush();
     ReapChildren();
     if (queue_.empty()) Pump();
