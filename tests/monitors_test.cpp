@@ -11,7 +11,7 @@
 
 #include "SettingsFixture.h"
 #include "app/Program.h"
-#include "platform/Png.h"
+#include "platform/graphics/Png.h"
 #include "scene/USalva.h"
 #include "support/Headless.h"
 

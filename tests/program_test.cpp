@@ -16,7 +16,7 @@
 #include "SettingsFixture.h"
 #include "app/Program.h"
 #include "app/Startup.h"
-#include "platform/Png.h"
+#include "platform/graphics/Png.h"
 #include "platform/backend/Viewport.h"
 
 using namespace zemtor;

@@ -27,7 +27,7 @@
 
 #include "SettingsFixture.h"
 #include "dialog/UConfig.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "settings/TrainSettings.h"
 #include "support/Headless.h"
 

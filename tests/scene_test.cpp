@@ -17,7 +17,7 @@
 
 #include "SettingsFixture.h"
 #include "app/Program.h"
-#include "platform/Png.h"
+#include "platform/graphics/Png.h"
 #include "scene/TrainAssembly.h"
 #include "scene/USalva.h"
 #include "settings/BuiltInBitmaps.h"

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Messages.h"
+#include "platform/core/Messages.h"
 #include "platform/backend/Monitors.h"
 #include "platform/backend/PointerFrame.h"
 #include "platform/backend/Viewport.h"
