@@ -14,7 +14,7 @@ cmake --build build -j"$jobs"
 bash scripts/font-tests.sh build
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZEMTOR_SANITIZE=ON -DZEMTOR_BENCH=OFF $werror >/dev/null
 cmake --build build-asan -j"$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$PWD/../tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j"$jobs" -E '^e2e_')
 ZEMTOR_JOBS=$jobs bash scripts/check-release.sh build-release
 # CI also makes the long runs: thousands of killed saves, the fuzzers, the soaks.

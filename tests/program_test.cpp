@@ -540,12 +540,8 @@ TEST_F(ProgramTest, TheReadmesXscreensaverStepKeepsTheSelectedHack) {
 // exit code 1, and no fall-back to a driver that shows nothing (SDL's
 // off-screen one would run on, invisible, for ever).
 TEST_F(ProgramTest, DisplaysThatAreNotThereEndAtOnceWithOneLine) {
-    std::string x;
-    for (int n = 900; n < 1000 && x.empty(); ++n)
-        if (!std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) &&
-            !std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-            x = ":" + std::to_string(n);
-    ASSERT_FALSE(x.empty());
+    // A display number no server takes.
+    const std::string x = ":65432";
     const std::string runtime = (std::filesystem::path(SettingsFile()).parent_path() / "run").string();
     std::filesystem::create_directories(runtime);
     struct Case {

@@ -18,6 +18,7 @@
 #include "SettingsFixture.h"
 #include "app/Program.h"
 #include "platform/Png.h"
+#include "platform/backend/PointerFrame.h"
 #include "scene/TrainAssembly.h"
 #include "scene/USalva.h"
 #include "settings/BuiltInBitmaps.h"
@@ -429,6 +430,82 @@ TEST_F(SceneTest, TheScreensaverRequestIsSwallowedOtherCommandsGoOn) {
     s.ui.App().SendMessage(s.form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
     s.ui.Process();
     EXPECT_TRUE(s.ui.App().Terminated());
+}
+
+// A platform that tells pointer positions only from the corner of the window
+// the pointer is over (Wayland), as the SDL driver puts them together there:
+// the events' own positions in one frame, a new reference when the pointer
+// enters or the window's geometry changes.
+class TWindowRelativePointer : public THeadlessBackend {
+public:
+    using THeadlessBackend::THeadlessBackend;
+    TPoint CursorPos() override { return frame.Last(); }
+    TPointerFrame frame;
+};
+
+// The event orders a compositor gives, replayed through the scene's own
+// judgement. The pointer stands at (400, 300) of the output; the window is
+// first placed at (208, 132), then covers the output from (0, 0).
+TEST_F(SceneTest, WithoutScreenPositionsOnlyARealMovementEndsTheScene) {
+    struct Step {
+        enum Kind { Enter, Geometry, Motion } kind;
+        TPoint at{};  // Motion: from the window's corner
+    };
+    using S = Step;
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"enter at the first placement, full screen with leave and enter",
+         {{S::Enter}, {S::Motion, {192, 168}}, {S::Geometry}, {S::Enter}, {S::Motion, {400, 300}}}, false},
+        {"enter at the first placement, then full screen told as a plain motion",
+         {{S::Enter}, {S::Motion, {192, 168}}, {S::Geometry}, {S::Motion, {400, 300}}}, false},
+        {"the same, then 5 right and 5 down",
+         {{S::Enter}, {S::Motion, {192, 168}}, {S::Geometry}, {S::Motion, {400, 300}}, {S::Motion, {405, 305}}},
+         false},
+        {"the same, then 6 right",
+         {{S::Enter}, {S::Motion, {192, 168}}, {S::Geometry}, {S::Motion, {400, 300}}, {S::Motion, {406, 300}}},
+         true},
+        {"first seen once full screen, then 6 up",
+         {{S::Geometry}, {S::Enter}, {S::Motion, {400, 300}}, {S::Motion, {400, 294}}}, true},
+        {"steps that add up to 6 across a new reference",
+         {{S::Enter}, {S::Motion, {400, 300}}, {S::Motion, {403, 300}}, {S::Geometry}, {S::Motion, {10, 10}},
+          {S::Motion, {13, 10}}},
+         true},
+        {"a real movement at the first placement counts",
+         {{S::Enter}, {S::Motion, {192, 168}}, {S::Motion, {200, 168}}, {S::Geometry}, {S::Motion, {408, 300}}},
+         true},
+        {"the window moving twice under a still pointer",
+         {{S::Enter}, {S::Motion, {50, 50}}, {S::Geometry}, {S::Motion, {250, 150}}, {S::Geometry},
+          {S::Motion, {400, 300}}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto owned = std::make_unique<TWindowRelativePointer>(TSize{800, 600});
+        TWindowRelativePointer& backend = *owned;
+        TApplication app(std::move(owned));
+        auto* form = app.CreateForm<TSalvapantallas>();
+        form->Show();
+        app.ProcessMessages();
+        ASSERT_FALSE(app.Terminated());
+        for (const Step& step : c.steps) {
+            if (step.kind != S::Motion) {
+                backend.frame.NewReference();
+                continue;
+            }
+            backend.frame.Seen(step.at);
+            TBackendEvent e;
+            e.kind = TBackendEvent::MouseMove;
+            e.window = form->BackendWindow();
+            e.X = step.at.x, e.Y = step.at.y;
+            backend.Inject(e);
+            app.ProcessMessages();
+        }
+        EXPECT_EQ(app.Terminated(), c.ends);
+    }
 }
 
 TEST_F(SceneTest, TheCursorIsHiddenWhileTheSceneRunsAndShownAfter) {

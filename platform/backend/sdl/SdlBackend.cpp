@@ -546,7 +546,15 @@ TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
     }
     SDL_Window* sw = nullptr;
     if (!sdl::GuardX11([&] { sw = SDL_CreateWindow(p.Caption.c_str(), x, y, w, h, flags); })) return CreateWindow(p);
-    if (!sw) return 0;
+    if (!sw) {
+        // The compositor gone before the first window was up (the watch
+        // starts with that window): as any loss, not a failed window.
+        if (wayland_ && !watching_ && !sdl::WaylandDisplayAnswers(displayName_)) {
+            displayGone_ = true;
+            return CreateWindow(p);
+        }
+        return 0;
+    }
     WatchDisplay(sw);
     const TWindowId id = nextId_++;
     windows_[id].sdl = sw;

@@ -21,6 +21,19 @@ constexpr int kGraceMs = 1000;
 
 }  // namespace
 
+bool WaylandDisplayAnswers(const std::string& name) {
+#if defined(ZEMTOR_HAVE_WAYLAND) && defined(SDL_VIDEO_DRIVER_WAYLAND)
+    wl_display* d = wl_display_connect(name.c_str());
+    if (!d) return false;
+    const bool answers = wl_display_roundtrip(d) >= 0;
+    wl_display_disconnect(d);
+    return answers;
+#else
+    (void)name;
+    return false;
+#endif
+}
+
 bool TWaylandWatch::Start(SDL_Window* window, const std::string& displayName, void (*wake)(void*), void* context) {
 #if defined(ZEMTOR_HAVE_WAYLAND) && defined(SDL_VIDEO_DRIVER_WAYLAND)
     if (thread_.joinable()) return true;

@@ -12,6 +12,10 @@
 
 namespace zemtor::sdl {
 
+// Whether a compositor still answers on the Wayland display name (a
+// connection of our own, closed at once); false where this build cannot tell.
+bool WaylandDisplayAnswers(const std::string& name);
+
 class TWaylandWatch {
 public:
     TWaylandWatch() = default;
