@@ -2,8 +2,6 @@
 // The whole program run in the test's own process, as `zemtor ARGS...` would
 // run: its exit code and what it wrote to standard output and error.
 
-#include <gtest/gtest.h>
-
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,10 +20,9 @@ inline TRunResult RunZemtor(std::vector<std::string> args) {
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    std::ostringstream err;
-    ::testing::internal::CaptureStdout();
-    const int code = RunProgram(static_cast<int>(args.size()), argv.data(), err);
-    return {code, ::testing::internal::GetCapturedStdout(), err.str()};
+    std::ostringstream out, err;
+    const int code = RunProgram(static_cast<int>(args.size()), argv.data(), out, err);
+    return {code, out.str(), err.str()};
 }
 
 }  // namespace zemtor::test
