@@ -17,11 +17,23 @@ if [ ! -e "$settings" ]; then
   export XDG_CONFIG_HOME="$demo"
   echo "No $settings yet: showing the example trains of docs/Zemtor.INI"
 fi
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  echo "A key or a movement of the mouse ends the screensaver."
-  build/zemtor /s "$@"
-else
+snapshot() {  # WHY [OPTIONS...]
+  local why=$1
+  shift
   mkdir -p out
   build/zemtor /s --snapshot=out/scene.png --ticks=300 "$@"
-  echo "No display here: the scene was rendered to $(pwd)/out/scene.png"
+  echo "$why: the scene was rendered to $(pwd)/out/scene.png"
+}
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  echo "A key or a movement of the mouse ends the screensaver."
+  rc=0
+  build/zemtor /s "$@" || rc=$?
+  # 1: the display named could not be opened (zemtor said why) or went away.
+  if [ "$rc" -eq 1 ]; then
+    snapshot "No display to show it on" "$@"
+  else
+    exit "$rc"
+  fi
+else
+  snapshot "No display here" "$@"
 fi

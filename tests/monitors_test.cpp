@@ -206,9 +206,9 @@ TEST_F(MonitorsTest, TheSnapshotShowsEveryMonitorInItsPlace) {
         args.insert(args.begin(), {"zemtor", "/s"});
         std::vector<const char*> argv;
         for (const auto& a : args) argv.push_back(a.c_str());
-        std::ostringstream out;
-        const int code = RunProgram(static_cast<int>(argv.size()), argv.data(), out);
-        err = out.str();
+        std::ostringstream out, errors;
+        const int code = RunProgram(static_cast<int>(argv.size()), argv.data(), out, errors);
+        err = errors.str();
         return code;
     };
     std::string err;

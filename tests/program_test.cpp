@@ -40,10 +40,9 @@ Outcome RunZemtor(std::vector<std::string> args) {
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    std::ostringstream err;
-    ::testing::internal::CaptureStdout();
-    const int code = RunProgram(static_cast<int>(args.size()), argv.data(), err);
-    return {code, ::testing::internal::GetCapturedStdout(), err.str()};
+    std::ostringstream out, err;
+    const int code = RunProgram(static_cast<int>(args.size()), argv.data(), out, err);
+    return {code, out.str(), err.str()};
 }
 
 std::vector<std::string> Words(const std::string& s) {

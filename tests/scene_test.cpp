@@ -620,8 +620,8 @@ Outcome RunZemtor(std::vector<std::string> args) {
     std::vector<const char*> argv;
     for (const auto& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    std::ostringstream err;
-    const int code = RunProgram(static_cast<int>(args.size()), argv.data(), err);
+    std::ostringstream out, err;
+    const int code = RunProgram(static_cast<int>(args.size()), argv.data(), out, err);
     return {code, err.str()};
 }
 
