@@ -286,7 +286,7 @@ std::string Usage(const std::string& settingsFile, const std::string& helpPage) 
     return u;
 }
 
-int RunProgram(int argc, const char* const argv[], std::ostream& err) {
+int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
     // Words a Windows host never passes, so the switch table loses nothing:
     // what a Linux user types first.
     if (argc >= 2 && argv[1]) {
@@ -296,11 +296,11 @@ int RunProgram(int argc, const char* const argv[], std::ostream& err) {
             std::string page = FindHelpPage(ProgramPath(argv[0] ? argv[0] : ""), ZEMTOR_DATADIR);
             std::error_code ec;
             if (!std::filesystem::is_regular_file(page, ec)) page.clear();
-            std::cout << Usage(dir.empty() ? std::string() : dir + "/" + kSettingsFileName, page) << std::flush;
+            out << Usage(dir.empty() ? std::string() : dir + "/" + kSettingsFileName, page) << std::flush;
             return 0;
         }
         if (first == "--version") {
-            std::cout << "zemtor " << kVersion << "\n" << std::flush;
+            out << "zemtor " << kVersion << "\n" << std::flush;
             return 0;
         }
     }
@@ -327,7 +327,7 @@ int RunProgram(int argc, const char* const argv[], std::ostream& err) {
         }
     }
     if (options.PrintXscreensaverEntry) {
-        std::cout << XscreensaverEntry(ProgramPath(argc > 0 && argv[0] ? argv[0] : ""), std::getenv("PATH"),
+        out << XscreensaverEntry(ProgramPath(argc > 0 && argv[0] ? argv[0] : ""), std::getenv("PATH"),
                                        kXscreensaverHackDir, options.Scale)
                   << "\n";
         return 0;

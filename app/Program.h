@@ -93,9 +93,9 @@ inline constexpr char kVersion[] = ZEMTOR_VERSION;
 // the help page (helpPage; empty for none).
 std::string Usage(const std::string& settingsFile, const std::string& helpPage);
 
-// The whole program; returns its exit code. Problems that keep it from
-// running at all go to err as one line.
-int RunProgram(int argc, const char* const argv[], std::ostream& err);
+// The whole program; returns its exit code. What it is asked to print goes
+// to out; problems that keep it from running at all go to err as one line.
+int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostream& err);
 
 // Ends the process by sig with its default action, as a program stopped by
 // a signal does once it has ended in order (windows gone, cursor shown):

@@ -6,7 +6,7 @@
 #include "platform/backend/Backend.h"
 
 int main(int argc, char* argv[]) {
-    const int code = zemtor::RunProgram(argc, argv, std::cerr);
+    const int code = zemtor::RunProgram(argc, argv, std::cout, std::cerr);
     // Stopped by SIGTERM, SIGINT or SIGHUP: ended in order, now by the signal.
     if (const int sig = zemtor::EndSignalReceived()) zemtor::EndBySignal(sig);
     return code;
