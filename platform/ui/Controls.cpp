@@ -253,7 +253,7 @@ bool TControl::Dragging() const {
 
 void TControl::EndDrag(bool drop) {
     TCustomForm* f = ParentForm();
-    if (f && f->DragSource() == this) f->EndDrag(drop);
+    if (f && f->DragSource() == this) f->EndDrag(drop ? TCustomForm::TDragEnd::Drop : TCustomForm::TDragEnd::Cancel);
 }
 
 void TControl::DoEndDrag(TObject* target, int x, int y) {

@@ -94,9 +94,9 @@ void TCustomForm::Detach() {
     visible_ = false;
 }
 
-void TCustomForm::HoldSurfaceInWindow(bool again) {
+void TCustomForm::HoldSurfaceInWindow(TAskMemory ask) {
     if (!window_ || !Application) return;
-    if (surface_.BorrowsMemory() && !again) return;
+    if (surface_.BorrowsMemory() && ask == TAskMemory::UnlessHeld) return;
     // Asking may free the memory held so far: out of it first.
     surface_.UseOwnMemory();
     int stride = 0;
@@ -119,7 +119,7 @@ void TCustomForm::SetBounds(int left, int top, int width, int height) {
     height_ = height;
     surface_.SetSize(width_, height_ + clientTop_);
     if (window_ && Application) Application->Backend().SetWindowBounds(window_, WindowBounds());
-    HoldSurfaceInWindow(false);
+    HoldSurfaceInWindow(TAskMemory::UnlessHeld);
     InvalidateAll();
     BoundsChanged();
 }
@@ -130,14 +130,14 @@ void TCustomForm::WindowResized(int w, int h) {
         // The driver may have new memory for the window now; frames shown
         // from the old meanwhile may not have reached the screen.
         const bool held = surface_.BorrowsMemory();
-        HoldSurfaceInWindow(true);
+        HoldSurfaceInWindow(TAskMemory::Again);
         if (held) InvalidateAll();
         return;
     }
     width_ = std::max(w, 0);
     height_ = std::max(h, 0);
     surface_.SetSize(width_, height_ + clientTop_);
-    HoldSurfaceInWindow(true);
+    HoldSurfaceInWindow(TAskMemory::Again);
     InvalidateAll();
     BoundsChanged();
 }
@@ -154,7 +154,7 @@ void TCustomForm::SetMenu(TMainMenu* m) {
     clientTop_ = m ? menus::kBarHeight : 0;
     surface_.SetSize(width_, height_ + clientTop_);
     if (window_ && Application) Application->Backend().SetWindowBounds(window_, WindowBounds());
-    HoldSurfaceInWindow(false);
+    HoldSurfaceInWindow(TAskMemory::UnlessHeld);
     InvalidateAll();
 }
 
@@ -197,7 +197,7 @@ void TCustomForm::CreateWindowNow() {
     p.Owner = ownerWindow_;
     window_ = Application->Backend().CreateWindow(p);
     if (!window_) throw Exception("Cannot create a window");
-    HoldSurfaceInWindow(false);
+    HoldSurfaceInWindow(TAskMemory::UnlessHeld);
 }
 
 void TCustomForm::ShowingChanged(bool show) {
@@ -221,7 +221,7 @@ void TCustomForm::ShowingChanged(bool show) {
         Application->ActivateForm(this);
     } else {
         menus::Cancel(this);
-        EndDrag(false);
+        EndDrag(TDragEnd::Cancel);
         capture_ = nullptr;
         visible_ = false;
         CallSafely(OnHide);
@@ -347,7 +347,7 @@ void TCustomForm::DoActivate() {
 
 void TCustomForm::DoDeactivate() {
     menus::Cancel(this);
-    EndDrag(false);
+    EndDrag(TDragEnd::Cancel);
     capture_ = nullptr;
     if (focused_) focused_->WindowFocusChanged(false);
     if (OnDeactivate) OnDeactivate(this);
@@ -369,7 +369,7 @@ void TCustomForm::ControlHidden(TControl* c) {
     if (Inside(focused_, c)) focused_ = nullptr;
     if (Inside(activeControl_, c)) activeControl_ = nullptr;
     if (Inside(capture_, c)) capture_ = nullptr;
-    if (Inside(drag_.source, c)) EndDrag(false);
+    if (Inside(drag_.source, c)) EndDrag(TDragEnd::Cancel);
 }
 
 // ---------------------------------------------------------------- painting
@@ -454,7 +454,7 @@ void TCustomForm::WndProc(TMessage& m) {
             return;
         }
         case WM_CANCELMODE:
-            EndDrag(false);
+            EndDrag(TDragEnd::Cancel);
             capture_ = nullptr;
             return;
         case WM_MOUSEMOVE:
@@ -511,7 +511,7 @@ void TCustomForm::MouseInput(TMessage& m) {
         // the mouse, or the next click elsewhere would still come here.
         dispatching_ = nullptr;
         capture_ = nullptr;
-        EndDrag(false);
+        EndDrag(TDragEnd::Cancel);
         throw;
     }
 }
@@ -527,7 +527,7 @@ void TCustomForm::RouteMouse(TMessage& m) {
         // A press with no other button held: whatever still holds the mouse
         // missed its release (it went to a box, or to another program).
         capture_ = nullptr;
-        EndDrag(false);
+        EndDrag(TDragEnd::Cancel);
     }
     if (drag_.source && DragMouse(m.Msg, m.WParam, p)) return;
     // An open menu takes the mouse; so does the menu bar, unless a control
@@ -575,7 +575,7 @@ void TCustomForm::KeyInput(TMessage& m) {
     if (!drag_.source && menus::KeyInput(this, m.Msg, static_cast<uint16_t>(m.WParam), shift)) return;
     if (m.Msg == WM_KEYDOWN) {
         if (m.WParam == VK_ESCAPE && drag_.source) {
-            EndDrag(false);
+            EndDrag(TDragEnd::Cancel);
             return;
         }
         if (m.WParam == VK_TAB && (shift & ssCtrl) && !(shift & ssAlt) &&
@@ -620,7 +620,7 @@ void TCustomForm::BeginDrag(TControl* source, bool immediate) {
 void TCustomForm::SetCaptureControl(TControl* c) {
     // Another control taking the mouse, or the source letting it go, ends
     // the drag: it has lost the capture it runs on.
-    if (drag_.source && c != drag_.source) EndDrag(false);
+    if (drag_.source && c != drag_.source) EndDrag(TDragEnd::Cancel);
     capture_ = c;
 }
 
@@ -631,7 +631,7 @@ bool TCustomForm::DragMouse(UINT msg, WPARAM keys, TPoint p) {
                 // The button went up where we were not told of it: the drag
                 // lost its capture, and this move is an ordinary one.
                 capture_ = nullptr;
-                EndDrag(false);
+                EndDrag(TDragEnd::Cancel);
                 return false;
             }
             if (!drag_.started) {
@@ -644,10 +644,10 @@ bool TCustomForm::DragMouse(UINT msg, WPARAM keys, TPoint p) {
         case WM_LBUTTONUP:
             if (!drag_.started) {
                 // Released before it started: an ordinary click.
-                EndDrag(false);
+                EndDrag(TDragEnd::Cancel);
                 return false;
             }
-            EndDrag(true);
+            EndDrag(TDragEnd::Drop);
             capture_ = nullptr;
             return true;
         default:
@@ -690,10 +690,11 @@ void TCustomForm::DragMoveTo(TPoint p) {
     if (drag_.source == source) SetDragCursor(accept ? TBackend::CursorShape::Drag : TBackend::CursorShape::NoDrop);
 }
 
-void TCustomForm::EndDrag(bool drop) {
+void TCustomForm::EndDrag(TDragEnd end) {
     if (!drag_.source) return;
     TControl* const source = drag_.source;
     const bool started = drag_.started;
+    const bool drop = end == TDragEnd::Drop;
     // Mark it ended first, so that handlers see no drag going on.
     drag_.started = false;
     TControl* lastTarget = drag_.target;

@@ -131,7 +131,8 @@ public:
     TControl* DragSource() const { return drag_.source; }
     bool Dragging() const { return drag_.source != nullptr && drag_.started; }
     // Ends a drag: dropping on what is under the pointer, or cancelling.
-    void EndDrag(bool drop);
+    enum class TDragEnd { Cancel, Drop };
+    void EndDrag(TDragEnd end);
     static constexpr int DragThreshold = 5;
 
     // ---- messages
@@ -181,7 +182,8 @@ private:
     // Keeps the surface in the memory the driver shows the window from, when
     // it offers some, so that presenting copies nothing; again: ask anew
     // even when already there (the window's memory may have changed).
-    void HoldSurfaceInWindow(bool again);
+    enum class TAskMemory { UnlessHeld, Again };
+    void HoldSurfaceInWindow(TAskMemory ask);
     TRect ScreenBounds() const { return BoundsRect(); }
     // The window on the screen: the client area with the menu bar above it.
     TRect WindowBounds() const { return {left_, top_ - clientTop_, left_ + width_, top_ + height_}; }

@@ -202,7 +202,9 @@ void TTabbedNotebook::Paint() {
     const int lineH = text::Extent(tabFont_, "Ag").cy;
     // A tab: white top and left edges with a cut corner, dark right edge;
     // it stands on the body's top edge, which the tab in front covers.
-    auto tab = [&](int i, bool front) {
+    enum class TTabPlace { Behind, Front };
+    auto tab = [&](int i, TTabPlace place) {
+        const bool front = place == TTabPlace::Front;
         TRect r = TabRect(i);
         if (front) r = {r.Left - 2, 0, r.Right + 2, kBodyTop + 2};
         const int bottom = front ? kBodyTop + 2 : kBodyTop;
@@ -229,8 +231,8 @@ void TTabbedNotebook::Paint() {
         if (front && Focused()) look::FocusRect(c, {tx - 3, ty - 1, tx + tw + 3, ty + lineH + 1}, Color());
     };
     for (int i = 0; i < PageCount(); ++i)
-        if (i != pageIndex_) tab(i, false);
-    if (pageIndex_ >= 0) tab(pageIndex_, true);
+        if (i != pageIndex_) tab(i, TTabPlace::Behind);
+    if (pageIndex_ >= 0) tab(pageIndex_, TTabPlace::Front);
 }
 
 }  // namespace zemtor
