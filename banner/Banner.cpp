@@ -1,7 +1,6 @@
 #include "banner/Banner.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 namespace zemtor {
 
@@ -228,12 +227,11 @@ bool TBanner::BeginFrame() {
     if (w <= 0 || h <= 0) return false;
     // The form's surface reaches the screen only when the loop presents it,
     // after the paint: a frame composed straight into it shows as whole as
-    // one composed aside, one copy cheaper. Only for the banner itself,
-    // whose painters draw nothing but the frame (a descendant's may rely on
-    // the buffer), and only while all of it shows.
+    // one composed aside, one copy cheaper. Only for painters that draw
+    // nothing but the frame, and only while all of it shows.
     const TPoint fo = FormOrigin(), o = own.Origin();
     const bool direct =
-        typeid(*this) == typeid(TBanner) && own.Target() && VisibleRectInForm() == Bounds(fo.x, fo.y, w, h);
+        PaintsOnlyTheFrame() && own.Target() && VisibleRectInForm() == Bounds(fo.x, fo.y, w, h);
     // Whether the surface holds all of this frame afterwards: the paint
     // reaches all we asked for, and the rest (of a part we repaint) holds
     // the frame before, which differs only there.
@@ -319,7 +317,7 @@ void TBanner::RepaintChanged() {
     // In gap mode the one copy moves over a plain background: only where
     // it was and where it is now can differ from the frame on the surface.
     // No-gap mode moves everything.
-    if (noGap_ || !picture_ || !shown_.valid || typeid(*this) != typeid(TBanner) || shown_.w != w || shown_.h != h ||
+    if (noGap_ || !picture_ || !shown_.valid || !PaintsOnlyTheFrame() || shown_.w != w || shown_.h != h ||
         shown_.horizontal != horizontal || shown_.color != Color() || shown_.surface != own.Target() ||
         shown_.origin != own.Origin()) {
         Repaint();

@@ -106,6 +106,12 @@ protected:
     // The two painters; a descendant may replace either.
     virtual void PaintWithGap();
     virtual void PaintNoGap();
+    // Whether the painters draw nothing but the frame, so that a frame may
+    // be composed straight on the form's surface and a gap-mode tick may
+    // repaint only where the picture was and is. A descendant whose painters
+    // draw anything else, or read the banner's buffer, answers false: its
+    // frames then go through the buffer and every tick repaints all of it.
+    virtual bool PaintsOnlyTheFrame() const { return true; }
 
 private:
     // Extents along the axis of motion (0 for an absent picture).

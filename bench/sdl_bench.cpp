@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "../tests/XvfbServer.h"
+#include "tests/support/Xvfb.h"
 #include "platform/Application.h"
 #include "platform/Forms.h"
 #include "platform/Timer.h"
@@ -31,7 +31,7 @@ constexpr int kW = 1920, kH = 1080, kBands = 6, kBandH = 50, kPitch = 100;
 TRect Band(int i) { return {0, kPitch + i * kPitch, kW, kPitch + i * kPitch + kBandH}; }
 
 struct Screen {
-    zemtor::testing::TXvfb server;
+    zemtor::test::TXvfb server;
     pid_t serverPid = 0;
     std::string why;
     bool ok = false;

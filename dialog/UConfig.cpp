@@ -30,38 +30,39 @@ const TFont kNotebookFont = MakeFont("MS Sans Serif", 11, 0, clBlack);
 // The preview's left edge in its panel before any centring.
 constexpr int kPreviewLeft = 4;
 
-// The page table: which controls each page holds, by their form names.
-// Pages are in tab order; the names are not (see SpinEdit3 and SpinEdit4).
-struct TPageNames {
-    TEdit* TConfiguracion::*titular;
-    const char* titularName;
-    TEdit* TConfiguracion::*dt;
-    const char* dtName;
-    TListBox* TConfiguracion::*wagons;
-    const char* wagonsName;
-    TSpeedButton* TConfiguracion::*left;
-    const char* leftName;
-    TSpeedButton* TConfiguracion::*right;
-    const char* rightName;
-    TSpinEdit* TConfiguracion::*speed;
-    const char* speedName;
+using C = TConfiguracion;
+using Over = void (C::*)(TObject*, TObject*, int, int, TDragState, bool&);
+using Drop = void (C::*)(TObject*, TObject*, int, int);
+
+// One control of a page: where the form keeps it and the name it gives it.
+template <class T>
+struct TPageControl {
+    T* C::*member;
+    const char* name;
+};
+// A slot control also takes drops, through its two handlers.
+template <class T>
+struct TSlotControl : TPageControl<T> {
+    Over over;
+    Drop drop;
 };
 
-using C = TConfiguracion;
-const TPageNames kPages[kTrainSlotCount] = {
-    {&C::Edit3, "Edit3", &C::Edit4, "Edit4", &C::ListBox4, "ListBox4", &C::BtnDirLeft1, "BtnDirLeft1", &C::BtnDirRig1,
-     "BtnDirRig1", &C::SpinEdit1, "SpinEdit1"},
-    {&C::Edit1, "Edit1", &C::Edit2, "Edit2", &C::ListBox3, "ListBox3", &C::BtnDirLeft2, "BtnDirLeft2",
-     &C::BtnDirRight2, "BtnDirRight2", &C::SpinEdit2, "SpinEdit2"},
-    {&C::Edit5, "Edit5", &C::Edit6, "Edit6", &C::ListBox5, "ListBox5", &C::BtnDirLeft3, "BtnDirLeft3",
-     &C::BtnDirRight3, "BtnDirRight3", &C::SpinEdit4, "SpinEdit4"},
-    {&C::Edit7, "Edit7", &C::Edit8, "Edit8", &C::ListBox6, "ListBox6", &C::BtnDirLeft4, "BtnDirLeft4",
-     &C::BtnDirRight4, "BtnDirRight4", &C::SpinEdit3, "SpinEdit3"},
-    {&C::Edit9, "Edit9", &C::Edit10, "Edit10", &C::ListBox7, "ListBox7", &C::BtnDirLeft5, "BtnDirLeft5",
-     &C::BtnDirRight5, "BtnDirRight5", &C::SpinEdit5, "SpinEdit5"},
-    {&C::Edit11, "Edit11", &C::Edit12, "Edit12", &C::ListBox8, "ListBox8", &C::BtnDirLeft6, "BtnDirLeft6",
-     &C::BtnDirRight6, "BtnDirRight6", &C::SpinEdit6, "SpinEdit6"},
+struct TPageNames {
+    TSlotControl<TEdit> titular;
+    TSlotControl<TEdit> dt;
+    TSlotControl<TListBox> wagons;
+    TPageControl<TSpeedButton> left;
+    TPageControl<TSpeedButton> right;
+    TPageControl<TSpinEdit> speed;
 };
+
+#define ZEMTOR_SLOT_CONTROL(name) {{&C::name, #name}, &C::name##DragOver, &C::name##DragDrop}
+#define ZEMTOR_PAGE_ROW(lead, second, wagons, left, right, speed)                                   \
+    {ZEMTOR_SLOT_CONTROL(lead), ZEMTOR_SLOT_CONTROL(second), ZEMTOR_SLOT_CONTROL(wagons), {&C::left, #left}, \
+     {&C::right, #right}, {&C::speed, #speed}},
+const TPageNames kPages[kTrainSlotCount] = {ZEMTOR_CONFIG_PAGES(ZEMTOR_PAGE_ROW)};
+#undef ZEMTOR_PAGE_ROW
+#undef ZEMTOR_SLOT_CONTROL
 
 // The dialog's own pictures, stored with its layout.
 TBitmap DialogPicture(const char* name) {
@@ -201,29 +202,16 @@ void TConfiguracion::WireHandlers() {
         ListBox2MouseDown(s, b, sh, x, y);
     };
 
-    using Over = void (TConfiguracion::*)(TObject*, TObject*, int, int, TDragState, bool&);
-    using Drop = void (TConfiguracion::*)(TObject*, TObject*, int, int);
-    const struct {
-        TControl* control;
-        Over over;
-        Drop drop;
-    } targets[] = {
-        {Edit3, &C::Edit3DragOver, &C::Edit3DragDrop},          {Edit4, &C::Edit4DragOver, &C::Edit4DragDrop},
-        {ListBox4, &C::ListBox4DragOver, &C::ListBox4DragDrop}, {Edit1, &C::Edit1DragOver, &C::Edit1DragDrop},
-        {Edit2, &C::Edit2DragOver, &C::Edit2DragDrop},          {ListBox3, &C::ListBox3DragOver, &C::ListBox3DragDrop},
-        {Edit5, &C::Edit5DragOver, &C::Edit5DragDrop},          {Edit6, &C::Edit6DragOver, &C::Edit6DragDrop},
-        {ListBox5, &C::ListBox5DragOver, &C::ListBox5DragDrop}, {Edit7, &C::Edit7DragOver, &C::Edit7DragDrop},
-        {Edit8, &C::Edit8DragOver, &C::Edit8DragDrop},          {ListBox6, &C::ListBox6DragOver, &C::ListBox6DragDrop},
-        {Edit9, &C::Edit9DragOver, &C::Edit9DragDrop},          {Edit10, &C::Edit10DragOver, &C::Edit10DragDrop},
-        {ListBox7, &C::ListBox7DragOver, &C::ListBox7DragDrop}, {Edit11, &C::Edit11DragOver, &C::Edit11DragDrop},
-        {Edit12, &C::Edit12DragOver, &C::Edit12DragDrop},       {ListBox8, &C::ListBox8DragOver, &C::ListBox8DragDrop},
-    };
-    for (const auto& t : targets) {
-        t.control->OnDragOver = [this, over = t.over](TObject* s, TObject* src, int x, int y, TDragState st,
-                                                      bool& accept) { (this->*over)(s, src, x, y, st, accept); };
-        t.control->OnDragDrop = [this, drop = t.drop](TObject* s, TObject* src, int x, int y) {
-            (this->*drop)(s, src, x, y);
+    auto bind = [this](TControl* control, Over over, Drop drop) {
+        control->OnDragOver = [this, over](TObject* s, TObject* src, int x, int y, TDragState st, bool& accept) {
+            (this->*over)(s, src, x, y, st, accept);
         };
+        control->OnDragDrop = [this, drop](TObject* s, TObject* src, int x, int y) { (this->*drop)(s, src, x, y); };
+    };
+    for (const TPageNames& n : kPages) {
+        bind(this->*n.titular.member, n.titular.over, n.titular.drop);
+        bind(this->*n.dt.member, n.dt.over, n.dt.drop);
+        bind(this->*n.wagons.member, n.wagons.over, n.wagons.drop);
     }
     Borrar1->OnClick = [this](TObject* s) { Borrar1Click(s); };
     ListBox3->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
@@ -237,11 +225,11 @@ void TConfiguracion::BuildPage(int page, const TBitmap& leftGlyph, const TBitmap
     const std::string num = std::to_string(page + 1);
 
     PlaceLabel(this, "LabelTitular" + num, p, 8, 7, "Titular:", kPageFont);
-    TEdit* titular = Place<TEdit>(this, n.titularName, p, 8, 20, 121, 21);
+    TEdit* titular = Place<TEdit>(this, n.titular.name, p, 8, 20, 121, 21);
     PlaceLabel(this, "LabelTraccion" + num, p, 8, 47, "D.Tracción:", kPageFont);
-    TEdit* dt = Place<TEdit>(this, n.dtName, p, 8, 60, 121, 21);
+    TEdit* dt = Place<TEdit>(this, n.dt.name, p, 8, 60, 121, 21);
     PlaceLabel(this, "LabelVagones" + num, p, 8, 86, "Vagones:", kPageFont);
-    TListBox* wagons = Place<TListBox>(this, n.wagonsName, p, 8, 100, 121, 133);
+    TListBox* wagons = Place<TListBox>(this, n.wagons.name, p, 8, 100, 121, 133);
     wagons->SetItemHeight(13);
     for (TEdit* e : {titular, dt}) e->SetReadOnly(true);
     for (TWinControl* c : std::initializer_list<TWinControl*>{titular, dt, wagons}) {
@@ -252,8 +240,8 @@ void TConfiguracion::BuildPage(int page, const TBitmap& leftGlyph, const TBitmap
     auto* column = Place<TBevel>(this, ("BevelColumnas" + num).c_str(), p, 132, 16, 9, 213);
     column->SetShape(bsRightLine);
     PlaceLabel(this, "LabelDireccion" + num, p, 160, 28, "Dirección:", kPageFont);
-    TSpeedButton* left = Place<TSpeedButton>(this, n.leftName, p, 160, 44, 29, 25);
-    TSpeedButton* right = Place<TSpeedButton>(this, n.rightName, p, 188, 44, 29, 25);
+    TSpeedButton* left = Place<TSpeedButton>(this, n.left.name, p, 160, 44, 29, 25);
+    TSpeedButton* right = Place<TSpeedButton>(this, n.right.name, p, 188, 44, 29, 25);
     left->SetGlyph(leftGlyph);
     right->SetGlyph(rightGlyph);
     for (TSpeedButton* b : {left, right}) {
@@ -263,7 +251,7 @@ void TConfiguracion::BuildPage(int page, const TBitmap& leftGlyph, const TBitmap
     auto* rule = Place<TBevel>(this, ("BevelDireccion" + num).c_str(), p, 140, 84, 93, 9);
     rule->SetShape(bsTopLine);
     PlaceLabel(this, "LabelVelocidad" + num, p, 160, 184, "Velocidad:", kPageFont);
-    TSpinEdit* speed = Place<TSpinEdit>(this, n.speedName, p, 160, 200, 61, 22);
+    TSpinEdit* speed = Place<TSpinEdit>(this, n.speed.name, p, 160, 200, 61, 22);
     speed->SetMinValue(1);
     speed->SetMaxValue(5);
     speed->SetIncrement(1);
@@ -282,12 +270,12 @@ void TConfiguracion::BuildPage(int page, const TBitmap& leftGlyph, const TBitmap
     }
     speed->SetTabOrder(3);
 
-    this->*n.titular = titular;
-    this->*n.dt = dt;
-    this->*n.wagons = wagons;
-    this->*n.left = left;
-    this->*n.right = right;
-    this->*n.speed = speed;
+    this->*n.titular.member = titular;
+    this->*n.dt.member = dt;
+    this->*n.wagons.member = wagons;
+    this->*n.left.member = left;
+    this->*n.right.member = right;
+    this->*n.speed.member = speed;
     tabs_[static_cast<size_t>(page)] = {titular, dt, wagons, left, right, speed};
 }
 
@@ -411,84 +399,23 @@ void TConfiguracion::DropOnWagons(TListBox* wagons) {
         wagons->Items().Add(carried);
 }
 
-// Page "1".
-void TConfiguracion::Edit3DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
-    Accept = LeaderAccepts(Source);
-}
-void TConfiguracion::Edit3DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit3); }
-void TConfiguracion::Edit4DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
-    Accept = SecondTractionAccepts(Source, Edit3);
-}
-void TConfiguracion::Edit4DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit4); }
-void TConfiguracion::ListBox4DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
-    Accept = WagonsAccept(Source);
-}
-void TConfiguracion::ListBox4DragDrop(TObject*, TObject*, int, int) { DropOnWagons(ListBox4); }
-// Page "2".
-void TConfiguracion::Edit1DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
-    Accept = LeaderAccepts(Source);
-}
-void TConfiguracion::Edit1DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit1); }
-void TConfiguracion::Edit2DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
-    Accept = SecondTractionAccepts(Source, Edit1);
-}
-void TConfiguracion::Edit2DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit2); }
-void TConfiguracion::ListBox3DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
-    Accept = WagonsAccept(Source);
-}
-void TConfiguracion::ListBox3DragDrop(TObject*, TObject*, int, int) { DropOnWagons(ListBox3); }
-// Page "3".
-void TConfiguracion::Edit5DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
-    Accept = LeaderAccepts(Source);
-}
-void TConfiguracion::Edit5DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit5); }
-void TConfiguracion::Edit6DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
-    Accept = SecondTractionAccepts(Source, Edit5);
-}
-void TConfiguracion::Edit6DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit6); }
-void TConfiguracion::ListBox5DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
-    Accept = WagonsAccept(Source);
-}
-void TConfiguracion::ListBox5DragDrop(TObject*, TObject*, int, int) { DropOnWagons(ListBox5); }
-// Page "4".
-void TConfiguracion::Edit7DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
-    Accept = LeaderAccepts(Source);
-}
-void TConfiguracion::Edit7DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit7); }
-void TConfiguracion::Edit8DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
-    Accept = SecondTractionAccepts(Source, Edit7);
-}
-void TConfiguracion::Edit8DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit8); }
-void TConfiguracion::ListBox6DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
-    Accept = WagonsAccept(Source);
-}
-void TConfiguracion::ListBox6DragDrop(TObject*, TObject*, int, int) { DropOnWagons(ListBox6); }
-// Page "5".
-void TConfiguracion::Edit9DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
-    Accept = LeaderAccepts(Source);
-}
-void TConfiguracion::Edit9DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit9); }
-void TConfiguracion::Edit10DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
-    Accept = SecondTractionAccepts(Source, Edit9);
-}
-void TConfiguracion::Edit10DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit10); }
-void TConfiguracion::ListBox7DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
-    Accept = WagonsAccept(Source);
-}
-void TConfiguracion::ListBox7DragDrop(TObject*, TObject*, int, int) { DropOnWagons(ListBox7); }
-// Page "6".
-void TConfiguracion::Edit11DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
-    Accept = LeaderAccepts(Source);
-}
-void TConfiguracion::Edit11DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit11); }
-void TConfiguracion::Edit12DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
-    Accept = SecondTractionAccepts(Source, Edit11);
-}
-void TConfiguracion::Edit12DragDrop(TObject*, TObject*, int, int) { DropOnEdit(Edit12); }
-void TConfiguracion::ListBox8DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
-    Accept = WagonsAccept(Source);
-}
-void TConfiguracion::ListBox8DragDrop(TObject*, TObject*, int, int) { DropOnWagons(ListBox8); }
+// Every page's slot controls: the leader takes a locomotive, the second
+// traction one only behind a leader, the wagon list anything else.
+#define ZEMTOR_SLOT_HANDLERS(lead, second, wagons, left, right, speed)                                 \
+    void C::lead##DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {             \
+        Accept = LeaderAccepts(Source);                                                                \
+    }                                                                                                  \
+    void C::lead##DragDrop(TObject*, TObject*, int, int) { DropOnEdit(lead); }                         \
+    void C::second##DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {           \
+        Accept = SecondTractionAccepts(Source, lead);                                                  \
+    }                                                                                                  \
+    void C::second##DragDrop(TObject*, TObject*, int, int) { DropOnEdit(second); }                     \
+    void C::wagons##DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {           \
+        Accept = WagonsAccept(Source);                                                                 \
+    }                                                                                                  \
+    void C::wagons##DragDrop(TObject*, TObject*, int, int) { DropOnWagons(wagons); }
+ZEMTOR_CONFIG_PAGES(ZEMTOR_SLOT_HANDLERS)
+#undef ZEMTOR_SLOT_HANDLERS
 
 void TConfiguracion::Borrar1Click(TObject*) {
     // The focused one of the eighteen, whatever control the menu was opened over.

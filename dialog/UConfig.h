@@ -24,6 +24,22 @@
 
 namespace zemtor {
 
+// The page table: page "1" to "6" in tab order, each with its controls by
+// their form names: the leading-vehicle edit, the second-traction edit, the
+// wagon list (the page's three slot controls), the two direction buttons and
+// the speed. The names do not follow the pages (see SpinEdit3 and
+// SpinEdit4). Each slot control has a drop test and a drop named after it
+// (Edit3DragOver, Edit3DragDrop, ... ListBox8DragDrop). The form's members
+// for these controls, those eighteen pairs of handlers and their binding
+// all come from this one table.
+#define ZEMTOR_CONFIG_PAGES(PAGE)                                       \
+    PAGE(Edit3, Edit4, ListBox4, BtnDirLeft1, BtnDirRig1, SpinEdit1)   \
+    PAGE(Edit1, Edit2, ListBox3, BtnDirLeft2, BtnDirRight2, SpinEdit2) \
+    PAGE(Edit5, Edit6, ListBox5, BtnDirLeft3, BtnDirRight3, SpinEdit4) \
+    PAGE(Edit7, Edit8, ListBox6, BtnDirLeft4, BtnDirRight4, SpinEdit3) \
+    PAGE(Edit9, Edit10, ListBox7, BtnDirLeft5, BtnDirRight5, SpinEdit5) \
+    PAGE(Edit11, Edit12, ListBox8, BtnDirLeft6, BtnDirRight6, SpinEdit6)
+
 class TConfiguracion : public TForm {
 public:
     explicit TConfiguracion(TComponent* AOwner);
@@ -48,16 +64,16 @@ public:
     TMenuItem* Ayuda1 = nullptr;
     TMenuItem* Ayudadelaconfiguracion1 = nullptr;
 
-    TEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr,
-          *Edit6 = nullptr, *Edit7 = nullptr, *Edit8 = nullptr, *Edit9 = nullptr, *Edit10 = nullptr,
-          *Edit11 = nullptr, *Edit12 = nullptr;
-    TListBox *ListBox3 = nullptr, *ListBox4 = nullptr, *ListBox5 = nullptr, *ListBox6 = nullptr,
-             *ListBox7 = nullptr, *ListBox8 = nullptr;
-    TSpinEdit *SpinEdit1 = nullptr, *SpinEdit2 = nullptr, *SpinEdit3 = nullptr, *SpinEdit4 = nullptr,
-              *SpinEdit5 = nullptr, *SpinEdit6 = nullptr;
-    TSpeedButton *BtnDirLeft1 = nullptr, *BtnDirRig1 = nullptr, *BtnDirLeft2 = nullptr, *BtnDirRight2 = nullptr,
-                 *BtnDirLeft3 = nullptr, *BtnDirRight3 = nullptr, *BtnDirLeft4 = nullptr, *BtnDirRight4 = nullptr,
-                 *BtnDirLeft5 = nullptr, *BtnDirRight5 = nullptr, *BtnDirLeft6 = nullptr, *BtnDirRight6 = nullptr;
+    // The six pages' controls, named as the page table names them.
+#define ZEMTOR_PAGE_CONTROLS(lead, second, wagons, left, right, speed) \
+    TEdit* lead = nullptr;                                              \
+    TEdit* second = nullptr;                                            \
+    TListBox* wagons = nullptr;                                         \
+    TSpeedButton* left = nullptr;                                       \
+    TSpeedButton* right = nullptr;                                      \
+    TSpinEdit* speed = nullptr;
+    ZEMTOR_CONFIG_PAGES(ZEMTOR_PAGE_CONTROLS)
+#undef ZEMTOR_PAGE_CONTROLS
 
     // What one page shows: the controls of one settings slot.
     struct TTabControls {
@@ -88,43 +104,17 @@ public:
     void ListBox2MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     // Composing the trains: each slot control's drop test and drop (the
     // dragged vehicle is the vehicle list's selected item when it lands), and
-    // removal through the pop-up menu or, on page "2", a right click.
-    void Edit3DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
-    void Edit1DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
-    void Edit5DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
-    void Edit7DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
-    void Edit9DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
-    void Edit11DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
-    void Edit3DragDrop(TObject* Sender, TObject* Source, int X, int Y);
-    void Edit1DragDrop(TObject* Sender, TObject* Source, int X, int Y);
-    void Edit5DragDrop(TObject* Sender, TObject* Source, int X, int Y);
-    void Edit7DragDrop(TObject* Sender, TObject* Source, int X, int Y);
-    void Edit9DragDrop(TObject* Sender, TObject* Source, int X, int Y);
-    void Edit11DragDrop(TObject* Sender, TObject* Source, int X, int Y);
-    void Edit4DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
-    void Edit2DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
-    void Edit6DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
-    void Edit8DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
-    void Edit10DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
-    void Edit12DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
-    void Edit4DragDrop(TObject* Sender, TObject* Source, int X, int Y);
-    void Edit2DragDrop(TObject* Sender, TObject* Source, int X, int Y);
-    void Edit6DragDrop(TObject* Sender, TObject* Source, int X, int Y);
-    void Edit8DragDrop(TObject* Sender, TObject* Source, int X, int Y);
-    void Edit10DragDrop(TObject* Sender, TObject* Source, int X, int Y);
-    void Edit12DragDrop(TObject* Sender, TObject* Source, int X, int Y);
-    void ListBox4DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
-    void ListBox3DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
-    void ListBox5DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
-    void ListBox6DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
-    void ListBox7DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
-    void ListBox8DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);
-    void ListBox4DragDrop(TObject* Sender, TObject* Source, int X, int Y);
-    void ListBox3DragDrop(TObject* Sender, TObject* Source, int X, int Y);
-    void ListBox5DragDrop(TObject* Sender, TObject* Source, int X, int Y);
-    void ListBox6DragDrop(TObject* Sender, TObject* Source, int X, int Y);
-    void ListBox7DragDrop(TObject* Sender, TObject* Source, int X, int Y);
-    void ListBox8DragDrop(TObject* Sender, TObject* Source, int X, int Y);
+    // removal through the pop-up menu or, on page "2", a right click. The
+    // drop tests and drops of the slot controls, from the page table:
+#define ZEMTOR_SLOT_HANDLERS(lead, second, wagons, left, right, speed)                             \
+    void lead##DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);   \
+    void lead##DragDrop(TObject* Sender, TObject* Source, int X, int Y);                                  \
+    void second##DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept); \
+    void second##DragDrop(TObject* Sender, TObject* Source, int X, int Y);                                \
+    void wagons##DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept); \
+    void wagons##DragDrop(TObject* Sender, TObject* Source, int X, int Y);
+    ZEMTOR_CONFIG_PAGES(ZEMTOR_SLOT_HANDLERS)
+#undef ZEMTOR_SLOT_HANDLERS
     void Borrar1Click(TObject* Sender);
     void ListBox3MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 

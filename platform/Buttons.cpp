@@ -170,7 +170,7 @@ void TSpeedButton::Paint() {
         }
     }
     if (te.cx > 0) {
-        if (enabled) c.TextOut(tx, ty, caption_, true);
+        if (enabled) c.TextOut(tx, ty, caption_, TCanvas::TTextBackground::Transparent);
         else look::EmbossedText(c, tx, ty, caption_);
     }
 }

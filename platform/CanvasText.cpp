@@ -6,11 +6,11 @@
 
 namespace zemtor {
 
-void TCanvas::TextOut(int x, int y, std::string_view s, bool transparent) {
+void TCanvas::TextOut(int x, int y, std::string_view s, TTextBackground background) {
     if (!target_) return;
     const TRect clip = ClipTo({-(1 << 28), -(1 << 28), 1 << 28, 1 << 28});
     if (clip.Empty()) return;
-    text::Draw(*target_, clip, x + origin_.x, y + origin_.y, Font, s, transparent ? nullptr : &Brush.Color);
+    text::Draw(*target_, clip, x + origin_.x, y + origin_.y, Font, s, background == TTextBackground::Transparent ? nullptr : &Brush.Color);
 }
 
 TSize TCanvas::TextExtent(std::string_view s) const { return text::Extent(Font, s); }

@@ -87,9 +87,9 @@ void DrawTransparent(TCanvas& c, int x, int y, const TBitmap& src, const TRect& 
 void EmbossedText(TCanvas& c, int x, int y, std::string_view text) {
     const TColor keep = c.Font.Color;
     c.Font.Color = clBtnHighlight;
-    c.TextOut(x + 1, y + 1, text, true);
+    c.TextOut(x + 1, y + 1, text, TCanvas::TTextBackground::Transparent);
     c.Font.Color = clBtnShadow;
-    c.TextOut(x, y, text, true);
+    c.TextOut(x, y, text, TCanvas::TTextBackground::Transparent);
     c.Font.Color = keep;
 }
 

@@ -173,8 +173,10 @@ public:
     void HLine(int x0, int x1, int y, TColor c);  // [x0, x1)
     void VLine(int x, int y0, int y1, TColor c);  // [y0, y1)
 
-    // Text in Font; the cells' background in Brush.Color unless transparent.
-    void TextOut(int x, int y, std::string_view text, bool transparent = false);
+    // Text in Font, on its cells filled with Brush.Color or on what is
+    // already there.
+    enum class TTextBackground { Brush, Transparent };
+    void TextOut(int x, int y, std::string_view text, TTextBackground background = TTextBackground::Brush);
     int TextWidth(std::string_view text) const;
     int TextHeight(std::string_view text) const;
     TSize TextExtent(std::string_view text) const;

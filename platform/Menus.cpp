@@ -177,7 +177,10 @@ void Show(TCustomForm* f, TMenuItem* parent, TRect box) {
     InvalidateBox();
 }
 
-void OpenBarItem(TCustomForm* f, int index, bool selectFirst) {
+// Opening a bar item by keyboard selects its first row; by mouse, none.
+enum class TFirstRow { Unselected, Selected };
+
+void OpenBarItem(TCustomForm* f, int index, TFirstRow firstRow) {
     const std::vector<TMenuItem*> bar = BarItems(f);
     if (index < 0 || index >= static_cast<int>(bar.size())) return;
     if (g.form && g.form != f) Exit();
@@ -196,7 +199,7 @@ void OpenBarItem(TCustomForm* f, int index, bool selectFirst) {
     int left = item.Left;
     if (left + s.cx > f->Width()) left = std::max(0, f->Width() - s.cx);
     Show(f, bar[static_cast<size_t>(index)], Bounds(left, f->ClientTop(), s.cx, s.cy));
-    if (selectFirst)
+    if (firstRow == TFirstRow::Selected)
         for (int r = 0; r < static_cast<int>(g.rows.size()); ++r)
             if (Selectable(g.rows[static_cast<size_t>(r)])) {
                 g.hot = r;
@@ -309,7 +312,7 @@ bool MouseInput(TCustomForm* form, UINT msg, TPoint p) {
         // The bar strip is no control's: a left press there opens a menu.
         if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {
             const int i = BarItemAt(form, p);
-            if (i >= 0) OpenBarItem(form, i, false);
+            if (i >= 0) OpenBarItem(form, i, TFirstRow::Unselected);
         }
         return true;
     }
@@ -317,7 +320,7 @@ bool MouseInput(TCustomForm* form, UINT msg, TPoint p) {
     const int row = BoxItemAt(form, p);
     if (msg == WM_MOUSEMOVE) {
         if (g.mode == mdOpen && !g.popup && bar >= 0 && bar != g.barIndex) {
-            OpenBarItem(form, bar, false);
+            OpenBarItem(form, bar, TFirstRow::Unselected);
             return true;
         }
         const int hot = (row >= 0 && Selectable(g.rows[static_cast<size_t>(row)])) ? row : -1;
@@ -334,7 +337,7 @@ bool MouseInput(TCustomForm* form, UINT msg, TPoint p) {
                 Exit();  // a second press closes it
                 g.swallowUp = form;
             } else {
-                OpenBarItem(form, bar, false);
+                OpenBarItem(form, bar, TFirstRow::Unselected);
             }
             return true;
         }
@@ -387,7 +390,7 @@ bool KeyInput(TCustomForm* form, UINT msg, uint16_t key, TShiftState shift) {
         case VK_RIGHT:
             if (!g.popup && barCount > 0) {
                 const int next = (g.barIndex + (key == VK_RIGHT ? 1 : barCount - 1)) % barCount;
-                if (g.mode == mdOpen) OpenBarItem(form, next, true);
+                if (g.mode == mdOpen) OpenBarItem(form, next, TFirstRow::Selected);
                 else {
                     g.barIndex = next;
                     InvalidateBar(form);
@@ -396,12 +399,12 @@ bool KeyInput(TCustomForm* form, UINT msg, uint16_t key, TShiftState shift) {
             break;
         case VK_UP:
         case VK_DOWN:
-            if (g.mode == mdBar) OpenBarItem(form, g.barIndex, true);
+            if (g.mode == mdBar) OpenBarItem(form, g.barIndex, TFirstRow::Selected);
             else MoveHot(key == VK_DOWN ? 1 : -1);
             break;
         case VK_RETURN:
         case VK_SPACE:
-            if (g.mode == mdBar) OpenBarItem(form, g.barIndex, true);
+            if (g.mode == mdBar) OpenBarItem(form, g.barIndex, TFirstRow::Selected);
             else if (TMenuItem* item = HotItem(form); Selectable(item)) Invoke(item);
             break;
         default: break;
@@ -430,7 +433,7 @@ void Paint(TCustomForm* form, TBitmap& surface, const TRect& region) {
             const int ty = r.Top + (r.Height() - lineH) / 2 + d;
             if (item->Enabled()) {
                 c.Font.Color = clWindowText;
-                c.TextOut(r.Left + kBarPad + d, ty, item->Caption(), true);
+                c.TextOut(r.Left + kBarPad + d, ty, item->Caption(), TCanvas::TTextBackground::Transparent);
             } else {
                 look::EmbossedText(c, r.Left + kBarPad + d, ty, item->Caption());
             }
@@ -458,13 +461,13 @@ void Paint(TCustomForm* form, TBitmap& surface, const TRect& region) {
         if (!item->Enabled()) {
             if (hot) {
                 c.Font.Color = clGrayText;
-                c.TextOut(tx, ty, item->Caption(), true);
+                c.TextOut(tx, ty, item->Caption(), TCanvas::TTextBackground::Transparent);
             } else {
                 look::EmbossedText(c, tx, ty, item->Caption());
             }
         } else {
             c.Font.Color = hot ? clHighlightText : clWindowText;
-            c.TextOut(tx, ty, item->Caption(), true);
+            c.TextOut(tx, ty, item->Caption(), TCanvas::TTextBackground::Transparent);
         }
     }
 }

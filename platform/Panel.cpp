@@ -58,7 +58,7 @@ void TPanel::Paint() {
     if (!caption_.empty()) {
         c.Font = Font();
         const TSize ext = c.TextExtent(caption_);
-        c.TextOut(r.Left + (r.Width() - ext.cx) / 2, r.Top + (r.Height() - ext.cy) / 2, caption_, true);
+        c.TextOut(r.Left + (r.Width() - ext.cx) / 2, r.Top + (r.Height() - ext.cy) / 2, caption_, TCanvas::TTextBackground::Transparent);
     }
 }
 

@@ -101,7 +101,7 @@ void TButton::Paint() {
     if (!caption_.empty()) {
         const TSize te = text::Extent(c.Font, caption_);
         const int tx = (Width() - te.cx) / 2 + shift, ty = (Height() - te.cy) / 2 + shift;
-        if (ControlEnabled()) c.TextOut(tx, ty, caption_, true);
+        if (ControlEnabled()) c.TextOut(tx, ty, caption_, TCanvas::TTextBackground::Transparent);
         else look::EmbossedText(c, tx, ty, caption_);
     }
     if (focused) {

@@ -99,7 +99,7 @@ void TLabel::Paint() {
     int x = 0;
     if (alignment_ == taRightJustify) x = Width() - w;
     else if (alignment_ == taCenter) x = (Width() - w) / 2;
-    if (ControlEnabled()) c.TextOut(x, 0, caption_, true);
+    if (ControlEnabled()) c.TextOut(x, 0, caption_, TCanvas::TTextBackground::Transparent);
     else look::EmbossedText(c, x, 0, caption_);
 }
 
@@ -195,9 +195,9 @@ void TEdit::ScrollToCaret() {
     if (cx - scrollX_ < 0) scrollX_ = cx;
 }
 
-void TEdit::MoveCaret(int to, bool extend) {
+void TEdit::MoveCaret(int to, TSelectionMove selection) {
     caret_ = std::clamp(to, 0, static_cast<int>(text_.size()));
-    if (!extend) anchor_ = caret_;
+    if (selection == TSelectionMove::Collapse) anchor_ = caret_;
     ScrollToCaret();
     RestartCaret();
     Invalidate();
@@ -234,7 +234,7 @@ void TEdit::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
         dblClicked_ = false;
     } else if (b == mbLeft) {
         if (CanFocus() && !Focused()) SetFocus();
-        MoveCaret(OffsetAt(x), (s & ssShift) != 0);
+        MoveCaret(OffsetAt(x), (s & ssShift) ? TSelectionMove::Extend : TSelectionMove::Collapse);
         selecting_ = true;
     }
     TWinControl::MouseDown(b, s, x, y);
@@ -242,7 +242,7 @@ void TEdit::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
 
 void TEdit::MouseMove(TShiftState s, int x, int y) {
     if (!(s & ssLeft)) selecting_ = false;
-    if (selecting_) MoveCaret(OffsetAt(x), true);
+    if (selecting_) MoveCaret(OffsetAt(x), TSelectionMove::Extend);
     TWinControl::MouseMove(s, x, y);
 }
 
@@ -260,15 +260,16 @@ void TEdit::DblClick() {
 void TEdit::KeyDown(uint16_t& key, TShiftState s) {
     TWinControl::KeyDown(key, s);
     const bool extend = (s & ssShift) != 0;
+    const TSelectionMove selection = extend ? TSelectionMove::Extend : TSelectionMove::Collapse;
     switch (key) {
         case VK_LEFT:
-            MoveCaret(!extend && SelLength() ? SelStart() : PrevChar(text_, caret_), extend);
+            MoveCaret(!extend && SelLength() ? SelStart() : PrevChar(text_, caret_), selection);
             break;
         case VK_RIGHT:
-            MoveCaret(!extend && SelLength() ? SelStart() + SelLength() : NextChar(text_, caret_), extend);
+            MoveCaret(!extend && SelLength() ? SelStart() + SelLength() : NextChar(text_, caret_), selection);
             break;
-        case VK_HOME: MoveCaret(0, extend); break;
-        case VK_END: MoveCaret(static_cast<int>(text_.size()), extend); break;
+        case VK_HOME: MoveCaret(0, selection); break;
+        case VK_END: MoveCaret(static_cast<int>(text_.size()), selection); break;
         case VK_DELETE:
             if (!TypingAllowed()) break;
             if (SelLength() == 0) {
@@ -355,17 +356,17 @@ void TEdit::Paint() {
     const bool focused = Focused();
     const int s0 = SelStart(), s1 = s0 + SelLength();
     if (!focused || s0 == s1) {
-        t.TextOut(XOf(0), y, text_, true);
+        t.TextOut(XOf(0), y, text_, TCanvas::TTextBackground::Transparent);
     } else {
         // The selection shows only while the edit has the focus.
         const std::string_view v(text_);
-        t.TextOut(XOf(0), y, v.substr(0, s0), true);
-        t.TextOut(XOf(s1), y, v.substr(s1), true);
+        t.TextOut(XOf(0), y, v.substr(0, s0), TCanvas::TTextBackground::Transparent);
+        t.TextOut(XOf(s1), y, v.substr(s1), TCanvas::TTextBackground::Transparent);
         t.Brush.Color = clHighlight;
         t.FillRect({XOf(s0), y, XOf(s1), y + lineH});
         TFont sel = t.Font;
         t.Font.Color = clHighlightText;
-        t.TextOut(XOf(s0), y, v.substr(s0, s1 - s0), true);
+        t.TextOut(XOf(s0), y, v.substr(s0, s1 - s0), TCanvas::TTextBackground::Transparent);
         t.Font = sel;
     }
     if (CaretShown()) {
@@ -742,7 +743,7 @@ void TListBox::Paint() {
             t.FillRect(r);
         }
         t.Font.Color = sel ? clHighlightText : (ControlEnabled() ? Font().Color : clGrayText);
-        t.TextOut(r.Left + 2, r.Top + (itemHeight_ - lineH) / 2, (*items_)[i], true);
+        t.TextOut(r.Left + 2, r.Top + (itemHeight_ - lineH) / 2, (*items_)[i], TCanvas::TTextBackground::Transparent);
         if (focused && i == focusRow) look::FocusRect(t, r, sel ? clHighlight : Color());
     }
     if (focused && count == 0) look::FocusRect(t, ItemRect(0), Color());

@@ -105,7 +105,10 @@ protected:
 private:
     int OffsetAt(int x) const;  // text offset nearest to a control x
     int XOf(int offset) const;  // control x of a text offset
-    void MoveCaret(int to, bool extend);
+    // Collapse: the selection becomes empty at the caret; Extend: it runs
+    // from where it started to the caret.
+    enum class TSelectionMove { Collapse, Extend };
+    void MoveCaret(int to, TSelectionMove selection);
     void ScrollToCaret();
     void RestartCaret();
     void SetTextInternal(std::string s, int caret);

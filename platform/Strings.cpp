@@ -4,19 +4,27 @@
 
 namespace zemtor {
 
-void TStrings::Check(int index, bool allowEnd) const {
-    const int limit = allowEnd ? Count() : Count() - 1;
-    if (index < 0 || index > limit)
-        throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+namespace {
+[[noreturn]] void IndexOutOfBounds(int index) {
+    throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+}
+}  // namespace
+
+void TStrings::CheckItemIndex(int index) const {
+    if (index < 0 || index >= Count()) IndexOutOfBounds(index);
+}
+
+void TStrings::CheckInsertIndex(int index) const {
+    if (index < 0 || index > Count()) IndexOutOfBounds(index);
 }
 
 const std::string& TStrings::operator[](int index) const {
-    Check(index, false);
+    CheckItemIndex(index);
     return items_[static_cast<size_t>(index)];
 }
 
 void TStrings::Put(int index, const std::string& s) {
-    Check(index, false);
+    CheckItemIndex(index);
     items_[static_cast<size_t>(index)] = s;
     ItemChanged(lcPut, index);
     Changed();
@@ -30,14 +38,14 @@ int TStrings::Add(const std::string& s) {
 }
 
 void TStrings::Insert(int index, const std::string& s) {
-    Check(index, true);
+    CheckInsertIndex(index);
     items_.insert(items_.begin() + index, s);
     ItemChanged(lcInserted, index);
     Changed();
 }
 
 void TStrings::Delete(int index) {
-    Check(index, false);
+    CheckItemIndex(index);
     items_.erase(items_.begin() + index);
     ItemChanged(lcDeleted, index);
     Changed();

@@ -39,7 +39,10 @@ protected:
     virtual void ItemChanged(TListChange, int /*index*/) {}
 
 private:
-    void Check(int index, bool allowEnd) const;
+    // Raise the list's index error unless index names an item, or (for an
+    // insertion) an item or the end of the list.
+    void CheckItemIndex(int index) const;
+    void CheckInsertIndex(int index) const;
     std::vector<std::string> items_;
 };
 

@@ -225,7 +225,7 @@ void TTabbedNotebook::Paint() {
         const int tw = text::Extent(tabFont_, cap).cx;
         const int tx = r.Left + (r.Width() - tw) / 2;
         const int ty = (front ? r.Top + 1 : r.Top) + (kBodyTop - kTabTop - lineH) / 2 + 1;
-        c.TextOut(tx, ty, cap, true);
+        c.TextOut(tx, ty, cap, TCanvas::TTextBackground::Transparent);
         if (front && Focused()) look::FocusRect(c, {tx - 3, ty - 1, tx + tw + 3, ty + lineH + 1}, Color());
     };
     for (int i = 0; i < PageCount(); ++i)

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "banner/Banner.h"
-#include "support/Headless.h"
+#include "tests/support/Headless.h"
 
 using namespace zemtor;
 
@@ -94,7 +94,7 @@ protected:
     }
 
     // A banner on the form at (left, top), scrolling one step per timer tick.
-    // A descendant paints through its own buffer.
+    // A descendant paints through the banner's own buffer.
     TBanner* Place(int w, int h, int left = 0, int top = 0, bool descendant = false) {
         TBanner* b = descendant ? form->Make<TDescendant>() : form->Make<TBanner>();
         b->SetParent(form);
@@ -156,9 +156,13 @@ protected:
         return ui.RectIs(b->BoundsRect(), b->Color());
     }
 
+    // Its painters count as drawing more than the frame.
     class TDescendant : public TBanner {
     public:
         using TBanner::TBanner;
+
+    protected:
+        bool PaintsOnlyTheFrame() const override { return false; }
     };
 
     TForm* form = nullptr;

@@ -112,13 +112,13 @@ int main(int argc, char** argv) {
         for (const Row& r : rows) {
             if (!r.heading.empty()) {
                 canvas.Font = headingFont;
-                canvas.TextOut(kMargin, y, r.heading, true);
+                canvas.TextOut(kMargin, y, r.heading, TCanvas::TTextBackground::Transparent);
                 y += headingH + 4;
             }
             canvas.Font = nameFont;
             for (const Placed& p : r.items) {
                 const int textW = canvas.TextWidth(p.label);
-                canvas.TextOut(p.x + std::max(0, (p.width - textW) / 2), y, p.label, true);
+                canvas.TextOut(p.x + std::max(0, (p.width - textW) / 2), y, p.label, TCanvas::TTextBackground::Transparent);
             }
             y += nameH + 2;
             for (const Placed& p : r.items) sheet.CopyRect(p.x, y, *p.picture, {p.from, 0, p.from + p.width, 50});

@@ -37,9 +37,9 @@ constexpr uint32_t kBlack = 0xFF000000, kWhite = 0xFFFFFFFF, kClear = 0;
 
 }  // namespace
 
-TCursorPicture CursorPicture(bool drag) {
+TCursorPicture CursorPicture(CursorPictureOf which) {
     TCursorPicture p;
-    if (drag) {
+    if (which == CursorPictureOf::Drag) {
         p.width = static_cast<int>(kDrag[0].size());
         p.height = static_cast<int>(std::size(kDrag));
         for (std::string_view row : kDrag)

@@ -14,7 +14,10 @@ struct TCursorPicture {
     std::vector<uint32_t> argb;  // 0xAARRGGBB, rows top to bottom
 };
 
-// drag: the arrow with its page; otherwise the no-drop circle.
-TCursorPicture CursorPicture(bool drag);
+enum class CursorPictureOf {
+    Drag,    // the arrow with its page
+    NoDrop,  // the barred circle
+};
+TCursorPicture CursorPicture(CursorPictureOf which);
 
 }  // namespace zemtor::sdl

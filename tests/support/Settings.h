@@ -12,7 +12,9 @@
 #include <optional>
 #include <string>
 
-namespace zemtor::testing {
+#include "tests/support/TempDir.h"
+
+namespace zemtor::test {
 
 inline std::string ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -37,9 +39,8 @@ inline int OtherEntries(const std::string& dir, const std::string& name) {
 class SettingsDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zemtor-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
+        root_ = MakeTempDir();
+        ASSERT_FALSE(root_.empty()) << "no temporary folder";
         if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old;
         if (const char* home = std::getenv("HOME")) savedHome_ = home;
         setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
@@ -49,9 +50,7 @@ protected:
         else unsetenv("XDG_CONFIG_HOME");
         if (savedHome_) setenv("HOME", savedHome_->c_str(), 1);
         else unsetenv("HOME");
-        std::error_code ec;
-        std::filesystem::permissions(root_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(root_, ec);
+        RemoveTempDir(root_);
     }
     // The settings directory of this test (not created).
     std::string SettingsDir() const { return root_ + "/config/zemtor"; }
@@ -64,4 +63,4 @@ private:
     std::optional<std::string> saved_, savedHome_;
 };
 
-}  // namespace zemtor::testing
+}  // namespace zemtor::test

@@ -2,6 +2,10 @@
 // A private X server for tests and benchmarks: Xvfb on a display number it
 // picks itself (-displayfd), so parallel runs never collide. Header-only
 // because every tests/*.cpp is a program of its own.
+//
+// A test without Xvfb is skipped with the words "skipped: no Xvfb", which
+// the test run looks for: a quiet pass would hide that nothing was tested.
+// An Xvfb that is there but does not start is a failure.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +18,10 @@
 #include <string>
 #include <vector>
 
-namespace zemtor::testing {
+namespace zemtor::test {
+
+// What a test skipped for want of Xvfb says; tests/CMakeLists.txt matches it.
+inline constexpr const char* kNoXvfb = "skipped: no Xvfb (package xvfb)";
 
 class TXvfb {
 public:
@@ -26,6 +33,7 @@ public:
     // Starts "Xvfb -screen 0 WxHxDepth" and waits until it takes
     // connections. False with a reason when Xvfb is missing or does not start.
     bool Start(int width, int height, int depth, std::string* why) {
+        missing_ = false;
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return Fail(why, "pipe failed");
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
@@ -58,8 +66,8 @@ public:
         if (number.empty()) {
             int status = 0;
             Stop(&status);
-            return Fail(why, WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "Xvfb is not installed (package xvfb)"
-                                                                              : "Xvfb did not start");
+            missing_ = WIFEXITED(status) && WEXITSTATUS(status) == 127;
+            return Fail(why, missing_ ? kNoXvfb : "Xvfb did not start");
         }
         display_ = ":" + number;
         return true;
@@ -74,6 +82,8 @@ public:
 
     const std::string& Display() const { return display_; }
     pid_t Pid() const { return pid_; }
+    // The last Start failed because there is no Xvfb to run.
+    bool Missing() const { return missing_; }
 
 private:
     static bool Fail(std::string* why, const char* text) {
@@ -81,7 +91,19 @@ private:
         return false;
     }
     pid_t pid_ = 0;
+    bool missing_ = false;
     std::string display_;
 };
 
-}  // namespace zemtor::testing
+}  // namespace zemtor::test
+
+// Starts `server` (a TXvfb) in a test body or SetUp: skips the test loudly
+// without Xvfb, fails it when Xvfb does not start.
+#define ZEMTOR_START_XVFB(server, width, height, depth)                                  \
+    do {                                                                                 \
+        std::string zemtorXvfbWhy_;                                                      \
+        if (!(server).Start((width), (height), (depth), &zemtorXvfbWhy_)) {              \
+            if ((server).Missing()) GTEST_SKIP() << ::zemtor::test::kNoXvfb;             \
+            FAIL() << zemtorXvfbWhy_;                                                    \
+        }                                                                                \
+    } while (0)

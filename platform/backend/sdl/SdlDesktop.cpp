@@ -1,0 +1,132 @@
+// Desktop services: the cursor, the message box where the application
+// cannot show one, desktop helpers run as children, the bell.
+#include <SDL.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/backend/sdl/SdlCursors.h"
+#include "platform/backend/sdl/SdlDriver.h"
+#include "platform/backend/sdl/SdlX11.h"
+
+extern char** environ;
+
+namespace zemtor::sdl {
+
+// ------------------------------------------------------------------ cursor
+
+TPoint TSdlBackend::CursorPos() {
+    int x = 0, y = 0;
+    if (!DisplayAlive()) return {x, y};
+    // SDL's global position is a cache that moves only with XInput's raw
+    // events, which not every server sends (Xvfb with XTEST does not): ask the
+    // server itself wherever we can.
+    bool asked = Embedded() && X11PointerPosition(host_.sdl, x, y);
+    for (auto it = windows_.begin(); !asked && it != windows_.end(); ++it)
+        asked = X11PointerPosition(it->second.sdl, x, y);
+    if (asked) return {ToOurs(x), ToOurs(y)};
+    // Wayland tells where the pointer is only while it is over one of our
+    // windows, from that window's corner, and a full-screen window is shown
+    // before the pointer is told to be over it: the position of the last
+    // pointer event, in the frame that stands in for the screen. SDL's own
+    // state would be ahead of the events still queued.
+    return pointer_.Last();
+}
+
+// Embedded, the cursor is the owner's: SDL would define ours on every window
+// it knows, the other program's too.
+
+void TSdlBackend::SetCursorVisible(bool visible) {
+    if (DisplayAlive() && !Embedded()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void TSdlBackend::SetCursorShape(CursorShape shape) {
+    if (!DisplayAlive() || Embedded()) return;
+    const int i = static_cast<int>(shape);
+    if (!cursors_[i]) {
+        if (shape == CursorShape::Arrow) {
+            cursors_[i] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+        } else {
+            const TCursorPicture pic = CursorPicture(shape == CursorShape::Drag ? CursorPictureOf::Drag : CursorPictureOf::NoDrop);
+            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+                const_cast<uint32_t*>(pic.argb.data()), pic.width, pic.height, 32, pic.width * 4,
+                SDL_PIXELFORMAT_ARGB8888);
+            if (s) {
+                cursors_[i] = SDL_CreateColorCursor(s, pic.hotX, pic.hotY);
+                SDL_FreeSurface(s);
+            }
+        }
+    }
+    if (cursors_[i]) SDL_SetCursor(cursors_[i]);
+}
+
+// ------------------------------------------------------------------ desktop
+
+TBackend::BoxShown TSdlBackend::MessageBox(const std::string& text, const std::string& caption, BoxIcon) {
+    // A hack draws and nothing else: no window of its own over the host's.
+    // Its host keeps what it says on stderr; so does a terminal when the
+    // display is gone.
+    if (Embedded() || !DisplayAlive()) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        return BoxShown::ByDriver;
+    }
+    return BoxShown::ByApplication;
+}
+
+bool TSdlBackend::Spawn(std::vector<std::string> args) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    // We ignore SIGPIPE (see InstallSignalHandlers); the child gets it back.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t usual;
+    sigemptyset(&usual);
+    sigaddset(&usual, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &usual);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    const int failed = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (failed) return false;
+    children_.push_back(pid);  // reaped as the loop polls
+    return true;
+}
+
+bool TSdlBackend::OpenWithDesktop(const std::string& path) {
+    if (path.empty()) return false;
+    // One argument, no shell: the path cannot become a command, and being
+    // absolute it cannot pass for an option either.
+    std::error_code ec;
+    std::string abs = std::filesystem::absolute(path, ec).string();
+    if (ec) abs = path;
+    return Spawn({"xdg-open", abs});
+}
+
+void TSdlBackend::StartScreenSaver() {
+    // The desktop's own screensaver, else the X server's.
+    if (DisplayAlive() && !Spawn({"xdg-screensaver", "activate"}))
+        for (auto& [id, w] : windows_)
+            if (X11ActivateScreenSaver(w.sdl)) return;
+}
+
+void TSdlBackend::ReapChildren() {
+    children_.erase(std::remove_if(children_.begin(), children_.end(),
+                                   [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; }),
+                    children_.end());
+}
+
+void TSdlBackend::Beep() {
+    if (!DisplayAlive()) return;
+    // X11's bell through any of our windows; Wayland has no bell: silence.
+    for (auto& [id, w] : windows_)
+        if (X11Bell(w.sdl)) return;
+}
+
+}  // namespace zemtor::sdl

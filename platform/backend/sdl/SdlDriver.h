@@ -1,0 +1,247 @@
+#pragma once
+// The SDL driver's class, shared by its files and private to this folder:
+// SdlBackend.cpp sets SDL up and ends it, SdlWindows.cpp makes and places
+// windows (and reads the monitors), SdlPresent.cpp shows our pixels,
+// SdlEvents.cpp turns SDL's events into ours and waits for them, and
+// SdlDesktop.cpp holds the cursor, the message box and desktop helpers.
+
+#include <SDL.h>
+#include <signal.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/backend/Backend.h"
+#include "platform/backend/PointerFrame.h"
+#include "platform/backend/Viewport.h"
+#include "platform/backend/sdl/SdlWayland.h"
+
+namespace zemtor::sdl {
+
+// Presents between two polls are sent to the display together; past this
+// many separate rectangles their bounding box is cheaper than the list.
+constexpr size_t kMaxPendingRects = 32;
+
+// Where SDL has no file descriptor to wait on (Wayland), its wait is cut
+// into slices this long, so that a signal is seen in time.
+constexpr int kSignalSliceMs = 50;
+
+// A window that shows our pixels at less than half their size (a preview
+// pane) is shown every other tick of the loop: a step of one pixel of ours
+// is less than half a pixel there, and averaging the picture down is most
+// of what the preview costs.
+constexpr uint64_t kThumbnailFrameUs = 31250;
+constexpr uint64_t kThumbnailSlackUs = 2000;  // a tick that comes a little early still counts
+
+// The first of SIGTERM, SIGINT and SIGHUP since the last driver started,
+// noted by the handler (SdlEvents.cpp); it outlives the driver.
+extern volatile sig_atomic_t g_signalled;
+
+// Adds r to a list of rectangles to show: one within another counts once,
+// and past kMaxPendingRects the list becomes its hull.
+void AddRegion(std::vector<TRect>& list, const TRect& r);
+
+// Which SDL video drivers may show our windows.
+enum class VideoDrivers { Any, X11Only };
+
+class TSdlBackend final : public TBackend {
+public:
+    explicit TSdlBackend(const TDisplayOptions& options)
+        : start_(std::chrono::steady_clock::now()), options_(options) {}
+    ~TSdlBackend() override;
+
+    bool Init(std::string* whyNot);
+
+    const char* Name() const override { return "sdl"; }
+    std::string DisplayLost() const override {
+        return displayGone_ || (wayland_ && waylandWatch_.Gone()) ? LostLine() : std::string();
+    }
+    TSize ScreenSize() override;
+    std::vector<TRect> Monitors() override;
+
+    TWindowId CreateWindow(const TWindowParams& params) override;
+    void DestroyWindow(TWindowId id) override;
+    void ShowWindow(TWindowId id, bool visible) override;
+    void SetWindowBounds(TWindowId id, const TRect& screenBounds) override;
+    void SetCaption(TWindowId id, const std::string& caption) override;
+    void Present(TWindowId id, const TBitmap& surface, const TRect& region) override;
+    void PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) override;
+    uint32_t* SurfaceMemory(TWindowId id, TSize size, int& stride) override;
+    void SetFullscreen(TWindowId id, bool on) override;
+    void MinimizeWindow(TWindowId id) override;
+    void FocusWindow(TWindowId id) override;
+
+    bool PollEvent(TBackendEvent& out) override;
+    void WaitEvent(std::optional<uint64_t> deadlineUs) override;
+    void Wake() override;
+
+    uint64_t NowUs() override {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now() - start_)
+                                         .count());
+    }
+
+    TPoint CursorPos() override;
+    void SetCursorVisible(bool visible) override;
+    void SetCursorShape(CursorShape shape) override;
+
+    BoxShown MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
+    bool OpenWithDesktop(const std::string& path) override;
+    void Beep() override;
+    void StartScreenSaver() override;
+
+    void DisplayGone() { displayGone_ = true; }
+    std::string LostLine() const {
+        return (wayland_ ? "the Wayland display " : "the X display ") + displayName_ + " went away";
+    }
+
+private:
+    enum class WindowKind {
+        Own,      // ours, as the form asks for it
+        Popup,    // ours, a menu: over everything, never given the keyboard
+        Host,     // the other program's, embedded: we only draw into it
+    };
+    // What the driver may do to a window besides drawing into it.
+    enum class WindowDeed {
+        Arrange,      // show, hide, place, size, caption, full screen, minimise
+        GiveFocus,    // raise it and give it the keyboard
+        Destroy,      // when ours is done with it, or we end
+        OwnDialogs,   // be the window a dialog is kept above
+        LendSurface,  // let a form draw straight into its pixels
+    };
+    // The one place that says what each kind of window allows.
+    static bool Allows(WindowKind kind, WindowDeed deed) {
+        switch (kind) {
+            case WindowKind::Own: return true;
+            case WindowKind::Popup: return deed != WindowDeed::GiveFocus;
+            case WindowKind::Host: return false;  // its owner maps, places and ends it
+        }
+        return false;
+    }
+
+    struct Window {
+        SDL_Window* sdl = nullptr;
+        WindowKind kind = WindowKind::Own;
+        TRect bounds;                   // ours, as last asked for
+        std::vector<TRect> pending;     // display pixels copied into the window surface, not yet shown
+        TPixelScaler scaler;            // its viewport: our pixels on the display's
+        std::vector<uint32_t> scratch;  // scaled pixels for a surface not in our format
+        // The window surface whose pixels hold a form's surface: never asked
+        // for again meanwhile, since SDL may free it when asked.
+        SDL_Surface* lent = nullptr;
+        // A thumbnail's frames not shown yet (ours), from its form's surface.
+        std::vector<TRect> deferred;
+        const TBitmap* deferredFrom = nullptr;
+        uint64_t shownUs = 0;
+    };
+    bool May(const Window& w, WindowDeed deed) const { return DisplayAlive() && Allows(w.kind, deed); }
+
+    // Embedded: the other program's window, which our first window draws into.
+    struct THostWindow {
+        SDL_Window* sdl = nullptr;
+        uint64_t xId = 0;
+        TWindowId user = 0;  // the window of ours that draws into it
+        bool gone = false;   // destroyed under us, as SDL told
+    };
+    bool Embedded() const { return host_.sdl != nullptr; }
+    bool HostWindowGone() const;
+    // A signal asked us to end, or the window we draw into went away.
+    bool EndAsked() const { return (g_signalled && handlersInstalled_) || HostWindowGone(); }
+
+    static bool Thumbnail(const Window& w) {
+        const TViewport& v = w.scaler.Viewport();
+        return 2 * int64_t{v.Num} < v.Den;
+    }
+    void ShowDeferred(Window& w);
+    std::optional<uint64_t> NextThumbnailUs() const;
+
+    Window* Find(TWindowId id) {
+        auto it = windows_.find(id);
+        return it == windows_.end() ? nullptr : &it->second;
+    }
+    TWindowId IdOf(uint32_t sdlId) const {
+        auto it = bySdlId_.find(sdlId);
+        return it == bySdlId_.end() ? 0 : it->second;
+    }
+    TWindowId AdoptHostWindow();
+    void Flush();
+    void FlushWindow(Window& w);
+    // Our pixels of region into the window surface, to be shown by the next
+    // flush; false where nothing could be copied.
+    bool CopyIntoWindowSurface(Window& w, const TBitmap& surface, const TRect& region);
+    bool Spawn(std::vector<std::string> args);  // a desktop helper, no shell
+    void Pump();  // native events into queue_, without blocking
+    void Translate(const SDL_Event& e);
+    void WatchDisplay(SDL_Window* w);
+    void ReapChildren();
+    // False once the display went away: from then on every call does nothing.
+    bool DisplayAlive() const { return !displayGone_; }
+    bool InitEmbedding(std::string* whyNot);
+    void SetPhysicalSize(Window& w, TSize physical) {
+        const int fitRows = w.kind == WindowKind::Host ? options_.FitRows : 0;
+        w.scaler.SetViewport(MakeViewport(physical, options_.Scale, fitRows));
+    }
+    // Our position of a display position, and back.
+    int ToOurs(int physical) const {
+        const int n = options_.Scale;
+        return physical >= 0 ? physical / n : -((-physical + n - 1) / n);
+    }
+    int ToDisplay(int ours) const { return ours * options_.Scale; }
+    void InstallSignalHandlers();
+    void RestoreSignalHandlers();
+    // The monitors, read once at start; see Monitors(). False when the
+    // display went away meanwhile.
+    bool ReadMonitors();
+    bool SeveralMonitors() const { return !Embedded() && monitors_.size() > 1; }
+    // Where a full-screen window with these bounds (ours) goes: the display's
+    // rectangle of that monitor, and whether SDL knows it as a display of its
+    // own (then SDL makes the window full screen there, with the window
+    // manager's help).
+    struct TMonitorPlace {
+        SDL_Rect rect{};
+        bool sdlDisplay = false;
+    };
+    TMonitorPlace MonitorFor(const TRect& ours) const;
+
+    std::chrono::steady_clock::time_point start_;
+    TDisplayOptions options_;
+    THostWindow host_;
+    bool endQuitSent_ = false;  // the Quit for EndAsked
+    struct sigaction oldActions_[3] = {};
+    struct sigaction oldPipeAction_ = {};
+    bool handlersInstalled_ = false;
+    bool sdlUp_ = false;
+    bool wayland_ = false;     // SDL runs on Wayland, not on X11
+    std::string displayName_;  // the display it shows our windows on
+    TWaylandWatch waylandWatch_;
+    bool displayGone_ = false;
+    bool quitSent_ = false;
+    bool watching_ = false;
+    uint32_t wakeEvent_ = 0;
+    int xfd_ = -1;    // the X connection, when SDL runs on X11
+    int wakeFd_ = -1; // an eventfd that Wake writes
+    TWindowId nextId_ = 1;
+    std::map<TWindowId, Window> windows_;
+    std::map<uint32_t, TWindowId> bySdlId_;
+    std::deque<TBackendEvent> queue_;
+    TWindowId focused_ = 0;
+    // Modifiers as of the last key event taken: SDL's own state is already
+    // that of the last event queued, which may come after a click.
+    uint16_t mods_ = 0;
+    // Where the pointer is, where the display cannot be asked (Wayland):
+    // from the pointer events themselves, in one frame (see CursorPos).
+    TPointerFrame pointer_;
+    SDL_Cursor* cursors_[3] = {nullptr, nullptr, nullptr};
+    std::vector<pid_t> children_;
+    std::vector<SDL_Rect> monitors_;   // the display's pixels, the primary first
+    std::vector<SDL_Rect> sdlDisplays_;
+    std::vector<SDL_Rect> update_;     // a flush's rectangles, as SDL takes them
+};
+
+}  // namespace zemtor::sdl

@@ -1,0 +1,325 @@
+// Events and waiting: SDL's events made ours, the wait on the display's
+// connection and the wake-up, and the signals that end the loop in order.
+#include <SDL.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "platform/backend/sdl/SdlDriver.h"
+#include "platform/backend/sdl/SdlKeys.h"
+#include "platform/backend/sdl/SdlX11.h"
+
+namespace zemtor::sdl {
+
+// ---- signals: SIGTERM (how xscreensaver stops a hack), SIGINT and SIGHUP
+// end the loop in order. The handler only notes the first signal and wakes
+// the wait; the note outlives the driver, so that the program, once it has
+// ended in order, can end by that signal (SdlEndSignal).
+volatile sig_atomic_t g_signalled = 0;
+int g_signalFd = -1;
+
+void OnSignal(int sig) {
+    const int saved = errno;
+    if (!g_signalled) g_signalled = sig;
+    if (g_signalFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(g_signalFd, &one, sizeof one);
+    }
+    errno = saved;
+}
+
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void TSdlBackend::InstallSignalHandlers() {
+    g_signalled = 0;
+    g_signalFd = wakeFd_;
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : kEndSignals) sigaddset(&sa.sa_mask, sig);
+    sa.sa_flags = SA_RESTART;  // the wait ends through the eventfd, nothing else is cut short
+    for (size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &sa, &oldActions_[i]);
+    // A display that goes away makes Xlib's next write fail: as an error,
+    // which ends the loop in order, not as SIGPIPE, which ends the process.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &oldPipeAction_);
+    handlersInstalled_ = true;
+}
+
+void TSdlBackend::RestoreSignalHandlers() {
+    if (!handlersInstalled_) return;
+    for (size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &oldActions_[i], nullptr);
+    sigaction(SIGPIPE, &oldPipeAction_, nullptr);
+    g_signalFd = -1;
+    handlersInstalled_ = false;
+}
+
+bool TSdlBackend::HostWindowGone() const { return host_.gone || X11WindowGone(); }
+
+void TSdlBackend::WatchDisplay(SDL_Window* sw) {
+    // Once per connection: the first window leads to it, and WaitEvent
+    // waits on it. When the display goes away the next poll hands the loop
+    // a Quit (see X11HandleDisplayLoss).
+    if (watching_) return;
+    watching_ = true;
+    xfd_ = X11ConnectionOf(sw);
+    if (wayland_)
+        waylandWatch_.Start(sw, displayName_, [](void* self) { static_cast<TSdlBackend*>(self)->Wake(); }, this);
+}
+
+// ------------------------------------------------------------------ events
+
+void TSdlBackend::Translate(const SDL_Event& e) {
+    TBackendEvent ev;
+    const auto mods = [&ev](uint16_t m) {
+        ev.Shift = (m & KMOD_SHIFT) != 0;
+        ev.Ctrl = (m & KMOD_CTRL) != 0;
+        ev.Alt = (m & KMOD_ALT) != 0;
+    };
+    // ownPosition: x and y are the event's own (not SDL's state, which may
+    // be ahead of the queue).
+    const auto place = [&](uint32_t sdlWindow, int x, int y, bool ownPosition = true) {
+        ev.window = IdOf(sdlWindow);
+        ev.X = ToOurs(x), ev.Y = ToOurs(y);
+        if (wayland_) {
+            // No screen positions there: the one frame stands in for them.
+            const TPoint p = ownPosition ? pointer_.Seen({ev.X, ev.Y}) : pointer_.Last();
+            ev.ScreenX = p.x, ev.ScreenY = p.y;
+        } else {
+            int wx = 0, wy = 0;
+            if (Window* w = Find(ev.window)) SDL_GetWindowPosition(w->sdl, &wx, &wy);
+            ev.ScreenX = ToOurs(wx + x), ev.ScreenY = ToOurs(wy + y);
+        }
+        mods(mods_);
+    };
+    const auto button = [](uint8_t b) {
+        switch (b) {
+            case SDL_BUTTON_LEFT: return 1;
+            case SDL_BUTTON_RIGHT: return 2;
+            case SDL_BUTTON_MIDDLE: return 3;
+            default: return 0;
+        }
+    };
+    if (Embedded()) {
+        // Embedded, input and the focus belong to the window's owner: only
+        // what happens to the window itself counts.
+        if (e.type == SDL_SYSWMEVENT) {
+            if (X11IsDestroyed(e.syswm.msg, host_.xId)) host_.gone = true;
+            return;
+        }
+        if (e.type != SDL_WINDOWEVENT || (e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED &&
+                                          e.window.event != SDL_WINDOWEVENT_EXPOSED))
+            return;
+    }
+    switch (e.type) {
+        case SDL_QUIT:
+            ev.kind = TBackendEvent::Quit;
+            break;
+        case SDL_MOUSEMOTION:
+            ev.kind = TBackendEvent::MouseMove;
+            place(e.motion.windowID, e.motion.x, e.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            ev.Button = button(e.button.button);
+            if (ev.Button == 0) return;
+            ev.kind = e.type == SDL_MOUSEBUTTONDOWN ? TBackendEvent::MouseDown : TBackendEvent::MouseUp;
+            place(e.button.windowID, e.button.x, e.button.y);
+            break;
+        case SDL_MOUSEWHEEL: {
+            int y = e.wheel.y;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+            if (y == 0) return;
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            ev.kind = TBackendEvent::MouseWheel;
+            place(e.wheel.windowID, mx, my, false);
+            ev.Delta = y;
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            ev.kind = e.type == SDL_KEYDOWN ? TBackendEvent::KeyDown : TBackendEvent::KeyUp;
+            ev.window = IdOf(e.key.windowID);
+            ev.Key = VirtualKey(e.key.keysym.sym, e.key.keysym.scancode);
+            mods_ = e.key.keysym.mod;
+            mods(mods_);
+            break;
+        case SDL_TEXTINPUT:
+            ev.kind = TBackendEvent::TextInput;
+            ev.window = IdOf(e.text.windowID);
+            ev.Text = e.text.text;
+            mods(mods_);  // typed with Alt: the loop makes WM_SYSCHAR of it
+            break;
+        case SDL_WINDOWEVENT:
+            ev.window = IdOf(e.window.windowID);
+            if (ev.window == 0) return;
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    mods_ = static_cast<uint16_t>(SDL_GetModState());
+                    ev.kind = TBackendEvent::FocusIn;
+                    focused_ = ev.window;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    ev.kind = TBackendEvent::FocusOut;
+                    if (focused_ == ev.window) focused_ = 0;
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    ev.kind = TBackendEvent::CloseRequest;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    ev.kind = TBackendEvent::Exposed;  // the loop repaints and presents it whole
+                    break;
+                case SDL_WINDOWEVENT_ENTER:
+                case SDL_WINDOWEVENT_MOVED:
+                    // Where the display cannot be asked, positions count
+                    // from the window's corner, wherever the window is now:
+                    // the pointer coming in, or the window moving under it,
+                    // starts a new reference (see CursorPos).
+                    pointer_.NewReference();
+                    return;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                    ev.kind = TBackendEvent::Resized;
+                    // A compositor may tell a window that moved under a still
+                    // pointer as a plain motion, without leave or enter.
+                    pointer_.NewReference();
+                    Window* w = Find(ev.window);
+                    if (!w) return;
+                    const TViewport before = w->scaler.Viewport();
+                    SetPhysicalSize(*w, {e.window.data1, e.window.data2});
+                    const TViewport& after = w->scaler.Viewport();
+                    ev.X = after.Logical.cx, ev.Y = after.Logical.cy;
+                    if (after != before && !(after.Integral() && after.Num == 1)) {
+                        // Scaled, a new size moves every pixel on the display,
+                        // even where ours stay as they were.
+                        w->pending.clear();
+                        queue_.push_back(ev);
+                        ev.kind = TBackendEvent::Exposed;
+                    }
+                    break;
+                }
+                default:
+                    return;
+            }
+            break;
+        default:
+            return;  // our own wake-up among them: it has done its job
+    }
+    queue_.push_back(std::move(ev));
+}
+
+void TSdlBackend::Pump() {
+    if (!DisplayAlive()) return;
+    SDL_Event e;
+    bool got = true;
+    while (!displayGone_ && got) {
+        if (!GuardX11([&] { got = SDL_PollEvent(&e) != 0; })) break;
+        if (got) Translate(e);
+    }
+}
+
+bool TSdlBackend::PollEvent(TBackendEvent& out) {
+    if (wayland_ && !displayGone_ && waylandWatch_.Gone()) displayGone_ = true;
+    Flush();
+    ReapChildren();
+    if (queue_.empty()) Pump();
+    if (EndAsked() && !endQuitSent_) {
+        // Asked to end, or the window we draw into went away: ended in order.
+        if (Embedded() && X11WindowGone()) host_.gone = true;
+        TBackendEvent q;
+        q.kind = TBackendEvent::Quit;
+        queue_.push_back(q);
+        endQuitSent_ = true;
+    }
+    if (displayGone_ && !quitSent_) {
+        // Whatever was queued before still counts; Quit comes last.
+        TBackendEvent q;
+        q.kind = TBackendEvent::Quit;
+        queue_.push_back(q);
+        quitSent_ = true;
+    }
+    if (queue_.empty()) return false;
+    out = std::move(queue_.front());
+    queue_.pop_front();
+    return true;
+}
+
+void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
+    Flush();
+    if (queue_.empty()) Pump();
+    if (!queue_.empty()) return;
+    if (!endQuitSent_ && EndAsked())
+        return;  // the next poll ends it
+    if (displayGone_) {
+        // Nothing will come from the display again: keep the timers' time
+        // without spinning, and repeat the Quit to a loop that waits on.
+        if (!quitSent_) return;
+        if (deadlineUs) {
+            const uint64_t now = NowUs();
+            std::this_thread::sleep_for(std::chrono::microseconds(*deadlineUs > now ? *deadlineUs - now : 0));
+        } else {
+            quitSent_ = false;
+        }
+        return;
+    }
+    // A thumbnail's frame that waits is a deadline too.
+    if (const auto thumb = NextThumbnailUs(); thumb && (!deadlineUs || *thumb < *deadlineUs)) deadlineUs = thumb;
+    int timeoutMs = -1;
+    if (deadlineUs) {
+        const uint64_t now = NowUs();
+        if (*deadlineUs <= now) return;
+        // Rounded up: waking before the deadline would only wait again.
+        timeoutMs = static_cast<int>(std::min<uint64_t>((*deadlineUs - now + 999) / 1000, 1u << 30));
+    }
+    if (xfd_ < 0 || wakeFd_ < 0) {
+        // Not on X11: SDL's own wait, woken by a pushed event, in slices
+        // short enough for a signal to be seen in time.
+        if (timeoutMs < 0 || timeoutMs > kSignalSliceMs) timeoutMs = kSignalSliceMs;
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, timeoutMs)) {
+            Translate(e);
+            Pump();
+        }
+        return;
+    }
+    // On X11 we wait on the connection ourselves: SDL's wait would wake
+    // itself through a second connection, which a vanished server turns into
+    // the end of the process.
+    pollfd fds[2] = {{xfd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    if (poll(fds, 2, timeoutMs) <= 0) return;  // the deadline, or a signal (the next poll gives Quit)
+    if (fds[1].revents & POLLIN) {
+        uint64_t n;
+        while (read(wakeFd_, &n, sizeof n) == sizeof n) {
+        }
+    }
+    if (fds[0].revents) {
+        Pump();
+        // Readable but nothing to read: the server closed the connection.
+        char c;
+        if (!displayGone_ && queue_.empty() &&
+            ((fds[0].revents & (POLLHUP | POLLERR)) || recv(xfd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0))
+            displayGone_ = true;
+    }
+}
+
+void TSdlBackend::Wake() {
+    if (wakeFd_ >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(wakeFd_, &one, sizeof one);
+    }
+    if (xfd_ < 0 && sdlUp_ && wakeEvent_ != static_cast<uint32_t>(-1)) {
+        SDL_Event e{};
+        e.type = wakeEvent_;
+        SDL_PushEvent(&e);
+    }
+}
+
+}  // namespace zemtor::sdl

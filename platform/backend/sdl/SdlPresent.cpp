@@ -1,0 +1,155 @@
+// Presenting: our pixels copied into a window surface, scaled where the
+// viewport asks, and shown a frame's rectangles at once; a thumbnail's
+// frames wait for its next tick.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/backend/sdl/SdlDriver.h"
+#include "platform/backend/sdl/SdlX11.h"
+
+namespace zemtor::sdl {
+
+void AddRegion(std::vector<TRect>& list, const TRect& r) {
+    if (std::any_of(list.begin(), list.end(), [&](const TRect& o) { return o.Intersect(r) == r; })) return;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const TRect& o) { return r.Intersect(o) == o; }),
+               list.end());
+    list.push_back(r);
+    if (list.size() > kMaxPendingRects) {
+        TRect hull = list[0];
+        for (const TRect& o : list) hull = hull.Union(o);
+        list.assign(1, hull);
+    }
+}
+
+bool TSdlBackend::CopyIntoWindowSurface(Window& w, const TBitmap& surface, const TRect& region) {
+    if (!surface.HasPixelMemory() || (w.kind == WindowKind::Host && HostWindowGone())) return false;
+    SDL_Surface* ws = w.lent;
+    if (!ws && !GuardX11([&] { ws = SDL_GetWindowSurface(w.sdl); })) return false;
+    if (!ws) return false;
+    if (w.scaler.Viewport().Physical != TSize{ws->w, ws->h}) SetPhysicalSize(w, {ws->w, ws->h});
+    const TViewport& view = w.scaler.Viewport();
+    const bool oneToOne = view.Integral() && view.Num == 1;
+    const TRect ours = region.Intersect({0, 0, surface.Width(), surface.Height()});
+    const TRect r = oneToOne ? ours.Intersect({0, 0, ws->w, ws->h}) : ToPhysical(view, ours);
+    if (r.Empty()) return false;
+
+    if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
+    auto* base = static_cast<uint8_t*>(ws->pixels);
+    const uint32_t fmt = ws->format->format;
+    if (surface.ScanLine(0) == ws->pixels) {
+        // Drawn in place (SurfaceMemory): nothing to copy.
+    } else if (!oneToOne) {
+        // Scaled: straight into a surface of our format, else through a
+        // buffer that SDL converts.
+        if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
+            w.scaler.Draw(surface, r, reinterpret_cast<uint32_t*>(base), static_cast<size_t>(ws->pitch) / 4,
+                          fmt == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0);
+        } else {
+            w.scratch.assign(static_cast<size_t>(r.Width()) * static_cast<size_t>(r.Height()), 0);
+            w.scaler.Draw(surface, r, w.scratch.data(), static_cast<size_t>(r.Width()), 0, {r.Left, r.Top});
+            SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888, w.scratch.data(), r.Width() * 4, fmt,
+                              base + static_cast<ptrdiff_t>(r.Top) * ws->pitch + r.Left * ws->format->BytesPerPixel,
+                              ws->pitch);
+        }
+    } else if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
+        // Our pixels are already the window's: a row copy (opaque alpha where
+        // the window has an alpha channel).
+        const uint32_t alpha = fmt == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0;
+        for (int y = r.Top; y < r.Bottom; ++y) {
+            auto* dst = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * ws->pitch) + r.Left;
+            const uint32_t* src = surface.ScanLine(y) + r.Left;
+            if (!alpha) {
+                std::memcpy(dst, src, static_cast<size_t>(r.Width()) * 4);
+            } else {
+                for (int x = 0; x < r.Width(); ++x) dst[x] = src[x] | alpha;
+            }
+        }
+    } else {
+        SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888, surface.ScanLine(r.Top) + r.Left,
+                          surface.Stride() * 4, fmt,
+                          base + static_cast<ptrdiff_t>(r.Top) * ws->pitch + r.Left * ws->format->BytesPerPixel,
+                          ws->pitch);
+    }
+    if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+
+    AddRegion(w.pending, r);
+    return true;
+}
+
+void TSdlBackend::Present(TWindowId id, const TBitmap& surface, const TRect& region) {
+    // Shown together with whatever else is drawn before the next poll or wait.
+    if (Window* w = Find(id); w && DisplayAlive()) CopyIntoWindowSurface(*w, surface, region);
+}
+
+void TSdlBackend::PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) {
+    Window* w = Find(id);
+    if (!w || !DisplayAlive()) return;
+    if (Thumbnail(*w)) {
+        // Kept until its next frame is due; what is drawn by then comes too,
+        // each place once.
+        for (int i = 0; i < count; ++i) AddRegion(w->deferred, regions[i]);
+        w->deferredFrom = &surface;
+        if (NowUs() + kThumbnailSlackUs >= w->shownUs + kThumbnailFrameUs) ShowDeferred(*w);
+        return;
+    }
+    for (int i = 0; i < count; ++i) CopyIntoWindowSurface(*w, surface, regions[i]);
+    FlushWindow(*w);  // one frame: all its rectangles in one update
+}
+
+uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
+    Window* w = Find(id);
+    if (!w || !DisplayAlive()) return nullptr;
+    w->lent = nullptr;
+    // Another program's window can change size under us, and a scaled
+    // viewport draws through the scaler: those keep their own surface.
+    if (!Allows(w->kind, WindowDeed::LendSurface)) return nullptr;
+    SDL_Surface* ws = nullptr;
+    if (!GuardX11([&] { ws = SDL_GetWindowSurface(w->sdl); })) return nullptr;
+    if (ws && w->scaler.Viewport().Physical != TSize{ws->w, ws->h}) SetPhysicalSize(*w, {ws->w, ws->h});
+    const TViewport& view = w->scaler.Viewport();
+    if (!(view.Integral() && view.Num == 1)) return nullptr;
+    // Only our own pixel format at the asked size, unlocked, will do.
+    if (!ws || ws->format->format != SDL_PIXELFORMAT_RGB888 || ws->w != size.cx || ws->h != size.cy ||
+        ws->pitch % 4 != 0 || SDL_MUSTLOCK(ws))
+        return nullptr;
+    w->lent = ws;
+    stride = ws->pitch / 4;
+    return static_cast<uint32_t*>(ws->pixels);
+}
+
+void TSdlBackend::ShowDeferred(Window& w) {
+    if (w.deferredFrom)
+        for (const TRect& r : w.deferred) CopyIntoWindowSurface(w, *w.deferredFrom, r);
+    w.deferred.clear();
+    w.deferredFrom = nullptr;
+    w.shownUs = NowUs();
+    FlushWindow(w);
+}
+
+std::optional<uint64_t> TSdlBackend::NextThumbnailUs() const {
+    std::optional<uint64_t> next;
+    for (const auto& [id, w] : windows_)
+        if (!w.deferred.empty() && (!next || w.shownUs + kThumbnailFrameUs < *next)) next = w.shownUs + kThumbnailFrameUs;
+    return next;
+}
+
+void TSdlBackend::FlushWindow(Window& w) {
+    if (w.pending.empty() || !DisplayAlive() || (w.kind == WindowKind::Host && host_.gone)) return;
+    update_.clear();
+    for (const TRect& r : w.pending) update_.push_back({r.Left, r.Top, r.Width(), r.Height()});
+    GuardX11([&] { SDL_UpdateWindowSurfaceRects(w.sdl, update_.data(), static_cast<int>(update_.size())); });
+    w.pending.clear();
+}
+
+void TSdlBackend::Flush() {
+    const uint64_t now = NowUs();
+    for (auto& [id, w] : windows_) {
+        if (!w.deferred.empty() && now + kThumbnailSlackUs >= w.shownUs + kThumbnailFrameUs) ShowDeferred(w);
+        FlushWindow(w);
+    }
+}
+
+}  // namespace zemtor::sdl
