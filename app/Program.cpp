@@ -16,8 +16,8 @@
 
 #include "app/Startup.h"
 #include "dialog/UConfig.h"
-#include "platform/Application.h"
-#include "platform/IniFile.h"
+#include "platform/ui/Application.h"
+#include "platform/files/IniFile.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/Viewport.h"
 #include "scene/USalva.h"

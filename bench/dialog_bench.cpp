@@ -15,7 +15,7 @@
 #include <string>
 
 #include "dialog/UConfig.h"
-#include "platform/Application.h"
+#include "platform/ui/Application.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "tests/support/TempDir.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "banner/Banner.h"
-#include "platform/Application.h"
-#include "platform/IniFile.h"
+#include "platform/ui/Application.h"
+#include "platform/files/IniFile.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "scene/TrainAssembly.h"
 #include "scene/USalva.h"

@@ -17,9 +17,9 @@
 #include <string>
 
 #include "tests/support/Xvfb.h"
-#include "platform/Application.h"
-#include "platform/Forms.h"
-#include "platform/Timer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Timer.h"
 #include "platform/backend/sdl/SdlBackend.h"
 
 using namespace zemtor;

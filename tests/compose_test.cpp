@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dialog/UConfig.h"
-#include "platform/Png.h"
+#include "platform/graphics/Png.h"
 #include "settings/BuiltInBitmaps.h"
 #include "settings/VehicleCatalogue.h"
 #include "tests/support/Settings.h"

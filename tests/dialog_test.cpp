@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "dialog/UConfig.h"
-#include "platform/FileSystem.h"
-#include "platform/Png.h"
-#include "platform/TextEngine.h"
+#include "platform/files/FileSystem.h"
+#include "platform/graphics/Png.h"
+#include "platform/graphics/TextEngine.h"
 #include "tests/support/Settings.h"
 #include "tests/support/Headless.h"
 

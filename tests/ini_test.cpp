@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include "tests/support/Settings.h"
-#include "platform/FileSystem.h"
-#include "platform/IniFile.h"
-#include "platform/IniText.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/IniFile.h"
+#include "platform/files/IniText.h"
 
 using namespace zemtor;
 using zemtor::test::OtherEntries;

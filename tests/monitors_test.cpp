@@ -11,7 +11,7 @@
 
 #include "tests/support/Settings.h"
 #include "app/Program.h"
-#include "platform/Png.h"
+#include "platform/graphics/Png.h"
 #include "scene/USalva.h"
 #include "tests/support/Headless.h"
 #include "tests/support/RunZemtor.h"

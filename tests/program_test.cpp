@@ -18,7 +18,7 @@
 
 #include "app/Program.h"
 #include "app/Startup.h"
-#include "platform/Png.h"
+#include "platform/graphics/Png.h"
 #include "platform/backend/Viewport.h"
 #include "tests/support/RunZemtor.h"
 #include "tests/support/SdlLeaks.h"  // a display that is not there still starts SDL

@@ -27,7 +27,7 @@
 
 #include "tests/support/Settings.h"
 #include "dialog/UConfig.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "settings/TrainSettings.h"
 #include "tests/support/Headless.h"
 

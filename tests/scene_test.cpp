@@ -17,7 +17,7 @@
 
 #include "tests/support/Settings.h"
 #include "app/Program.h"
-#include "platform/Png.h"
+#include "platform/graphics/Png.h"
 #include "platform/backend/PointerFrame.h"
 #include "scene/TrainAssembly.h"
 #include "scene/USalva.h"

@@ -14,14 +14,14 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/Application.h"
-#include "platform/ExtCtrls.h"
-#include "platform/Forms.h"
-#include "platform/MessageForm.h"
-#include "platform/Messages.h"
-#include "platform/Timer.h"
+#include "platform/ui/Application.h"
+#include "platform/widgets/Image.h"
+#include "platform/ui/Forms.h"
+#include "platform/dialogs/MessageForm.h"
+#include "platform/core/Messages.h"
+#include "platform/ui/Timer.h"
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/Png.h"
+#include "platform/graphics/Png.h"
 #include "platform/backend/Viewport.h"
 #include "platform/backend/sdl/SdlBackend.h"
 

@@ -14,9 +14,9 @@
 
 #include "tests/support/Settings.h"
 #include "dialog/UConfig.h"
-#include "platform/Application.h"
-#include "platform/FileSystem.h"
-#include "platform/Timer.h"
+#include "platform/ui/Application.h"
+#include "platform/files/FileSystem.h"
+#include "platform/ui/Timer.h"
 #include "platform/backend/Viewport.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "scene/USalva.h"

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 
 #include "tests/support/Settings.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "settings/TrainSettings.h"
 
 using namespace zemtor;
