@@ -34,6 +34,10 @@ constexpr LPARAM MakeLParam(int lo, int hi) {
 }
 constexpr int LoWord(LPARAM l) { return static_cast<int>(static_cast<uint32_t>(l) & 0xFFFF); }
 constexpr int HiWord(LPARAM l) { return static_cast<int>((static_cast<uint32_t>(l) >> 16) & 0xFFFF); }
+// The halves as signed 16-bit values: mouse positions left of or above a
+// window are negative.
+constexpr int SignedLo(LPARAM l) { return static_cast<int16_t>(LoWord(l)); }
+constexpr int SignedHi(LPARAM l) { return static_cast<int16_t>(HiWord(l)); }
 
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_DESTROY = 0x0002;

@@ -9,9 +9,6 @@ namespace zemtor {
 
 namespace {
 
-int SignedLo(LPARAM l) { return static_cast<int16_t>(LoWord(l)); }
-int SignedHi(LPARAM l) { return static_cast<int16_t>(HiWord(l)); }
-
 TShiftState KeyShift() {
     return Application ? static_cast<TShiftState>(Application->ShiftState() & (ssShift | ssAlt | ssCtrl)) : 0;
 }
@@ -325,7 +322,7 @@ void TControl::WndProc(TMessage& m) {
             MouseUp(mbMiddle, s, x, y);
             break;
         case WM_MOUSEWHEEL:
-            MouseWheel(s, static_cast<int16_t>(HiWord(static_cast<LPARAM>(m.WParam))), x, y);
+            MouseWheel(s, SignedHi(static_cast<LPARAM>(m.WParam)), x, y);
             break;
         case WM_CONTEXTMENU:
             // lParam -1: from the keyboard, at the control's top-left corner.

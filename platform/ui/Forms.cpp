@@ -9,9 +9,6 @@ namespace zemtor {
 
 namespace {
 
-int SignedLo(LPARAM l) { return static_cast<int16_t>(LoWord(l)); }
-int SignedHi(LPARAM l) { return static_cast<int16_t>(HiWord(l)); }
-
 // The MK_ flag of the button a press message is about.
 WPARAM PressedButton(UINT msg) {
     switch (msg) {
