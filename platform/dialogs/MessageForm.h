@@ -15,7 +15,7 @@
 #include "platform/widgets/Image.h"
 #include "platform/ui/Forms.h"
 #include "platform/widgets/PushButton.h"
-#include "platform/widgets/StdCtrls.h"
+#include "platform/widgets/Label.h"
 
 namespace zemtor {
 

@@ -4,7 +4,7 @@
 // value by Increment within MinValue..MaxValue. With EditorEnabled off the
 // text cannot be typed into: typed characters are refused with a beep.
 
-#include "platform/widgets/StdCtrls.h"
+#include "platform/widgets/Edit.h"
 
 namespace zemtor {
 
