@@ -15,10 +15,10 @@
 
 #include "app/Startup.h"
 #include "dialog/UConfig.h"
-#include "platform/Application.h"
-#include "platform/IniFile.h"
+#include "platform/ui/Application.h"
+#include "platform/files/IniFile.h"
 #include "platform/backend/Backend.h"
-#include "platform/Png.h"
+#include "platform/graphics/Png.h"
 #include "platform/backend/Monitors.h"
 #include "platform/backend/Viewport.h"
 #include "platform/backend/headless/HeadlessBackend.h"

@@ -42,7 +42,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Graphics.h"
+#include "platform/graphics/Graphics.h"
 
 namespace zemtor {
 

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "platform/SysUtils.h"
+#include "platform/core/SysUtils.h"
 
 namespace zemtor {
 

@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Controls.h"
-#include "platform/Graphics.h"
-#include "platform/Strings.h"
-#include "platform/Timer.h"
+#include "platform/ui/Controls.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/Timer.h"
 
 namespace zemtor {
 

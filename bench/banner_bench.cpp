@@ -10,9 +10,9 @@
 #include <string>
 
 #include "banner/Banner.h"
-#include "platform/Application.h"
-#include "platform/Bmp.h"
-#include "platform/Forms.h"
+#include "platform/ui/Application.h"
+#include "platform/graphics/Bmp.h"
+#include "platform/ui/Forms.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "resources/Embedded.h"
 

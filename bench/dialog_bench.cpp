@@ -15,8 +15,9 @@
 #include <string>
 
 #include "dialog/UConfig.h"
-#include "platform/Application.h"
+#include "platform/ui/Application.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "tests/support/TempDir.h"
 
 using namespace zemtor;
 
@@ -24,11 +25,9 @@ namespace {
 
 // A settings folder of our own with a typical file, removed at exit.
 struct SettingsDir {
-    std::string path;
+    zemtor::test::TTempDir tmp{"zemtor-bench"};
+    const std::string& path = tmp.Path();
     SettingsDir() {
-        std::string t = (std::filesystem::temp_directory_path() / "zemtor-bench-XXXXXX").string();
-        if (!mkdtemp(t.data())) std::abort();
-        path = t;
         std::filesystem::create_directories(path + "/zemtor");
         std::ofstream(path + "/zemtor/Zemtor.INI")
             << "[Tren1]\nTitular=269\nDT=269\nComposicion=9000,9001,9002,9004,\nDireccion=Izquierda\nVelocidad=3\n"
@@ -38,7 +37,6 @@ struct SettingsDir {
                "[Tren6]\nTitular=269-200\nComposicion=J,X,J,X,\nDireccion=Derecha\nVelocidad=4\n";
         setenv("XDG_CONFIG_HOME", path.c_str(), 1);
     }
-    ~SettingsDir() { std::filesystem::remove_all(path); }
 };
 
 void BM_DialogToFirstFrame(benchmark::State& state) {

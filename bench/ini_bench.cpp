@@ -15,6 +15,7 @@
 #include <string>
 
 #include "settings/TrainSettings.h"
+#include "tests/support/TempDir.h"
 
 using namespace zemtor;
 
@@ -32,13 +33,8 @@ TTrainSlots DialogSlots() {
 
 // A folder of our own for the benchmark files, removed at exit.
 struct BenchDir {
-    std::string path;
-    BenchDir() {
-        std::string t = (std::filesystem::temp_directory_path() / "zemtor-bench-XXXXXX").string();
-        if (!mkdtemp(t.data())) std::abort();
-        path = t;
-    }
-    ~BenchDir() { std::filesystem::remove_all(path); }
+    zemtor::test::TTempDir tmp{"zemtor-bench"};
+    const std::string& path = tmp.Path();
 };
 BenchDir& Dir() {
     static BenchDir d;

@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Application.h"
-#include "platform/Forms.h"
-#include "platform/Timer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Timer.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 using namespace zemtor;

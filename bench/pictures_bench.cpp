@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bmp.h"
+#include "platform/graphics/Bmp.h"
 #include "resources/Embedded.h"
 #include "settings/BuiltInBitmaps.h"
 #include "settings/VehicleCatalogue.h"

@@ -10,11 +10,12 @@
 #include <string>
 
 #include "banner/Banner.h"
-#include "platform/Application.h"
-#include "platform/IniFile.h"
+#include "platform/ui/Application.h"
+#include "platform/files/IniFile.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "scene/TrainAssembly.h"
 #include "scene/USalva.h"
+#include "tests/support/TempDir.h"
 
 using namespace zemtor;
 
@@ -24,17 +25,13 @@ namespace {
 class TempSettings {
 public:
     TempSettings() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "zemtor-bench-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) std::abort();
-        dir_ = tmpl;
-        std::filesystem::create_directories(dir_ + "/zemtor");
-        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+        std::filesystem::create_directories(dir_ / "zemtor");
+        setenv("XDG_CONFIG_HOME", dir_.Path().c_str(), 1);
     }
-    ~TempSettings() { std::filesystem::remove_all(dir_); }
-    void Write(const std::string& text) { std::ofstream(dir_ + "/zemtor/Zemtor.INI", std::ios::binary) << text; }
+    void Write(const std::string& text) { std::ofstream(dir_ / "zemtor/Zemtor.INI", std::ios::binary) << text; }
 
 private:
-    std::string dir_;
+    zemtor::test::TTempDir dir_{"zemtor-bench"};
 };
 
 // 200 wagons of short and long names alike, in under 1023 characters.

@@ -16,10 +16,10 @@
 #include <sstream>
 #include <string>
 
-#include "../tests/XvfbServer.h"
-#include "platform/Application.h"
-#include "platform/Forms.h"
-#include "platform/Timer.h"
+#include "tests/support/Xvfb.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Timer.h"
 #include "platform/backend/sdl/SdlBackend.h"
 
 using namespace zemtor;
@@ -31,7 +31,7 @@ constexpr int kW = 1920, kH = 1080, kBands = 6, kBandH = 50, kPitch = 100;
 TRect Band(int i) { return {0, kPitch + i * kPitch, kW, kPitch + i * kPitch + kBandH}; }
 
 struct Screen {
-    zemtor::testing::TXvfb server;
+    zemtor::test::TXvfb server;
     pid_t serverPid = 0;
     std::string why;
     bool ok = false;

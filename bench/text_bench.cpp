@@ -2,8 +2,8 @@
 // banner and the dialog's labels measure again and again), and drawing one.
 #include <benchmark/benchmark.h>
 
-#include "platform/Graphics.h"
-#include "platform/TextEngine.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/TextEngine.h"
 
 using namespace zemtor;
 

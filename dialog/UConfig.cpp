@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/Application.h"
-#include "platform/IniFile.h"
-#include "platform/TextEngine.h"
+#include "platform/ui/Application.h"
+#include "platform/files/IniFile.h"
+#include "platform/graphics/TextEngine.h"
 #include "settings/BuiltInBitmaps.h"
 #include "settings/VehicleCatalogue.h"
 

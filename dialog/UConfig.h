@@ -10,16 +10,16 @@
 
 #include <array>
 
-#include "platform/Bevel.h"
-#include "platform/Buttons.h"
-#include "platform/ExtCtrls.h"
-#include "platform/Forms.h"
-#include "platform/Menus.h"
-#include "platform/Panel.h"
-#include "platform/Spin.h"
-#include "platform/StdCtrls.h"
-#include "platform/TabNotebk.h"
-#include "platform/FileSystem.h"
+#include "platform/widgets/Bevel.h"
+#include "platform/widgets/SpeedButton.h"
+#include "platform/widgets/Image.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/widgets/Panel.h"
+#include "platform/widgets/SpinEdit.h"
+#include "platform/widgets/StdCtrls.h"
+#include "platform/widgets/TabbedNotebook.h"
+#include "platform/files/FileSystem.h"
 #include "settings/TrainSettings.h"
 
 namespace zemtor {

@@ -8,6 +8,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/support/TempDir.h"
+
 namespace zemtor::fuzz {
 
 inline void Check(bool ok, const char* target, const std::string& what) {
@@ -20,12 +22,10 @@ inline void Check(bool ok, const char* target, const std::string& what) {
 // Created once per process, removed by nobody: the fuzzer is killed at its end.
 inline const std::string& ScratchDir() {
     static const std::string dir = [] {
-        std::string base = "/tmp";
-        if (const char* t = std::getenv("TMPDIR"); t && *t) base = t;
-        if (access("/dev/shm", W_OK) == 0) base = "/dev/shm";
-        std::string tmpl = base + "/zemtor-fuzz-XXXXXX";
-        if (!mkdtemp(tmpl.data())) std::abort();
-        return tmpl;
+        const std::string shm = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "";
+        std::string made = zemtor::test::MakeTempDir("zemtor-fuzz", shm);
+        if (made.empty()) std::abort();
+        return made;
     }();
     return dir;
 }

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "platform/Bmp.h"
-#include "platform/Core.h"
+#include "platform/graphics/Bmp.h"
+#include "platform/core/Core.h"
 
 using namespace zemtor;
 using zemtor::fuzz::Check;

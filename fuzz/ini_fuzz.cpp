@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/IniText.h"
-#include "platform/SysUtils.h"
+#include "platform/files/IniText.h"
+#include "platform/core/SysUtils.h"
 
 using namespace zemtor;
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "platform/SysUtils.h"
+#include "platform/core/SysUtils.h"
 #include "settings/BuiltInBitmaps.h"
 
 using namespace zemtor;

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "platform/IniText.h"
-#include "platform/SysUtils.h"
+#include "platform/files/IniText.h"
+#include "platform/core/SysUtils.h"
 #include "settings/TrainSettings.h"
 
 using namespace zemtor;

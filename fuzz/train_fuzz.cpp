@@ -15,8 +15,8 @@
 
 #include "FuzzSupport.h"
 #include "banner/Banner.h"
-#include "platform/Application.h"
-#include "platform/IniFile.h"
+#include "platform/ui/Application.h"
+#include "platform/files/IniFile.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "scene/TrainAssembly.h"
 #include "settings/BuiltInBitmaps.h"

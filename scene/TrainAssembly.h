@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "banner/Banner.h"
-#include "platform/Graphics.h"
-#include "platform/IniFile.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/files/IniFile.h"
 
 namespace zemtor {
 

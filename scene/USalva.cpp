@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/Application.h"
-#include "platform/IniFile.h"
+#include "platform/ui/Application.h"
+#include "platform/files/IniFile.h"
 #include "scene/TrainAssembly.h"
 #include "settings/BuiltInBitmaps.h"
 #include "settings/TrainSettings.h"

@@ -20,9 +20,9 @@
 // alike on every monitor, and closing any of the windows ends it.
 
 #include "banner/Banner.h"
-#include "platform/ExtCtrls.h"
-#include "platform/Forms.h"
-#include "platform/Messages.h"
+#include "platform/widgets/Image.h"
+#include "platform/ui/Forms.h"
+#include "platform/core/Messages.h"
 
 namespace zemtor {
 

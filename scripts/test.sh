@@ -7,15 +7,32 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
+# ctest in a build folder; a test program that skipped for want of Xvfb
+# (ctest lists it as skipped) fails the run in CI and is named loudly
+# elsewhere: a run that tested nothing on X must not look green.
+run_ctest() {
+  local dir=$1 log rc=0 skipped
+  shift
+  log=$(mktemp)
+  (cd "$dir" && ctest "$@") 2>&1 | tee "$log" || rc=$?
+  skipped=$(grep -E '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" || true)
+  rm -f "$log"
+  [ "$rc" -eq 0 ] || return "$rc"
+  if [ -n "$skipped" ]; then
+    echo "*** Tests skipped (no Xvfb?) in $dir:" >&2
+    echo "$skipped" >&2
+    if [ "${CI:-}" = true ]; then return 1; fi
+  fi
+}
 werror=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $werror >/dev/null
 cmake --build build -j"$jobs"
-(cd build && ctest --output-on-failure -j"$jobs")
+run_ctest build --output-on-failure -j"$jobs"
 bash scripts/font-tests.sh build
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZEMTOR_SANITIZE=ON -DZEMTOR_BENCH=OFF $werror >/dev/null
 cmake --build build-asan -j"$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest --output-on-failure -j"$jobs" -E '^e2e_')
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+   run_ctest build-asan --output-on-failure -j"$jobs" -E '^e2e_'
 ZEMTOR_JOBS=$jobs bash scripts/check-release.sh build-release
 # CI also makes the long runs: thousands of killed saves, the fuzzers, the soaks.
 if [ "${CI:-}" = true ]; then bash scripts/long-tests.sh; fi

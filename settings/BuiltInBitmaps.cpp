@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bmp.h"
-#include "platform/Core.h"
-#include "platform/SysUtils.h"
+#include "platform/graphics/Bmp.h"
+#include "platform/core/Core.h"
+#include "platform/core/SysUtils.h"
 #include "resources/Embedded.h"
 
 namespace zemtor {

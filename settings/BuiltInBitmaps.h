@@ -15,7 +15,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/Graphics.h"
+#include "platform/graphics/Graphics.h"
 
 namespace zemtor {
 

@@ -1,6 +1,6 @@
 #include "settings/TrainSettings.h"
 
-#include "platform/Core.h"
+#include "platform/core/Core.h"
 
 namespace zemtor {
 

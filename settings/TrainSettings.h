@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/IniFile.h"
+#include "platform/files/IniFile.h"
 
 namespace zemtor {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/Core.h"
+#include "platform/core/Core.h"
 
 namespace zemtor {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "banner/Banner.h"
-#include "support/Headless.h"
+#include "tests/support/Headless.h"
 
 using namespace zemtor;
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bmp.h"
-#include "platform/Core.h"
+#include "platform/graphics/Bmp.h"
+#include "platform/core/Core.h"
 
 using namespace zemtor;
 
 namespace {
 
 // A BMP file written field by field, so each case can break one field.
-struct BmpSpec {
+struct BmpFields {
     int bpp = 4;
     int width = 3;
     int height = 2;  // negative: top-down
@@ -35,7 +35,7 @@ void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 255;
 }
 
-std::vector<uint8_t> Build(const BmpSpec& s) {
+std::vector<uint8_t> Build(const BmpFields& s) {
     const size_t paletteAt = 14 + s.infoSize;
     const size_t pixelsAt = paletteAt + 4 * s.palette.size();
     const size_t stride = ((static_cast<size_t>(s.width) * s.bpp + 31) / 32) * 4;
@@ -84,7 +84,7 @@ std::string LoadError(const std::vector<uint8_t>& file) {
 TEST(Bmp, ExpandsThroughPaletteInBothRowOrders) {
     for (int bpp : {4, 8}) {
         for (bool topDown : {false, true}) {
-            BmpSpec s;
+            BmpFields s;
             s.bpp = bpp;
             s.width = 5;  // odd: a half-used byte at 4 bits, padding at both depths
             s.height = topDown ? -3 : 3;
@@ -104,7 +104,7 @@ TEST(Bmp, ExpandsThroughPaletteInBothRowOrders) {
 }
 
 TEST(Bmp, LaterHeaderVersionsAndMissingLastPaddingAreAccepted) {
-    BmpSpec s;
+    BmpFields s;
     s.infoSize = 124;  // BITMAPV5HEADER: the palette follows the longer header
     auto file = Build(s);
     EXPECT_EQ(LoadBmp(file.data(), file.size()).Pixel(2, 0), 0x0000FFu);
@@ -113,37 +113,37 @@ TEST(Bmp, LaterHeaderVersionsAndMissingLastPaddingAreAccepted) {
 }
 
 TEST(Bmp, MalformedFilesAreRejectedWithAReason) {
-    struct Case { const char* what; BmpSpec spec; const char* expect; };
-    auto with = [](auto change) { BmpSpec s; change(s); return s; };
+    struct Case { const char* what; BmpFields spec; const char* expect; };
+    auto with = [](auto change) { BmpFields s; change(s); return s; };
     const Case cases[] = {
-        {"24 bits", with([](BmpSpec& s) { s.bpp = 24; }), "24 bits per pixel"},
-        {"RLE", with([](BmpSpec& s) { s.compression = 2; }), "compressed"},
-        {"planes", with([](BmpSpec& s) { s.planes = 0; }), "plane count"},
-        {"core header", with([](BmpSpec& s) { s.infoSize = 12; }), "unsupported header"},
-        {"zero width", with([](BmpSpec& s) { s.width = 0; s.rows = {{}, {}}; }), "size 0 by"},
-        {"zero height", with([](BmpSpec& s) { s.height = 0; s.rows = {}; }), "size 3 by 0"},
-        {"lowest height", with([](BmpSpec& s) { s.height = INT32_MIN; }), "size 3 by -2147483648"},
-        {"huge width", with([](BmpSpec& s) { s.width = 1 << 20; s.rows = {}; }), "size 1048576"},
-        {"too many colours", with([](BmpSpec& s) { s.colorsUsed = 17; }), "17 palette entries"},
-        {"palette past end", with([](BmpSpec& s) { s.colorsUsed = 16; s.rows = {}; }), "palette runs past"},
-        {"pixels in header", with([](BmpSpec& s) { s.pixelOffset = 20; }), "overlaps"},
-        {"pixels past end", with([](BmpSpec& s) { s.height = 3; }), "truncated"},
-        {"offset past end", with([](BmpSpec& s) { s.pixelOffset = 0xFFFFFFF0; }), "truncated"},
-        {"index past palette", with([](BmpSpec& s) { s.rows = {{1, 2, 3}, {3, 9, 1}}; }),
+        {"24 bits", with([](BmpFields& s) { s.bpp = 24; }), "24 bits per pixel"},
+        {"RLE", with([](BmpFields& s) { s.compression = 2; }), "compressed"},
+        {"planes", with([](BmpFields& s) { s.planes = 0; }), "plane count"},
+        {"core header", with([](BmpFields& s) { s.infoSize = 12; }), "unsupported header"},
+        {"zero width", with([](BmpFields& s) { s.width = 0; s.rows = {{}, {}}; }), "size 0 by"},
+        {"zero height", with([](BmpFields& s) { s.height = 0; s.rows = {}; }), "size 3 by 0"},
+        {"lowest height", with([](BmpFields& s) { s.height = INT32_MIN; }), "size 3 by -2147483648"},
+        {"huge width", with([](BmpFields& s) { s.width = 1 << 20; s.rows = {}; }), "size 1048576"},
+        {"too many colours", with([](BmpFields& s) { s.colorsUsed = 17; }), "17 palette entries"},
+        {"palette past end", with([](BmpFields& s) { s.colorsUsed = 16; s.rows = {}; }), "palette runs past"},
+        {"pixels in header", with([](BmpFields& s) { s.pixelOffset = 20; }), "overlaps"},
+        {"pixels past end", with([](BmpFields& s) { s.height = 3; }), "truncated"},
+        {"offset past end", with([](BmpFields& s) { s.pixelOffset = 0xFFFFFFF0; }), "truncated"},
+        {"index past palette", with([](BmpFields& s) { s.rows = {{1, 2, 3}, {3, 9, 1}}; }),
          "pixel 1,1 uses colour 9 of a 4-colour palette"},
     };
     for (const Case& c : cases) {
         const std::string error = LoadError(Build(c.spec));
         EXPECT_NE(error.find(c.expect), std::string::npos) << c.what << ": got \"" << error << "\"";
     }
-    auto file = Build(BmpSpec{});
+    auto file = Build(BmpFields{});
     file[0] = 'P';
     EXPECT_NE(LoadError(file).find("signature"), std::string::npos);
     EXPECT_THROW(LoadBmp(nullptr, 0), Exception);
 }
 
 TEST(Bmp, EveryTruncationIsRejected) {
-    BmpSpec s;
+    BmpFields s;
     s.bpp = 8;
     s.width = 2;
     s.rows = {{1, 2}, {3, 0}};

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "dialog/UConfig.h"
-#include "platform/Png.h"
+#include "platform/graphics/Png.h"
 #include "settings/BuiltInBitmaps.h"
 #include "settings/VehicleCatalogue.h"
-#include "tests/SettingsFixture.h"
+#include "tests/support/Settings.h"
 #include "tests/support/Headless.h"
 
 using namespace zemtor;
-using zemtor::testing::ReadFileBytes;
-using zemtor::testing::WriteFileBytes;
+using zemtor::test::ReadFileBytes;
+using zemtor::test::WriteFileBytes;
 using Shape = TBackend::CursorShape;
 using Names = std::vector<std::string>;
 
@@ -42,7 +42,7 @@ namespace {
 // What the six pages show, for comparing before and after.
 using Pages = TTrainSlots;
 
-class ComposeTest : public zemtor::testing::SettingsDirTest {
+class ComposeTest : public zemtor::test::SettingsDirTest {
 protected:
     std::unique_ptr<zemtor::test::HeadlessApp> ui = std::make_unique<zemtor::test::HeadlessApp>(TSize{1024, 768});
     TConfiguracion* d = nullptr;
@@ -406,7 +406,7 @@ TEST_F(ComposeTest, AReleaseOverAControlWithoutADropTestDropsNothing) {
         EXPECT_EQ(d->TabbedNotebook1->PageIndex(), 0) << p.what;
         EXPECT_EQ(d->SpinEdit1->Value(), 1) << p.what;
     }
-    EXPECT_EQ(zemtor::testing::OtherEntries(SettingsDir(), "Zemtor.INI"), 0);
+    EXPECT_EQ(zemtor::test::OtherEntries(SettingsDir(), "Zemtor.INI"), 0);
     EXPECT_FALSE(ui->App().Terminated()) << "OK was not pressed";
     EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Tren1]\nTitular=269\n");
 }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Application.h"
-#include "platform/ExtCtrls.h"
-#include "platform/Forms.h"
-#include "platform/Timer.h"
+#include "platform/ui/Application.h"
+#include "platform/widgets/Image.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Timer.h"
 #include "tests/support/Headless.h"
 
 using namespace zemtor;

@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "dialog/UConfig.h"
-#include "platform/FileSystem.h"
-#include "platform/Png.h"
-#include "platform/TextEngine.h"
-#include "tests/SettingsFixture.h"
+#include "platform/files/FileSystem.h"
+#include "platform/graphics/Png.h"
+#include "platform/graphics/TextEngine.h"
+#include "tests/support/Settings.h"
 #include "tests/support/Headless.h"
 
 using namespace zemtor;
-using zemtor::testing::ReadFileBytes;
-using zemtor::testing::WriteFileBytes;
+using zemtor::test::ReadFileBytes;
+using zemtor::test::WriteFileBytes;
 
 namespace {
 
@@ -36,7 +36,7 @@ struct NoRename : TFileSystem {
     bool Rename(const std::string&, const std::string&) override { return false; }
 };
 
-class DialogTest : public zemtor::testing::SettingsDirTest {
+class DialogTest : public zemtor::test::SettingsDirTest {
 protected:
     zemtor::test::HeadlessApp ui{{1024, 768}};
 
@@ -366,7 +366,7 @@ TEST_F(DialogTest, AFailedSaveShowsTheErrorBoxAndKeepsTheDialogAndTheFile) {
     EXPECT_FALSE(ui.App().Terminated());
     EXPECT_TRUE(d->Visible());
     EXPECT_EQ(ReadFileBytes(SettingsFile()), file);
-    EXPECT_EQ(zemtor::testing::OtherEntries(SettingsDir(), "Zemtor.INI"), 0) << "no temporary file left behind";
+    EXPECT_EQ(zemtor::test::OtherEntries(SettingsDir(), "Zemtor.INI"), 0) << "no temporary file left behind";
     EXPECT_EQ(d->SpinEdit1->Value(), 3) << "the dialog is as before";
 
     // The dialog works on: the next click on the speed box is the speed box's.

@@ -16,14 +16,12 @@
 #include <thread>
 #include <unistd.h>
 
-#include "XvfbServer.h"
 #include "platform/backend/sdl/SdlBackend.h"
+#include "tests/support/SdlLeaks.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Xvfb.h"
 
 using namespace zemtor;
-
-// SDL's input-method support asks libdbus for the session bus, which keeps
-// what it allocates until a dbus_shutdown() that SDL 2.26 never calls.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 namespace {
 
@@ -36,9 +34,9 @@ void (*PipeHandler())(int) {
 }  // namespace
 
 TEST(DisplayLoss, WritesToADeadPeerAreErrorsWhileTheDriverRuns) {
-    zemtor::testing::TXvfb server;
+    zemtor::test::TXvfb server;
+    ZEMTOR_START_XVFB(server, 320, 240, 24);
     std::string why;
-    if (!server.Start(320, 240, 24, &why)) GTEST_SKIP() << why;
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     ASSERT_EQ(PipeHandler(), SIG_DFL);
@@ -59,13 +57,13 @@ TEST(DisplayLoss, WritesToADeadPeerAreErrorsWhileTheDriverRuns) {
 
 // The desktop's opener, started by the driver, is not left ignoring SIGPIPE.
 TEST(DisplayLoss, ProgramsStartedGetTheUsualSigpipe) {
-    zemtor::testing::TXvfb server;
+    zemtor::test::TXvfb server;
+    ZEMTOR_START_XVFB(server, 320, 240, 24);
     std::string why;
-    if (!server.Start(320, 240, 24, &why)) GTEST_SKIP() << why;
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    std::string dir = (std::filesystem::temp_directory_path() / "zemtor-opener-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const zemtor::test::TTempDir tmp("zemtor-opener");
+    const std::string& dir = tmp.Path();
     const std::string out = dir + "/ignored";
     {
         std::ofstream script(dir + "/xdg-open");
@@ -86,7 +84,6 @@ TEST(DisplayLoss, ProgramsStartedGetTheUsualSigpipe) {
     std::ifstream in(out);
     std::string label, mask;
     in >> label >> mask;
-    std::filesystem::remove_all(dir);
     ASSERT_EQ(label, "SigIgn:") << "the opener did not run";
     const unsigned long long ignored = std::stoull(mask, nullptr, 16);
     EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << "the opener ignores SIGPIPE (mask " << mask << ")";

@@ -5,9 +5,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Core.h"
-#include "platform/Graphics.h"
-#include "platform/Strings.h"
+#include "platform/core/Core.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/core/Strings.h"
 
 using namespace zemtor;
 
@@ -199,7 +199,7 @@ TEST(Strings, EditAndBounds) {
     EXPECT_EQ(l.Count(), 0);
 }
 
-#include "platform/SysUtils.h"
+#include "platform/core/SysUtils.h"
 
 TEST(SysUtils, TryStrToInt) {
     struct Case { const char* text; bool signedHex; bool ok; int32_t value; };

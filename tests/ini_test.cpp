@@ -8,19 +8,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "SettingsFixture.h"
-#include "platform/FileSystem.h"
-#include "platform/IniFile.h"
-#include "platform/IniText.h"
+#include "tests/support/Settings.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/IniFile.h"
+#include "platform/files/IniText.h"
 
 using namespace zemtor;
-using zemtor::testing::OtherEntries;
-using zemtor::testing::ReadFileBytes;
-using zemtor::testing::WriteFileBytes;
+using zemtor::test::OtherEntries;
+using zemtor::test::ReadFileBytes;
+using zemtor::test::WriteFileBytes;
 
 namespace {
 
-class IniTest : public zemtor::testing::SettingsDirTest {
+class IniTest : public zemtor::test::SettingsDirTest {
 protected:
     // Puts `bytes` in the settings file and reads one key of it.
     std::string ReadFrom(const std::string& bytes, const std::string& section,

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/MessageForm.h"
-#include "platform/Png.h"
-#include "platform/TextEngine.h"
-#include "platform/Timer.h"
+#include "platform/dialogs/MessageForm.h"
+#include "platform/graphics/Png.h"
+#include "platform/graphics/TextEngine.h"
+#include "platform/ui/Timer.h"
 #include "tests/support/Headless.h"
 
 using namespace zemtor;

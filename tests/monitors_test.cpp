@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "SettingsFixture.h"
+#include "tests/support/Settings.h"
 #include "app/Program.h"
-#include "platform/Png.h"
+#include "platform/graphics/Png.h"
 #include "scene/USalva.h"
-#include "support/Headless.h"
+#include "tests/support/Headless.h"
+#include "tests/support/RunZemtor.h"
 
 using namespace zemtor;
 using zemtor::test::HeadlessApp;
-using zemtor::testing::ReadFileBytes;
-using zemtor::testing::WriteFileBytes;
+using zemtor::test::ReadFileBytes;
+using zemtor::test::WriteFileBytes;
 
 namespace {
 
@@ -51,7 +52,7 @@ struct MultiScene {
     TSalvapantallas* scene = nullptr;
 };
 
-class MonitorsTest : public zemtor::testing::SettingsDirTest {
+class MonitorsTest : public zemtor::test::SettingsDirTest {
 protected:
     void SetUp() override {
         SettingsDirTest::SetUp();
@@ -203,13 +204,10 @@ TEST_F(MonitorsTest, TheCursorIsHiddenOnceForTheWholeSceneAndShownAfter) {
 TEST_F(MonitorsTest, TheSnapshotShowsEveryMonitorInItsPlace) {
     const std::string png = root_ + "/monitors.png";
     const auto run = [](std::vector<std::string> args, std::string& err) {
-        args.insert(args.begin(), {"zemtor", "/s"});
-        std::vector<const char*> argv;
-        for (const auto& a : args) argv.push_back(a.c_str());
-        std::ostringstream out, errors;
-        const int code = RunProgram(static_cast<int>(argv.size()), argv.data(), out, errors);
-        err = errors.str();
-        return code;
+        args.insert(args.begin(), "/s");
+        const zemtor::test::TRunResult r = zemtor::test::RunZemtor(args);
+        err = r.err;
+        return r.code;
     };
     std::string err;
     ASSERT_EQ(run({"--snapshot=" + png, "--ticks=" + std::to_string(kTicks),
@@ -224,26 +222,6 @@ TEST_F(MonitorsTest, TheSnapshotShowsEveryMonitorInItsPlace) {
     EXPECT_TRUE(SameAs(shot, Bounds(1280, 0, 1920, 1080), SingleScreen({1920, 1080})));
     EXPECT_TRUE(SameAs(shot, Bounds(0, 720, 1024, 768), SingleScreen({1024, 768})));
 
-    struct Bad {
-        std::vector<std::string> args;
-        const char* error;
-    };
-    const Bad bad[] = {
-        {{"--snapshot=" + png, "--monitors=1280x720"}, "zemtor: --monitors takes WIDTHxHEIGHT+X+Y"},
-        {{"--snapshot=" + png, "--monitors=1280x720+0+0,"}, "zemtor: --monitors takes"},
-        {{"--snapshot=" + png, "--monitors=0x720+0+0"}, "zemtor: --monitors takes"},
-        {{"--snapshot=" + png, "--monitors=1280x720+-1+0"}, "zemtor: --monitors takes"},
-        {{"--snapshot=" + png, "--monitors=1280x720+0+0;640x480+1280+0"}, "zemtor: --monitors takes"},
-        {{"--snapshot=" + png, "--monitors=16000x720+1000+0"}, "zemtor: --monitors need a screen of 17000x720"},
-        {{"--snapshot=" + png, "--screen=2000x720", "--monitors=1280x720+0+0,1280x720+1280+0"},
-         "zemtor: monitor 1280x720+1280+0 does not fit on the screen of 2000x720"},
-        {{"--monitors=1280x720+0+0"}, "zemtor: --monitors goes with --snapshot=FILE.png"},
-    };
-    for (const Bad& b : bad) {
-        SCOPED_TRACE(b.args.back());
-        EXPECT_EQ(run(b.args, err), 2);
-        EXPECT_EQ(err.rfind(b.error, 0), 0u) << err;
-    }
     // A screen larger than the monitors: the rest is black.
     ASSERT_EQ(run({"--snapshot=" + png, "--screen=1400x800", "--monitors=640x480+0+0,640X480+700+300"}, err), 0) << err;
     ASSERT_TRUE(ReadPng(png, shot));

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bmp.h"
-#include "platform/Core.h"
+#include "platform/graphics/Bmp.h"
+#include "platform/core/Core.h"
 #include "resources/Embedded.h"
 #include "settings/BuiltInBitmaps.h"
 #include "settings/VehicleCatalogue.h"

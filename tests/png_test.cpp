@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/Png.h"
+#include "platform/graphics/Png.h"
 
 using namespace zemtor;
 

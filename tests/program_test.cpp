@@ -1,7 +1,10 @@
-// The program's options for a Linux desktop: as an xscreensaver hack
+// The program's command line: the start switches, our own options and their
+// mistakes, and the options for a Linux desktop: as an xscreensaver hack
 // (--root, --window-id), with a scale, the line for ~/.xscreensaver, and
 // every command line that zemtor.xml lets xscreensaver's settings make.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,37 +16,21 @@
 #include <set>
 #include <sstream>
 
-#include "SettingsFixture.h"
 #include "app/Program.h"
 #include "app/Startup.h"
-#include "platform/Png.h"
+#include "platform/graphics/Png.h"
 #include "platform/backend/Viewport.h"
+#include "tests/support/RunZemtor.h"
+#include "tests/support/SdlLeaks.h"  // a display that is not there still starts SDL
+#include "tests/support/Settings.h"
 
 using namespace zemtor;
-
-// A display that is not there still has SDL ask libdbus for the session bus
-// (input methods), which keeps what it allocates until a dbus_shutdown() that
-// SDL 2.26 never calls.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-using zemtor::testing::ReadFileBytes;
-using zemtor::testing::WriteFileBytes;
+using zemtor::test::ReadFileBytes;
+using zemtor::test::RunZemtor;
+using zemtor::test::TRunResult;
+using zemtor::test::WriteFileBytes;
 
 namespace {
-
-struct Outcome {
-    int code;
-    std::string out, err;
-};
-
-Outcome RunZemtor(std::vector<std::string> args) {
-    args.insert(args.begin(), "zemtor");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    argv.push_back(nullptr);
-    std::ostringstream out, err;
-    const int code = RunProgram(static_cast<int>(args.size()), argv.data(), out, err);
-    return {code, out.str(), err.str()};
-}
 
 std::vector<std::string> Words(const std::string& s) {
     std::istringstream in(s);
@@ -70,7 +57,7 @@ private:
     std::optional<std::string> old_;
 };
 
-class ProgramTest : public zemtor::testing::SettingsDirTest {};
+class ProgramTest : public zemtor::test::SettingsDirTest {};
 
 }  // namespace
 
@@ -150,6 +137,109 @@ TEST(ProgramOptions, TheWindowToDrawInto) {
     EXPECT_EQ(EmbedWindow(preview, "junk", nullptr), 0x200E22u);
 }
 
+// Windows' start switches, our own options and their mistakes.
+TEST_F(ProgramTest, StartUpByTheSwitchTable) {
+    const std::string png = root_ + "/shot.png";
+    // Any start but /s or /c ends at once with 0, whatever follows.
+    for (const char* sw : {"", "/", "/p", "/A", "-s", "s", "S", "x"}) {
+        SCOPED_TRACE(sw);
+        const TRunResult o = RunZemtor({sw, "--snapshot=" + png, "--nonsense"});
+        EXPECT_EQ(o.code, 0);
+        EXPECT_EQ(o.err, "");
+        EXPECT_FALSE(std::filesystem::exists(png));
+    }
+    EXPECT_EQ(RunZemtor({}).code, 0);
+    for (const char* sw : {"/s", "/S", "/Saver", "/s:123"}) {
+        SCOPED_TRACE(sw);
+        const TRunResult o = RunZemtor({sw, "/c", "--snapshot=" + png, "--screen=320x200"});
+        EXPECT_EQ(o.code, 0) << o.err;
+        TBitmap shot;
+        EXPECT_TRUE(ReadPng(png, shot));
+        EXPECT_EQ(shot.Width(), 320);
+        std::filesystem::remove(png);
+    }
+}
+
+TEST_F(ProgramTest, WithoutADisplayTheProgramSaysSoInOneLine) {
+    const char* saved[2] = {std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")};
+    const std::string keep[2] = {saved[0] ? saved[0] : "", saved[1] ? saved[1] : ""};
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    const TRunResult s = RunZemtor({"/s"});
+    const TRunResult c = RunZemtor({"/c"});
+    if (saved[0]) setenv("DISPLAY", keep[0].c_str(), 1);
+    if (saved[1]) setenv("WAYLAND_DISPLAY", keep[1].c_str(), 1);
+    EXPECT_EQ(s.code, 1);
+    EXPECT_EQ(c.code, 1);
+    EXPECT_NE(s.err.find("zemtor: cannot show the screensaver: no display"), std::string::npos) << s.err;
+    EXPECT_EQ(std::count(s.err.begin(), s.err.end(), '\n'), 1) << s.err;
+}
+
+TEST_F(ProgramTest, OurOptionsAndTheirMistakes) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {{"--snapshot=a.png", "--ticks=0", "--screen=1x1"}, ""},
+        {{"--snapshot=a.png", "--ticks=4294967295", "--screen=16384X16384"}, ""},
+        {{"1234", "/c", "--snapshot=a.png"}, ""},
+        {{}, ""},
+        {{"--snapshot="}, "--snapshot needs a file name"},
+        {{"--snapshot=a.png", "--ticks=-1"}, "--ticks takes a whole number"},
+        {{"--snapshot=a.png", "--ticks=4294967296"}, "--ticks takes a whole number"},
+        {{"--snapshot=a.png", "--ticks=1e3"}, "--ticks takes a whole number"},
+        {{"--snapshot=a.png", "--screen=800"}, "--screen takes WIDTHxHEIGHT"},
+        {{"--snapshot=a.png", "--screen=0x600"}, "--screen takes WIDTHxHEIGHT"},
+        {{"--snapshot=a.png", "--screen=16385x600"}, "--screen takes WIDTHxHEIGHT"},
+        {{"--snapshot=a.png", "--screen=800x600x2"}, "--screen takes WIDTHxHEIGHT"},
+        {{"--ticks=3"}, "--ticks and --screen go with --snapshot"},
+        {{"--snapshop=a.png"}, "unknown option --snapshop=a.png"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        const auto o = ParseRunOptions(c.args, &why);
+        EXPECT_EQ(o.has_value(), c.error.empty()) << (c.args.empty() ? "" : c.args.back()) << ": " << why;
+        if (!c.error.empty()) {
+            EXPECT_EQ(why.rfind(c.error, 0), 0u) << why;
+        }
+    }
+    const TRunResult bad = RunZemtor({"/s", "--ticks=x", "--snapshot=a.png"});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_EQ(bad.err.rfind("zemtor: --ticks takes", 0), 0u) << bad.err;
+    const TRunResult unwritable = RunZemtor({"/s", "--snapshot=" + root_ + "/no/such/folder/a.png"});
+    EXPECT_EQ(unwritable.code, 1);
+    EXPECT_EQ(unwritable.err.rfind("zemtor: cannot write the snapshot", 0), 0u) << unwritable.err;
+}
+
+// Monitors given for a snapshot, and what is wrong with them.
+TEST_F(ProgramTest, MonitorsOptionMistakes) {
+    const std::string png = root_ + "/monitors.png";
+    struct Bad {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Bad bad[] = {
+        {{"--snapshot=" + png, "--monitors=1280x720"}, "zemtor: --monitors takes WIDTHxHEIGHT+X+Y"},
+        {{"--snapshot=" + png, "--monitors=1280x720+0+0,"}, "zemtor: --monitors takes"},
+        {{"--snapshot=" + png, "--monitors=0x720+0+0"}, "zemtor: --monitors takes"},
+        {{"--snapshot=" + png, "--monitors=1280x720+-1+0"}, "zemtor: --monitors takes"},
+        {{"--snapshot=" + png, "--monitors=1280x720+0+0;640x480+1280+0"}, "zemtor: --monitors takes"},
+        {{"--snapshot=" + png, "--monitors=16000x720+1000+0"}, "zemtor: --monitors need a screen of 17000x720"},
+        {{"--snapshot=" + png, "--screen=2000x720", "--monitors=1280x720+0+0,1280x720+1280+0"},
+         "zemtor: monitor 1280x720+1280+0 does not fit on the screen of 2000x720"},
+        {{"--monitors=1280x720+0+0"}, "zemtor: --monitors goes with --snapshot=FILE.png"},
+    };
+    for (Bad b : bad) {
+        SCOPED_TRACE(b.args.back());
+        b.args.insert(b.args.begin(), "/s");
+        const TRunResult o = RunZemtor(b.args);
+        EXPECT_EQ(o.code, 2);
+        EXPECT_EQ(o.err.rfind(b.error, 0), 0u) << o.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
+
 TEST_F(ProgramTest, TheXscreensaverEntry) {
     namespace fs = std::filesystem;
     const std::string bin = root_ + "/bin", other = root_ + "/other", hacks = root_ + "/hacks";
@@ -178,7 +268,7 @@ TEST_F(ProgramTest, TheXscreensaverEntry) {
     EXPECT_EQ(ReadFileBytes(got), odd);
 
     // The program prints it and ends; the option goes with /s only.
-    const Outcome printed = RunZemtor({"/s", "--print-xscreensaver-entry"});
+    const TRunResult printed = RunZemtor({"/s", "--print-xscreensaver-entry"});
     EXPECT_EQ(printed.code, 0) << printed.err;
     EXPECT_EQ(printed.err, "");
     ASSERT_FALSE(printed.out.empty());
@@ -192,13 +282,13 @@ TEST_F(ProgramTest, DesktopOptionsGoWithTheSceneOnly) {
                             {"--print-xscreensaver-entry"}}) {
         std::vector<std::string> args{"/c"};
         args.insert(args.end(), opt.begin(), opt.end());
-        const Outcome o = RunZemtor(args);
+        const TRunResult o = RunZemtor(args);
         EXPECT_EQ(o.code, 2) << opt[0];
         EXPECT_EQ(o.err, "zemtor: --scale, --root, --window-id and --print-xscreensaver-entry go with /s\n");
         EXPECT_EQ(o.out, "");
     }
     // Any other start still ends at once, silently, whatever follows.
-    const Outcome none = RunZemtor({"/p", "--root", "--print-xscreensaver-entry"});
+    const TRunResult none = RunZemtor({"/p", "--root", "--print-xscreensaver-entry"});
     EXPECT_EQ(none.code, 0);
     EXPECT_EQ(none.out + none.err, "");
 }
@@ -208,14 +298,14 @@ TEST_F(ProgramTest, HackStartsThatCannotDraw) {
     {
         // A Wayland session: the scene could run in its own window, not as a hack.
         TEnv w("WAYLAND_DISPLAY", "wayland-0");
-        const Outcome o = RunZemtor({"/s", "--root"});
+        const TRunResult o = RunZemtor({"/s", "--root"});
         EXPECT_EQ(o.code, 1);
         EXPECT_NE(o.err.find("needs an X session"), std::string::npos) << o.err;
         EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     }
     TEnv w("WAYLAND_DISPLAY", nullptr);
     TEnv bad("XSCREENSAVER_WINDOW", "oops");
-    const Outcome o = RunZemtor({"/s", "--root"});
+    const TRunResult o = RunZemtor({"/s", "--root"});
     EXPECT_EQ(o.code, 2);
     EXPECT_EQ(o.err.rfind("zemtor: XSCREENSAVER_WINDOW holds \"oops\"", 0), 0u) << o.err;
 }
@@ -224,7 +314,7 @@ TEST_F(ProgramTest, AScaledSnapshotShowsEveryPixelAsABlock) {
     WriteFileBytes(SettingsFile(), ReadFileBytes(std::string(ZEMTOR_TEST_DATA) + "/scene/Zemtor.INI"));
     const std::string one = root_ + "/one.png", two = root_ + "/two.png";
     ASSERT_EQ(RunZemtor({"/s", "--snapshot=" + one, "--screen=1000x600", "--ticks=30"}).code, 0);
-    const Outcome o = RunZemtor({"/s", "--snapshot=" + two, "--screen=2000x1200", "--ticks=30", "--scale=2"});
+    const TRunResult o = RunZemtor({"/s", "--snapshot=" + two, "--screen=2000x1200", "--ticks=30", "--scale=2"});
     ASSERT_EQ(o.code, 0) << o.err;
     TBitmap a, b;
     ASSERT_TRUE(ReadPng(one, a));
@@ -258,7 +348,7 @@ TEST_F(ProgramTest, AnAutomaticScaleAndTheEntryThatAsksForIt) {
              {{"--scale", "3"}, 3}, {{"--scale=auto"}, kAutoScale}, {{"--scale", "1"}, 1}, {{}, 1}}) {
         std::vector<std::string> args{"/s", "--print-xscreensaver-entry"};
         args.insert(args.begin() + 1, words.begin(), words.end());
-        const Outcome o = RunZemtor(args);
+        const TRunResult o = RunZemtor(args);
         ASSERT_EQ(o.code, 0) << o.err;
         const std::vector<std::string> w = Words(o.out);
         ASSERT_GE(w.size(), 4u) << o.out;
@@ -352,7 +442,7 @@ TEST(ProgramOptions, EveryCommandTheXscreensaverEntryCanMakeIsAccepted) {
 
 TEST_F(ProgramTest, HelpAndVersionForALinuxUser) {
     for (const char* word : {"--help", "-h"}) {
-        const Outcome o = RunZemtor({word, "/s"});
+        const TRunResult o = RunZemtor({word, "/s"});
         EXPECT_EQ(o.code, 0) << word;
         EXPECT_EQ(o.err, "") << word;
         EXPECT_EQ(o.out.rfind("Usage: zemtor /s", 0), 0u) << o.out;
@@ -372,7 +462,7 @@ TEST_F(ProgramTest, HelpAndVersionForALinuxUser) {
         EXPECT_NE(usage.find(it->str()), std::string::npos) << it->str() << " is missing from the usage";
     EXPECT_GE(options, 7) << known;
 
-    const Outcome v = RunZemtor({"--version"});
+    const TRunResult v = RunZemtor({"--version"});
     EXPECT_EQ(v.code, 0);
     EXPECT_EQ(v.out, "zemtor 12.32\n");
     EXPECT_EQ(v.err, "");
@@ -381,11 +471,11 @@ TEST_F(ProgramTest, HelpAndVersionForALinuxUser) {
     // switch they are options like any other.
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--HELP"}, {"-H"}, {"-help"}, {"--help=1"}, {"--versions"}, {"help"}, {" --help"}, {"x", "--help"}}) {
-        const Outcome o = RunZemtor(args);
+        const TRunResult o = RunZemtor(args);
         EXPECT_EQ(o.code, 0) << args[0];
         EXPECT_EQ(o.out + o.err, "") << args[0];
     }
-    const Outcome after = RunZemtor({"/s", "--help"});
+    const TRunResult after = RunZemtor({"/s", "--help"});
     EXPECT_EQ(after.code, 2);
     EXPECT_EQ(after.out, "");
     EXPECT_EQ(after.err.rfind("zemtor: unknown option --help", 0), 0u) << after.err;
@@ -564,7 +654,7 @@ TEST_F(ProgramTest, DisplaysThatAreNotThereEndAtOnceWithOneLine) {
             TEnv d("DISPLAY", c.display), w("WAYLAND_DISPLAY", c.wayland), r("XDG_RUNTIME_DIR", c.runtimeDir),
                 v("SDL_VIDEODRIVER", c.driver);
             ::testing::internal::CaptureStderr();
-            const Outcome o = RunZemtor({mode});
+            const TRunResult o = RunZemtor({mode});
             const std::string err = ::testing::internal::GetCapturedStderr() + o.err;
             const std::string want = std::string("zemtor: cannot show the ") +
                                      (mode == std::string("/s") ? "screensaver" : "dialog") + ": " + c.says + "\n";

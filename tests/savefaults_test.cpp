@@ -25,15 +25,15 @@
 #include <map>
 #include <set>
 
-#include "SettingsFixture.h"
+#include "tests/support/Settings.h"
 #include "dialog/UConfig.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "settings/TrainSettings.h"
-#include "support/Headless.h"
+#include "tests/support/Headless.h"
 
 using namespace zemtor;
-using zemtor::testing::ReadFileBytes;
-using zemtor::testing::WriteFileBytes;
+using zemtor::test::ReadFileBytes;
+using zemtor::test::WriteFileBytes;
 namespace fs = std::filesystem;
 
 namespace {
@@ -164,7 +164,7 @@ private:
     std::map<int, std::string> kind_;
 };
 
-class SaveFaultsTest : public zemtor::testing::SettingsDirTest {
+class SaveFaultsTest : public zemtor::test::SettingsDirTest {
 protected:
     // Where the settings file starts from.
     enum class TStart { OldFile, NoFile, Link };

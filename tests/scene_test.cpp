@@ -1,7 +1,7 @@
 // The screensaver scene: train assembly from the settings file, the layout of
 // the six tracks, where the trains start, the input that ends the scene, the
-// cursor, errors while it is created, and the program's start-up and
-// snapshot, all on the headless driver.
+// cursor, errors while it is created, and the snapshot of a known file, all
+// on the headless driver. The command line itself: program_test.cpp.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,19 +15,22 @@
 #include <string>
 #include <vector>
 
-#include "SettingsFixture.h"
+#include "tests/support/Settings.h"
 #include "app/Program.h"
-#include "platform/Png.h"
+#include "platform/graphics/Png.h"
 #include "platform/backend/PointerFrame.h"
 #include "scene/TrainAssembly.h"
 #include "scene/USalva.h"
 #include "settings/BuiltInBitmaps.h"
 #include "settings/TrainSettings.h"
-#include "support/Headless.h"
+#include "tests/support/Headless.h"
+#include "tests/support/RunZemtor.h"
 
 using namespace zemtor;
 using zemtor::test::HeadlessApp;
-using zemtor::testing::WriteFileBytes;
+using zemtor::test::RunZemtor;
+using zemtor::test::TRunResult;
+using zemtor::test::WriteFileBytes;
 
 namespace {
 
@@ -67,7 +70,7 @@ std::string Hex(TColor c) { return HeadlessApp::Hex(c); }
 
 TBitmap Strip(const char* key) { return BuiltInBitmaps::ByKey(key).value(); }
 
-class SceneTest : public zemtor::testing::SettingsDirTest {
+class SceneTest : public zemtor::test::SettingsDirTest {
 protected:
     void WriteSettings(const std::string& text) { WriteFileBytes(SettingsFile(), text); }
 };
@@ -606,108 +609,15 @@ TEST_F(SceneTest, BadSettingsFilesNeverStopTheScene) {
     }
 }
 
-// ---------------------------------------------------------------- the program
-
-namespace {
-
-struct Outcome {
-    int code;
-    std::string err;
-};
-
-Outcome RunZemtor(std::vector<std::string> args) {
-    args.insert(args.begin(), "zemtor");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    argv.push_back(nullptr);
-    std::ostringstream out, err;
-    const int code = RunProgram(static_cast<int>(args.size()), argv.data(), out, err);
-    return {code, err.str()};
-}
-
-}  // namespace
-
-TEST_F(SceneTest, StartUpByTheSwitchTable) {
-    const std::string png = root_ + "/shot.png";
-    // Any start but /s or /c ends at once with 0, whatever follows.
-    for (const char* sw : {"", "/", "/p", "/A", "-s", "s", "S", "x"}) {
-        SCOPED_TRACE(sw);
-        const Outcome o = RunZemtor({sw, "--snapshot=" + png, "--nonsense"});
-        EXPECT_EQ(o.code, 0);
-        EXPECT_EQ(o.err, "");
-        EXPECT_FALSE(std::filesystem::exists(png));
-    }
-    EXPECT_EQ(RunZemtor({}).code, 0);
-    for (const char* sw : {"/s", "/S", "/Saver", "/s:123"}) {
-        SCOPED_TRACE(sw);
-        const Outcome o = RunZemtor({sw, "/c", "--snapshot=" + png, "--screen=320x200"});
-        EXPECT_EQ(o.code, 0) << o.err;
-        TBitmap shot;
-        EXPECT_TRUE(ReadPng(png, shot));
-        EXPECT_EQ(shot.Width(), 320);
-        std::filesystem::remove(png);
-    }
-}
-
-TEST_F(SceneTest, WithoutADisplayTheProgramSaysSoInOneLine) {
-    const char* saved[2] = {std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")};
-    const std::string keep[2] = {saved[0] ? saved[0] : "", saved[1] ? saved[1] : ""};
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    const Outcome s = RunZemtor({"/s"});
-    const Outcome c = RunZemtor({"/c"});
-    if (saved[0]) setenv("DISPLAY", keep[0].c_str(), 1);
-    if (saved[1]) setenv("WAYLAND_DISPLAY", keep[1].c_str(), 1);
-    EXPECT_EQ(s.code, 1);
-    EXPECT_EQ(c.code, 1);
-    EXPECT_NE(s.err.find("zemtor: cannot show the screensaver: no display"), std::string::npos) << s.err;
-    EXPECT_EQ(std::count(s.err.begin(), s.err.end(), '\n'), 1) << s.err;
-}
-
-TEST_F(SceneTest, OurOptionsAndTheirMistakes) {
-    struct Case {
-        std::vector<std::string> args;
-        std::string error;  // empty: accepted
-    };
-    const Case cases[] = {
-        {{"--snapshot=a.png", "--ticks=0", "--screen=1x1"}, ""},
-        {{"--snapshot=a.png", "--ticks=4294967295", "--screen=16384X16384"}, ""},
-        {{"1234", "/c", "--snapshot=a.png"}, ""},
-        {{}, ""},
-        {{"--snapshot="}, "--snapshot needs a file name"},
-        {{"--snapshot=a.png", "--ticks=-1"}, "--ticks takes a whole number"},
-        {{"--snapshot=a.png", "--ticks=4294967296"}, "--ticks takes a whole number"},
-        {{"--snapshot=a.png", "--ticks=1e3"}, "--ticks takes a whole number"},
-        {{"--snapshot=a.png", "--screen=800"}, "--screen takes WIDTHxHEIGHT"},
-        {{"--snapshot=a.png", "--screen=0x600"}, "--screen takes WIDTHxHEIGHT"},
-        {{"--snapshot=a.png", "--screen=16385x600"}, "--screen takes WIDTHxHEIGHT"},
-        {{"--snapshot=a.png", "--screen=800x600x2"}, "--screen takes WIDTHxHEIGHT"},
-        {{"--ticks=3"}, "--ticks and --screen go with --snapshot"},
-        {{"--snapshop=a.png"}, "unknown option --snapshop=a.png"},
-    };
-    for (const Case& c : cases) {
-        std::string why;
-        const auto o = ParseRunOptions(c.args, &why);
-        EXPECT_EQ(o.has_value(), c.error.empty()) << (c.args.empty() ? "" : c.args.back()) << ": " << why;
-        if (!c.error.empty()) {
-            EXPECT_EQ(why.rfind(c.error, 0), 0u) << why;
-        }
-    }
-    const Outcome bad = RunZemtor({"/s", "--ticks=x", "--snapshot=a.png"});
-    EXPECT_EQ(bad.code, 2);
-    EXPECT_EQ(bad.err.rfind("zemtor: --ticks takes", 0), 0u) << bad.err;
-    const Outcome unwritable = RunZemtor({"/s", "--snapshot=" + root_ + "/no/such/folder/a.png"});
-    EXPECT_EQ(unwritable.code, 1);
-    EXPECT_EQ(unwritable.err.rfind("zemtor: cannot write the snapshot", 0), 0u) << unwritable.err;
-}
+// ---------------------------------------------------------------- the snapshot
 
 // The snapshot of a known settings file: every strip and train where the
 // layout and the banners' drawing put it.
 TEST_F(SceneTest, SnapshotOfAKnownSettingsFile) {
-    WriteFileBytes(SettingsFile(), zemtor::testing::ReadFileBytes(std::string(ZEMTOR_TEST_DATA) + "/scene/Zemtor.INI"));
+    WriteFileBytes(SettingsFile(), zemtor::test::ReadFileBytes(std::string(ZEMTOR_TEST_DATA) + "/scene/Zemtor.INI"));
     const std::string png = root_ + "/scene.png";
     const int ticks = 40, W = 1920, H = 1080;
-    const Outcome o = RunZemtor({"/s", "--snapshot=" + png, "--ticks=" + std::to_string(ticks)});
+    const TRunResult o = RunZemtor({"/s", "--snapshot=" + png, "--ticks=" + std::to_string(ticks)});
     ASSERT_EQ(o.code, 0) << o.err;
     EXPECT_EQ(o.err, "");
     TBitmap shot;

@@ -14,34 +14,25 @@
 #include <sstream>
 #include <thread>
 
-#include "XvfbServer.h"
-#include "platform/Application.h"
-#include "platform/ExtCtrls.h"
-#include "platform/Forms.h"
-#include "platform/MessageForm.h"
-#include "platform/Messages.h"
-#include "platform/Timer.h"
+#include "platform/ui/Application.h"
+#include "platform/widgets/Image.h"
+#include "platform/ui/Forms.h"
+#include "platform/dialogs/MessageForm.h"
+#include "platform/core/Messages.h"
+#include "platform/ui/Timer.h"
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/Png.h"
+#include "platform/graphics/Png.h"
 #include "platform/backend/Viewport.h"
 #include "platform/backend/sdl/SdlBackend.h"
 
-// Xlib last: its macros would rename our event kinds.
+#include "tests/support/SdlLeaks.h"
+
 #include <SDL.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#undef FocusIn
-#undef FocusOut
-#undef None
-#undef CursorShape
+#include "tests/support/XServer.h"  // last: Xlib's macros
 
 using namespace zemtor;
-using zemtor::testing::TXvfb;
-
-// SDL's input-method support asks libdbus for the session bus; libdbus keeps
-// what that allocates until dbus_shutdown(), which SDL 2.26 never calls.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+using zemtor::test::TXServer;
+using zemtor::test::TXvfb;
 
 namespace {
 
@@ -77,47 +68,14 @@ Window FindTopLevel(Display* d, const std::string& title) {
     return found;
 }
 
-// One X server for the whole program; each test makes its own driver.
-class SdlEnv {
-public:
-    static SdlEnv& Get() {
-        static SdlEnv env;
-        return env;
-    }
-    bool Ready() const { return ready_; }
-    const std::string& Why() const { return why_; }
-    Display* X() const { return x_; }
-
-private:
-    SdlEnv() {
-        if (!server_.Start(1024, 768, 24, &why_)) return;
-        setenv("DISPLAY", server_.Display().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        x_ = XOpenDisplay(server_.Display().c_str());
-        if (!x_) {
-            why_ = "cannot connect to " + server_.Display();
-            return;
-        }
-        ready_ = true;
-    }
-    ~SdlEnv() {
-        if (x_) XCloseDisplay(x_);
-    }
-    TXvfb server_;
-    Display* x_ = nullptr;
-    bool ready_ = false;
-    std::string why_;
-};
-
 class SdlBackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!SdlEnv::Get().Ready()) GTEST_SKIP() << "no X server for the SDL driver: " << SdlEnv::Get().Why();
+        ZEMTOR_REQUIRE_X_SERVER();
         std::string why;
         backend = CreateSdlBackend(&why);
         ASSERT_NE(backend, nullptr) << why;
-        x = SdlEnv::Get().X();
+        x = TXServer::Get().X();
     }
     void TearDown() override { backend.reset(); }
 
@@ -643,8 +601,8 @@ TEST(SdlBackendDisplay, DisplayGoingAwayEndsInQuit) {
         return;
     }
     TXvfb server;
+    ZEMTOR_START_XVFB(server, 320, 240, 24);
     std::string why;
-    if (!server.Start(320, 240, 24, &why)) GTEST_SKIP() << why;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const pid_t child = fork();
@@ -690,8 +648,8 @@ TEST(SdlBackendDisplay, DisplayGoingAwayEndsInQuit) {
 // A 3840 by 2160 screen at the automatic scale looks as 1920 by 1080 does.
 TEST(SdlBackendAutoScale, AScreenOf2160RowsIsShownAtTwo) {
     TXvfb server;
+    ZEMTOR_START_XVFB(server, 3840, 2160, 24);
     std::string why;
-    if (!server.Start(3840, 2160, 24, &why)) GTEST_SKIP() << why;
     const std::string old = getenv("DISPLAY") ? getenv("DISPLAY") : "";
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -708,8 +666,8 @@ TEST(SdlBackendAutoScale, AScreenOf2160RowsIsShownAtTwo) {
 // A 16-bit screen: the window surface is not our format, the driver converts.
 TEST(SdlBackendDepth16, PresentConvertsToTheWindowsFormat) {
     TXvfb server;
+    ZEMTOR_START_XVFB(server, 320, 240, 16);
     std::string why;
-    if (!server.Start(320, 240, 16, &why)) GTEST_SKIP() << why;
     const std::string old = getenv("DISPLAY") ? getenv("DISPLAY") : "";
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -747,8 +705,8 @@ TEST(SdlBackendDepth16, PresentConvertsToTheWindowsFormat) {
 // full-screen window covers the one it is on, not the whole screen.
 TEST(SdlBackendMonitors, ServerMonitorsAreListedAndAFullScreenWindowCoversItsOwn) {
     TXvfb server;
+    ZEMTOR_START_XVFB(server, 2560, 720, 24);
     std::string why;
-    if (!server.Start(2560, 720, 24, &why)) GTEST_SKIP() << why;
     const std::string old = getenv("DISPLAY") ? getenv("DISPLAY") : "";
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);

@@ -12,73 +12,33 @@
 #include <sstream>
 #include <thread>
 
-#include "SettingsFixture.h"
-#include "XvfbServer.h"
+#include "tests/support/Settings.h"
 #include "dialog/UConfig.h"
-#include "platform/Application.h"
-#include "platform/FileSystem.h"
-#include "platform/Timer.h"
+#include "platform/ui/Application.h"
+#include "platform/files/FileSystem.h"
+#include "platform/ui/Timer.h"
 #include "platform/backend/Viewport.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "scene/USalva.h"
 #include "settings/BuiltInBitmaps.h"
 
-// Xlib last: its macros would rename our event kinds.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#undef FocusIn
-#undef FocusOut
-#undef None
-#undef CursorShape
+#include "tests/support/SdlLeaks.h"
+#include "tests/support/XServer.h"  // last: Xlib's macros
 
 using namespace zemtor;
-using zemtor::testing::TXvfb;
-
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+using zemtor::test::TXServer;
 
 namespace {
 
-class XEnv {
-public:
-    static XEnv& Get() {
-        static XEnv env;
-        return env;
-    }
-    bool Ready() const { return x_ != nullptr; }
-    const std::string& Why() const { return why_; }
-    Display* X() const { return x_; }
-
-private:
-    XEnv() {
-        if (!server_.Start(1024, 768, 24, &why_)) return;
-        setenv("DISPLAY", server_.Display().c_str(), 1);
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("XSCREENSAVER_WINDOW");
-        x_ = XOpenDisplay(server_.Display().c_str());
-        if (!x_) why_ = "cannot connect to " + server_.Display();
-    }
-    ~XEnv() {
-        if (x_) XCloseDisplay(x_);
-    }
-    TXvfb server_;
-    Display* x_ = nullptr;
-    std::string why_;
-};
-
-// Any X error on the test's own connection fails the test instead of
-// ending the program.
-int g_xErrors = 0;
-int CountError(Display*, XErrorEvent*) { return ++g_xErrors, 0; }
-
-class EmbedTest : public zemtor::testing::SettingsDirTest {
+class EmbedTest : public zemtor::test::SettingsDirTest {
 protected:
     void SetUp() override {
         SettingsDirTest::SetUp();
-        if (!XEnv::Get().Ready()) GTEST_SKIP() << "no X server: " << XEnv::Get().Why();
-        x = XEnv::Get().X();
-        XSetErrorHandler(CountError);
-        g_xErrors = 0;
+        ZEMTOR_REQUIRE_X_SERVER();
+        x = TXServer::Get().X();
+        // Any X error on the test's own connection fails the test instead of
+        // ending the program.
+        TXServer::CountErrors();
     }
     void TearDown() override {
         backend.reset();
@@ -228,7 +188,7 @@ TEST_F(EmbedTest, DrawsIntoTheWindowAtItsSizeAndLeavesEverythingElseAlone) {
     XWindowAttributes a{};
     XGetWindowAttributes(x, window, &a);
     EXPECT_EQ(a.all_event_masks, StructureNotifyMask | ExposureMask);
-    EXPECT_EQ(g_xErrors, 0);
+    EXPECT_EQ(TXServer::Errors(), 0);
 
     // Going away leaves the window as it is.
     backend->DestroyWindow(id);
@@ -259,7 +219,7 @@ TEST_F(EmbedTest, APreviewPaneShowsTheWholeScene) {
     EXPECT_GT(got.Pixel(160, 199) & 0xFF, 40u) << "last row";
     EXPECT_GT(got.Pixel(319, 100) & 0xFF, 40u) << "last column";
     EXPECT_EQ(got.Pixel(160, 100), clBlack);
-    EXPECT_EQ(g_xErrors, 0);
+    EXPECT_EQ(TXServer::Errors(), 0);
 }
 
 // A preview pane is shown every other tick; a frame held back is shown all
@@ -472,7 +432,7 @@ TEST_F(EmbedTest, ASignalDuringASaveLetsItFinishAndEndsTheProgram) {
     const std::string old = "[Tren1]\nTitular=269\nVelocidad=2\n";
     // Runs the dialog, presses OK; returns the save's step count.
     auto run = [&](TSignalFs& fs, bool& boxShown) {
-        zemtor::testing::WriteFileBytes(SettingsFile(), old);
+        zemtor::test::WriteFileBytes(SettingsFile(), old);
         std::string why;
         auto b = CreateSdlBackend(&why);
         EXPECT_NE(b, nullptr) << why;
@@ -526,7 +486,7 @@ TEST_F(EmbedTest, ASignalDuringASaveLetsItFinishAndEndsTheProgram) {
             run(fs, box);
             EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
             EXPECT_EQ(EndSignalReceived(), SIGTERM);
-            const std::string now = zemtor::testing::ReadFileBytes(SettingsFile());
+            const std::string now = zemtor::test::ReadFileBytes(SettingsFile());
             if (failing) {
                 EXPECT_EQ(now, old);
                 EXPECT_TRUE(box) << "the failure's box never showed";
@@ -535,7 +495,7 @@ TEST_F(EmbedTest, ASignalDuringASaveLetsItFinishAndEndsTheProgram) {
                 EXPECT_NE(now.find("[Tren6]"), std::string::npos) << now;
                 EXPECT_FALSE(box);
             }
-            EXPECT_EQ(zemtor::testing::OtherEntries(SettingsDir(), "Zemtor.INI"), 0) << "left beside the file";
+            EXPECT_EQ(zemtor::test::OtherEntries(SettingsDir(), "Zemtor.INI"), 0) << "left beside the file";
         }
     }
 }
@@ -543,7 +503,7 @@ TEST_F(EmbedTest, ASignalDuringASaveLetsItFinishAndEndsTheProgram) {
 // The scene itself in a host's window: its tracks across the window, and
 // across the new width when the window grows.
 TEST_F(EmbedTest, TheSceneIsLaidOutAgainWhenTheWindowChangesWidth) {
-    zemtor::testing::WriteFileBytes(SettingsFile(), zemtor::testing::ReadFileBytes(std::string(ZEMTOR_TEST_DATA) +
+    zemtor::test::WriteFileBytes(SettingsFile(), zemtor::test::ReadFileBytes(std::string(ZEMTOR_TEST_DATA) +
                                                                                    "/scene/Zemtor.INI"));
     MakeWindow(500, 600);
     auto b = Embed(1, TSalvapantallas::kSceneRows);

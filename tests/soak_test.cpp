@@ -18,14 +18,14 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-#include "SettingsFixture.h"
+#include "tests/support/Settings.h"
 #include "scene/USalva.h"
 #include "settings/TrainSettings.h"
-#include "support/Headless.h"
+#include "tests/support/Headless.h"
 
 using namespace zemtor;
 using zemtor::test::HeadlessApp;
-using zemtor::testing::WriteFileBytes;
+using zemtor::test::WriteFileBytes;
 
 namespace {
 
@@ -67,7 +67,7 @@ TBitmap ExpectedBand(const TBitmap& train, int width, uint16_t position, TScroll
 
 }  // namespace
 
-class SoakTest : public zemtor::testing::SettingsDirTest {};
+class SoakTest : public zemtor::test::SettingsDirTest {};
 
 TEST_F(SoakTest, SixLongTrainsForHours) {
     uint64_t ticks = 20000;  // past the wrap of the fastest long train

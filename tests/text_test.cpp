@@ -9,9 +9,9 @@
 #include <cmath>
 #include <string>
 
-#include "platform/Graphics.h"
-#include "platform/Png.h"
-#include "platform/TextEngine.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Png.h"
+#include "platform/graphics/TextEngine.h"
 
 using namespace zemtor;
 

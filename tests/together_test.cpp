@@ -14,12 +14,12 @@
 #include <chrono>
 #include <string>
 
-#include "SettingsFixture.h"
+#include "tests/support/Settings.h"
 #include "dialog/UConfig.h"
 #include "scene/USalva.h"
 #include "settings/BuiltInBitmaps.h"
 #include "settings/TrainSettings.h"
-#include "support/Headless.h"
+#include "tests/support/Headless.h"
 
 using namespace zemtor;
 using zemtor::test::HeadlessApp;
@@ -44,7 +44,7 @@ int WidthOf(const char* name) { return LoadVehicleBitmap(name).Width(); }
 
 }  // namespace
 
-class TogetherTest : public zemtor::testing::SettingsDirTest {};
+class TogetherTest : public zemtor::test::SettingsDirTest {};
 
 TEST_F(TogetherTest, ScenesReadWholeFilesWhileTheDialogSaves) {
     {

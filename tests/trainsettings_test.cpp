@@ -5,14 +5,14 @@
 #include <cerrno>
 #include <fcntl.h>
 
-#include "SettingsFixture.h"
-#include "platform/FileSystem.h"
+#include "tests/support/Settings.h"
+#include "platform/files/FileSystem.h"
 #include "settings/TrainSettings.h"
 
 using namespace zemtor;
-using zemtor::testing::OtherEntries;
-using zemtor::testing::ReadFileBytes;
-using zemtor::testing::WriteFileBytes;
+using zemtor::test::OtherEntries;
+using zemtor::test::ReadFileBytes;
+using zemtor::test::WriteFileBytes;
 
 namespace {
 
@@ -47,7 +47,7 @@ std::string Describe(const TrainSlot& s) {
            DirectionText(s.Direccion) + " " + std::to_string(s.Velocidad);
 }
 
-class TrainSettingsTest : public zemtor::testing::SettingsDirTest {
+class TrainSettingsTest : public zemtor::test::SettingsDirTest {
 protected:
     TrainSlot ReadSlot(int n, Dir fallback = Dir::Left) {
         return ReadTrainSlot(TIniFile(kSettingsFileName), n, fallback);

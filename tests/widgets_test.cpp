@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bevel.h"
-#include "platform/Buttons.h"
-#include "platform/Menus.h"
-#include "platform/Panel.h"
-#include "platform/Spin.h"
-#include "platform/StdCtrls.h"
-#include "platform/TabNotebk.h"
-#include "platform/TextEngine.h"
+#include "platform/widgets/Bevel.h"
+#include "platform/widgets/SpeedButton.h"
+#include "platform/ui/Menus.h"
+#include "platform/widgets/Panel.h"
+#include "platform/widgets/SpinEdit.h"
+#include "platform/widgets/StdCtrls.h"
+#include "platform/widgets/TabbedNotebook.h"
+#include "platform/graphics/TextEngine.h"
 #include "tests/support/Headless.h"
 
 using namespace zemtor;

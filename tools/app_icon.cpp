@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/Png.h"
+#include "platform/graphics/Png.h"
 #include "settings/BuiltInBitmaps.h"
 
 int main(int argc, char** argv) {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Core.h"
-#include "platform/Graphics.h"
-#include "platform/Png.h"
+#include "platform/core/Core.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Png.h"
 #include "settings/BuiltInBitmaps.h"
 #include "settings/VehicleCatalogue.h"
 

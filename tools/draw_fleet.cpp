@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Graphics.h"
-#include "platform/Png.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/graphics/Png.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/Graphics.h"
+#include "platform/graphics/Graphics.h"
 
 namespace zemtor {
 

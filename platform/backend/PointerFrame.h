@@ -12,7 +12,7 @@
 // within one reference is. Positions are taken from the events themselves,
 // in their order, never from a state that may already be ahead of them.
 
-#include "platform/Graphics.h"
+#include "platform/graphics/Graphics.h"
 
 namespace zemtor {
 

@@ -19,8 +19,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Application.h"
-#include "platform/Forms.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Forms.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 
 namespace zemtor::test {

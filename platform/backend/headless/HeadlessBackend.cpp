@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/Core.h"
-#include "platform/Png.h"
+#include "platform/core/Core.h"
+#include "platform/graphics/Png.h"
 #include "platform/backend/Monitors.h"
 
 namespace zemtor {

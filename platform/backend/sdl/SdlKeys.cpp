@@ -1,6 +1,6 @@
 #include "platform/backend/sdl/SdlKeys.h"
 
-#include "platform/Messages.h"
+#include "platform/core/Messages.h"
 
 namespace zemtor::sdl {
 namespace {

@@ -1,0 +1,383 @@
+#include "platform/files/IniFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/files/FileSystem.h"
+#include "platform/files/IniText.h"
+#include "platform/core/SysUtils.h"
+
+namespace zemtor {
+
+namespace {
+
+std::string WithoutTrailingSlashes(std::string s) {
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+std::string HomeDirectory() {
+    if (const char* h = std::getenv("HOME"); h && h[0] == '/') return h;
+    std::vector<char> buf(16384);
+    passwd pw;
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
+std::string DirName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links to the file they finally name, so a save replaces
+// that file and leaves the link in place. Empty on a loop or a link too long
+// to follow.
+std::string FinalTarget(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) return path;
+        if (static_cast<size_t>(n) >= target.size()) {  // cut off: not a path we can follow
+            errno = ENAMETOOLONG;
+            return {};
+        }
+        target.resize(static_cast<size_t>(n));
+        path = target.empty() || target[0] == '/' ? target : DirName(path) + "/" + target;
+    }
+    errno = ELOOP;
+    return {};
+}
+
+enum class TReadResult { Ok, Missing, Unreadable };
+
+// Reads a whole regular file into buf[0, size). A FIFO or device is never
+// opened for blocking reads and counts as unreadable, like a directory.
+TReadResult ReadWhole(TFileSystem& fs, const std::string& path, std::unique_ptr<char[]>& buf,
+                      size_t& capacity, size_t& size, struct stat& st) {
+    size = 0;
+    if (path.empty()) return TReadResult::Missing;
+    const int fd = fs.Open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? TReadResult::Missing : TReadResult::Unreadable;
+    TReadResult result = TReadResult::Ok;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        result = TReadResult::Unreadable;
+    } else {
+        // One more byte than the file holds, so the first read usually ends it.
+        size_t want = static_cast<size_t>(st.st_size) + 1;
+        for (;;) {
+            if (capacity < want) {
+                size_t grown = std::max(want, capacity + capacity / 2);
+                std::unique_ptr<char[]> bigger(new char[grown]);
+                std::copy(buf.get(), buf.get() + size, bigger.get());
+                buf = std::move(bigger);
+                capacity = grown;
+            }
+            const ssize_t n = fs.Read(fd, buf.get() + size, capacity - size);
+            if (n < 0) {
+                result = TReadResult::Unreadable;
+                break;
+            }
+            if (n == 0) break;
+            size += static_cast<size_t>(n);
+            // Having got all fstat promised spares a read that only says "end";
+            // a file that grew meanwhile is read as it was at the fstat.
+            if (st.st_size > 0 && size >= static_cast<size_t>(st.st_size)) break;
+            if (size == capacity) want = capacity + 1;  // fstat gave no size (or too small a one)
+        }
+    }
+    fs.Close(fd);
+    return result;
+}
+
+// mkdir -p, with the mode the XDG rules ask for directories they create.
+bool MakeDirs(TFileSystem& fs, const std::string& dir) {
+    if (fs.MakeDir(dir, 0700)) return true;
+    if (errno != ENOENT || dir == "/" || dir.empty()) return false;
+    return MakeDirs(fs, DirName(dir)) && fs.MakeDir(dir, 0700);
+}
+
+constexpr char kTempSuffixDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr size_t kTempSuffixLength = 8;
+
+std::string TempSuffix() {
+    static std::atomic<unsigned> counter{0};
+    const auto t = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    unsigned long long v = t ^ (static_cast<unsigned long long>(::getpid()) << 32) ^ counter++;
+    std::string s;
+    for (size_t i = 0; i < kTempSuffixLength; ++i, v /= 36) s += kTempSuffixDigits[v % 36];
+    return s;
+}
+
+// Whether a directory sync failed only because this folder or its file
+// system cannot be synced: no reason to doubt a save that is in place.
+bool CannotSync(int error) {
+    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == EACCES ||
+           error == EPERM || error == EROFS;
+}
+
+}  // namespace
+
+std::string SettingsDirectory() {
+    std::string base;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') {
+        base = x;
+    } else {
+        // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rules say.
+        const std::string home = HomeDirectory();
+        if (home.empty()) return {};
+        base = WithoutTrailingSlashes(home);
+        base = (base == "/" ? "" : base) + "/.config";
+    }
+    base = WithoutTrailingSlashes(base);
+    return (base == "/" ? "" : base) + "/zemtor";
+}
+
+// What a write starts from: the file as it is now.
+struct TIniFile::Loaded {
+    std::string Target;  // the file a save replaces (links followed)
+    bool Exists = false;
+    mode_t Mode = 0;
+    ini::TDocument Doc;
+};
+
+struct TIniFile::Pending {
+    Loaded Old;
+    std::string Text;
+};
+
+TIniFile::TIniFile(std::string FileName, TFileSystem* fs)
+    : fileName_(std::move(FileName)), fs_(fs ? fs : &TFileSystem::Posix()) {}
+
+TIniFile::~TIniFile() = default;
+
+std::string TIniFile::Path() const {
+    if (fileName_.find('/') != std::string::npos) return fileName_;
+    const std::string dir = SettingsDirectory();
+    return dir.empty() ? std::string() : dir + "/" + fileName_;
+}
+
+void TIniFile::Fail() const { throw Exception("Unable to write to " + fileName_); }
+
+std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident,
+                                 std::string_view Default) const {
+    if (pending_) {
+        const auto v = ini::FindValue(pending_->Text, Section, Ident, pending_->Old.Doc.Encoding);
+        return std::string(v ? *v : Default);
+    }
+    size_t size;
+    struct stat st;
+    if (ReadWhole(*fs_, Path(), buffer_, capacity_, size, st) != TReadResult::Ok)
+        return std::string(Default);
+    const auto v = ini::FindValueInFile(std::string_view(buffer_.get(), size), Section, Ident, scratch_);
+    return v ? *v : std::string(Default);
+}
+
+int32_t TIniFile::ReadInteger(std::string_view Section, std::string_view Ident,
+                              int32_t Default) const {
+    std::string s = ReadString(Section, Ident, "");
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.replace(0, 2, "$");
+    int32_t v;
+    return TryStrToInt(s, v, /*signedHex=*/true) ? v : Default;
+}
+
+void TIniFile::WriteString(std::string_view Section, std::string_view Ident,
+                           std::string_view Value) {
+    // A line break would turn one value into several lines of the file.
+    if (!ini::FitsOnLine(Section) || !ini::FitsOnLine(Ident) || !ini::FitsOnLine(Value)) Fail();
+    Change([&](std::string& text) { return ini::WriteValue(text, Section, Ident, Value); });
+}
+
+void TIniFile::WriteInteger(std::string_view Section, std::string_view Ident, int32_t Value) {
+    WriteString(Section, Ident, std::to_string(Value));
+}
+
+void TIniFile::EraseSection(std::string_view Section) {
+    Change([&](std::string& text) { return ini::EraseSection(text, Section); });
+}
+
+void TIniFile::Update(const std::function<void()>& changes) {
+    if (pending_) {
+        changes();
+        return;
+    }
+    Pending p{Load(), {}};
+    p.Text = p.Old.Doc.Text;
+    pending_ = &p;
+    try {
+        changes();
+    } catch (...) {
+        pending_ = nullptr;
+        throw;
+    }
+    pending_ = nullptr;
+    if (p.Text != p.Old.Doc.Text) Save(p.Old, p.Text);
+}
+
+void TIniFile::Change(const std::function<bool(std::string&)>& edit) {
+    if (pending_) {
+        edit(pending_->Text);
+        return;
+    }
+    Loaded old = Load();
+    std::string text = old.Doc.Text;
+    // A change that changes nothing writes nothing (and so cannot fail).
+    if (edit(text) && text != old.Doc.Text) Save(old, text);
+}
+
+TIniFile::Loaded TIniFile::Load() const {
+    Loaded l;
+    const std::string path = Path();
+    if (!path.empty()) {
+        l.Target = FinalTarget(path);
+        if (l.Target.empty()) Fail();
+    }
+    std::unique_ptr<char[]> buf;
+    size_t capacity = 0, size = 0;
+    struct stat st;
+    switch (ReadWhole(*fs_, l.Target, buf, capacity, size, st)) {
+    case TReadResult::Missing: break;
+    case TReadResult::Unreadable: Fail();  // what we cannot read we must not overwrite
+    case TReadResult::Ok:
+        l.Exists = true;
+        l.Mode = st.st_mode & 07777;
+        l.Doc = ini::Decode(std::string_view(buf.get(), size));
+        break;
+    }
+    return l;
+}
+
+// Replaces `target` by a new file holding `bytes` (with `mode`, when given):
+// written beside it under a temporary name, synced, renamed over it. False
+// when a step fails; the temporary file is gone then and `target` untouched.
+// With `backup`, the old file keeps a second name beside it (empty when the
+// file system cannot give one), which the caller clears away.
+bool TIniFile::Replace(const std::string& target, const std::string& bytes,
+                       std::optional<mode_t> mode, std::string* backup) {
+    const std::string dir = DirName(target);
+    const auto fresh = [&] { return dir + "/." + BaseName(target) + "." + TempSuffix(); };
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = fresh();
+        fd = fs_->Open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    // Held until the rename is done (through a second descriptor, as the
+    // first is closed before it): tells a later save that this one is alive
+    // (see RemoveDeadTemps).
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    bool ok = (!mode || fs_->SetMode(fd, *mode)) && fs_->Write(fd, bytes.data(), bytes.size()) &&
+              fs_->Sync(fd);
+    ok = fs_->Close(fd) && ok;
+    if (ok && backup) {
+        // Named like a temporary file, so that a save killed from here on
+        // leaves nothing the next one does not clear away. Without a second
+        // name the save goes on: only a failed folder sync needs it.
+        backup->clear();
+        for (int attempt = 0; attempt < 100 && backup->empty(); ++attempt) {
+            std::string name = fresh();
+            if (fs_->Link(target, name)) *backup = std::move(name);
+            else if (errno != EEXIST) break;
+        }
+    }
+    ok = ok && fs_->Rename(temp, target);
+    if (!ok) {
+        fs_->Remove(temp);
+        if (backup && !backup->empty()) fs_->Remove(*backup), backup->clear();
+    }
+    if (lock >= 0) ::close(lock);
+    return ok;
+}
+
+// Temporary files of saves that were killed before their rename: named as
+// Replace names them, and no longer locked by a living save.
+void TIniFile::RemoveDeadTemps(const std::string& target) {
+    const std::string dir = DirName(target);
+    // Appended in steps: GCC 12 at -O3 sees a false overlap (-Wrestrict)
+    // inside std::string in "." + name + ".".
+    std::string prefix = ".";
+    prefix += BaseName(target);
+    prefix += '.';
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string_view name(e->d_name);
+        if (name.size() != prefix.size() + kTempSuffixLength || !name.starts_with(prefix) ||
+            name.find_first_not_of(kTempSuffixDigits, prefix.size()) != std::string_view::npos)
+            continue;
+        const std::string path = dir + "/" + std::string(name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            fs_->Remove(path);
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+void TIniFile::Save(const Loaded& old, const std::string& text) {
+    if (old.Target.empty()) Fail();
+    if (old.Exists && !fs_->Writable(old.Target)) Fail();  // a read-only file stays as it is
+    // The settings directory is ours to create; a directory named in a path
+    // is the caller's.
+    if (fileName_.find('/') == std::string::npos) {
+        if (!MakeDirs(*fs_, SettingsDirectory())) Fail();
+    }
+    RemoveDeadTemps(old.Target);
+    ini::TDocument doc{old.Doc.Encoding, text, old.Doc.Trailer};
+    std::string backup;  // the old file's second name
+    if (!Replace(old.Target, ini::Encode(doc), old.Exists ? std::optional(old.Mode) : std::nullopt,
+                 old.Exists ? &backup : nullptr))
+        Fail();
+    const std::string dir = DirName(old.Target);
+    if (fs_->SyncDir(dir) || CannotSync(errno)) {
+        if (!backup.empty()) fs_->Remove(backup);
+        return;
+    }
+    // The rename may not survive a power cut: put the old file back, so that
+    // the error we report describes what is on disk. Renaming its second name
+    // over the new file needs no sync (the disk may be refusing every one),
+    // and its bytes have long been there. Without a second name only a new
+    // copy is left, which needs syncs of its own.
+    bool restored;
+    if (!old.Exists) restored = fs_->Remove(old.Target);
+    else if (!backup.empty()) restored = fs_->Rename(backup, old.Target);
+    else restored = Replace(old.Target, ini::Encode(old.Doc), old.Mode);
+    if (!restored) {
+        // The new file stays, whole, and every read sees it: an error would
+        // claim the old one. After a power cut the disk holds either.
+        if (!backup.empty()) fs_->Remove(backup);
+        return;
+    }
+    fs_->SyncDir(dir);
+    Fail();
+}
+
+}  // namespace zemtor

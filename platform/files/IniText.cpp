@@ -1,0 +1,437 @@
+#include "platform/files/IniText.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/core/SysUtils.h"
+
+namespace zemtor::ini {
+
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+size_t Find(std::string_view t, char c, size_t from, size_t to) {
+    if (from >= to) return npos;
+    const void* p = std::memchr(t.data() + from, c, to - from);
+    return p ? static_cast<size_t>(static_cast<const char*>(p) - t.data()) : npos;
+}
+
+// One line: [Begin, End) is its text without the line end, Next the start of
+// the line after it. A CR right before the LF belongs to the line end.
+struct TLine {
+    size_t Begin, End, Next;
+};
+
+TLine LineAt(std::string_view t, size_t pos) {
+    const size_t lf = Find(t, '\n', pos, t.size());
+    if (lf == npos) return {pos, t.size(), t.size()};
+    size_t end = lf;
+    if (end > pos && t[end - 1] == '\r') --end;
+    return {pos, end, lf + 1};
+}
+
+// The blank-trimmed part of a line.
+struct TTrimmed {
+    size_t Begin, End;
+};
+
+TTrimmed Content(std::string_view t, const TLine& l) {
+    size_t b = l.Begin, e = l.End;
+    while (b < e && IsBlank(t[b])) ++b;
+    while (e > b && IsBlank(t[e - 1])) --e;
+    return {b, e};
+}
+
+// The next line at or after pos that opens a section: its start, and its name
+// in `name`; npos when there is none. Hops from "[" to "[", which is what
+// makes a scan through many foreign sections cheap.
+size_t NextHeader(std::string_view t, size_t pos, std::string_view& name) {
+    while (pos < t.size()) {
+        const size_t open = Find(t, '[', pos, t.size());
+        if (open == npos) return npos;
+        size_t start = open;
+        while (start > 0 && t[start - 1] != '\n' && IsBlank(t[start - 1])) --start;
+        const TLine line = LineAt(t, start);
+        if (start == 0 || t[start - 1] == '\n') {
+            const size_t close = Find(t, ']', open + 1, line.End);
+            if (close != npos) {
+                name = Trim(t.substr(open + 1, close - open - 1));
+                return start;
+            }
+        }
+        pos = line.Next;
+    }
+    return npos;
+}
+
+struct TSection {
+    size_t Header, Body, End;  // header line start, first body line, next header or end
+};
+
+bool IsBlankInLine(char c) { return c != '\n' && IsBlank(c); }
+
+char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool SameAsciiAt(std::string_view t, size_t at, std::string_view name) {
+    if (t.size() - at < name.size()) return false;
+    // Most candidates differ in their first letter; spare them the call.
+    if (!name.empty() && FoldAscii(t[at]) != FoldAscii(name[0])) return false;
+    return SameTextAscii(t.substr(at, name.size()), name);
+}
+
+// The first section called `name`. Most "[" open a section of another name,
+// so each is first checked against the name, and only a match pays for
+// finding its line.
+std::optional<TSection> FindSection(std::string_view t, std::string_view name, size_t from = 0) {
+    // A header ends at its first "]" and within its line: no such name matches.
+    if (name.find_first_of("]\n") != std::string_view::npos) return std::nullopt;
+    for (size_t open = Find(t, '[', from, t.size()); open != npos; open = Find(t, '[', open + 1, t.size())) {
+        size_t k = open + 1;
+        while (k < t.size() && IsBlankInLine(t[k])) ++k;
+        if (!SameAsciiAt(t, k, name)) continue;
+        k += name.size();
+        while (k < t.size() && IsBlankInLine(t[k])) ++k;
+        if (k == t.size() || t[k] != ']') continue;
+        size_t start = open;
+        while (start > 0 && IsBlankInLine(t[start - 1])) --start;
+        if (start > 0 && t[start - 1] != '\n') continue;  // "[" inside a line
+        const size_t body = LineAt(t, start).Next;
+        std::string_view next;
+        const size_t after = NextHeader(t, body, next);
+        return TSection{start, body, after == npos ? t.size() : after};
+    }
+    return std::nullopt;
+}
+
+struct TKey {
+    TLine Line;
+    size_t NameEnd;  // end of the trimmed line when there is no "="
+    size_t Equals;   // npos: a line without "="
+};
+
+std::optional<TKey> FindKey(std::string_view t, const TSection& s, std::string_view name) {
+    for (size_t pos = s.Body; pos < s.End;) {
+        const TLine l = LineAt(t, pos);
+        const TTrimmed c = Content(t, l);
+        if (c.Begin < c.End) {
+            const size_t eq = Find(t, '=', c.Begin, c.End);
+            const std::string_view key = Trim(t.substr(c.Begin, (eq == npos ? c.End : eq) - c.Begin));
+            if (SameTextAscii(key, name)) return TKey{l, c.End, eq};
+        }
+        pos = l.Next;
+    }
+    return std::nullopt;
+}
+
+// The line end new lines get: the file's own (that of its first line), LF for
+// a file without one. A file whose only line ends in a bare CR gets its LF
+// after that CR, so it counts as CRLF already: the style must not change
+// between a save and the next.
+std::string_view NewLine(std::string_view t) {
+    const size_t lf = Find(t, '\n', 0, t.size());
+    if (lf == npos) return !t.empty() && t.back() == '\r' ? "\r\n" : "\n";
+    return lf > 0 && t[lf - 1] == '\r' ? "\r\n" : "\n";
+}
+
+// What ends the file's last line when it has no line end: nothing more is
+// added to the line itself.
+std::string_view EndOfLastLine(std::string_view t, std::string_view nl) {
+    if (t.empty() || t.back() == '\n') return {};
+    return t.back() == '\r' && nl == "\r\n" ? "\n" : nl;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        // Lone surrogates too, so that any UTF-16 text comes back unit for unit.
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+void AppendUnit(std::string& out, uint32_t u, bool le) {
+    const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+    if (le) out += lo, out += hi;
+    else out += hi, out += lo;
+}
+
+bool IsCont(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+uint32_t UnitAt(std::string_view bytes, bool le, size_t k) {
+    const auto a = static_cast<unsigned char>(bytes[2 * k]);
+    const auto b = static_cast<unsigned char>(bytes[2 * k + 1]);
+    return le ? (a | (b << 8)) : ((a << 8) | b);
+}
+
+// The code point at UTF-16 unit k of the bytes (k advanced past it): a
+// surrogate pair below unit `end` is one code point, a lone surrogate
+// stands for itself.
+uint32_t NextUnitCodePoint(std::string_view bytes, bool le, size_t& k, size_t end) {
+    uint32_t u = UnitAt(bytes, le, k++);
+    if (u >= 0xD800 && u <= 0xDBFF && k < end) {
+        const uint32_t v = UnitAt(bytes, le, k);
+        if (v >= 0xDC00 && v <= 0xDFFF) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00);
+            ++k;
+        }
+    }
+    return u;
+}
+
+size_t Utf8Length(uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+
+// The UTF-16 text as one byte per unit: ASCII as itself, every other unit
+// as 0x80, which no name, blank or mark of the syntax is. The scanner finds
+// the same lines, names and values in it as in the decoded text, at unit
+// positions, for names that are ASCII.
+void ShadowOfUtf16(std::string_view bytes, bool le, std::string& out) {
+    const size_t units = bytes.size() / 2;
+    out.resize(units - 1);  // without the mark
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 2;
+    const size_t lo = le ? 0 : 1, hi = 1 - lo;
+    char* o = out.data();
+    for (size_t k = 0; k + 1 < units; ++k) {
+        const unsigned char l = p[2 * k + lo], h = p[2 * k + hi];
+        o[k] = (h | (l & 0x80)) ? '\x80' : static_cast<char>(l);
+    }
+}
+
+bool IsAscii(std::string_view s) {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Where the value lies: trimmed and without its quotes, not yet cut.
+struct TRange {
+    size_t Begin, End;
+};
+
+std::optional<TRange> ValueRange(std::string_view text, std::string_view Section, std::string_view Ident) {
+    const auto s = FindSection(text, Trim(Section));
+    if (!s) return std::nullopt;
+    const auto k = FindKey(text, *s, Trim(Ident));
+    if (!k || k->Equals == npos) return std::nullopt;
+    size_t b = k->Equals + 1, e = k->NameEnd;
+    while (b < e && IsBlank(text[b])) ++b;
+    while (e > b && IsBlank(text[e - 1])) --e;
+    if (e - b >= 2 && (text[b] == '"' || text[b] == '\'') && text[e - 1] == text[b]) ++b, --e;
+    return TRange{b, e};
+}
+
+// A value the read would not give back as it is: blanks at an end are
+// trimmed, a pair of quotes around it taken off.
+bool NeedsQuotes(std::string_view v) {
+    if (v.empty()) return false;
+    if (IsBlank(v.front()) || IsBlank(v.back())) return true;
+    return v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0];
+}
+
+std::string AsWritten(std::string_view v) {
+    if (!NeedsQuotes(v)) return std::string(v);
+    std::string q = "\"";
+    q.append(v).append("\"");
+    return q;
+}
+
+// The next code point of UTF-8 text at i (advanced past it). A byte that
+// starts no valid sequence stands for itself, as in Latin-1: the program may
+// write any bytes, and they must still land in the file.
+uint32_t NextCodePoint(std::string_view s, size_t& i) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    const size_t left = s.size() - i;
+    if (c >= 0xC2 && c <= 0xDF && left >= 2 && IsCont(b(i + 1))) {
+        const uint32_t cp = ((c & 0x1Fu) << 6) | (b(i + 1) & 0x3Fu);
+        i += 2;
+        return cp;
+    }
+    if (c >= 0xE0 && c <= 0xEF && left >= 3 && IsCont(b(i + 1)) && IsCont(b(i + 2)) &&
+        (c != 0xE0 || b(i + 1) >= 0xA0)) {
+        const uint32_t cp = ((c & 0x0Fu) << 12) | ((b(i + 1) & 0x3Fu) << 6) | (b(i + 2) & 0x3Fu);
+        i += 3;
+        return cp;
+    }
+    if (c >= 0xF0 && c <= 0xF4 && left >= 4 && IsCont(b(i + 1)) && IsCont(b(i + 2)) &&
+        IsCont(b(i + 3)) && (c != 0xF0 || b(i + 1) >= 0x90) && (c != 0xF4 || b(i + 1) < 0x90)) {
+        const uint32_t cp = ((c & 0x07u) << 18) | ((b(i + 1) & 0x3Fu) << 12) |
+                            ((b(i + 2) & 0x3Fu) << 6) | (b(i + 3) & 0x3Fu);
+        i += 4;
+        return cp;
+    }
+    ++i;
+    return c;
+}
+
+}  // namespace
+
+std::optional<std::string_view> PlainText(std::string_view bytes) {
+    if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
+                              (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+        return std::nullopt;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return bytes.substr(3);
+    return bytes;
+}
+
+TDocument Decode(std::string_view bytes) {
+    TDocument doc;
+    if (const auto plain = PlainText(bytes)) {
+        doc.Encoding = plain->size() == bytes.size() ? TEncoding::Bytes : TEncoding::Utf8Bom;
+        doc.Text = std::string(*plain);
+        return doc;
+    }
+    const bool le = bytes[0] == '\xFF';
+    doc.Encoding = le ? TEncoding::Utf16LE : TEncoding::Utf16BE;
+    const size_t units = bytes.size() / 2;
+    doc.Text.reserve(units);
+    for (size_t k = 1; k < units;) AppendUtf8(doc.Text, NextUnitCodePoint(bytes, le, k, units));
+    if (bytes.size() % 2) doc.Trailer = std::string(1, bytes.back());
+    return doc;
+}
+
+std::string Encode(const TDocument& doc) {
+    switch (doc.Encoding) {
+    case TEncoding::Bytes: return doc.Text;
+    case TEncoding::Utf8Bom: return "\xEF\xBB\xBF" + doc.Text;
+    case TEncoding::Utf16LE:
+    case TEncoding::Utf16BE: break;
+    }
+    const bool le = doc.Encoding == TEncoding::Utf16LE;
+    std::string out;
+    out.reserve(2 * doc.Text.size() + 2 + doc.Trailer.size());
+    AppendUnit(out, 0xFEFF, le);
+    for (size_t i = 0; i < doc.Text.size();) {
+        const uint32_t cp = NextCodePoint(doc.Text, i);
+        if (cp >= 0x10000) {
+            AppendUnit(out, 0xD800 + ((cp - 0x10000) >> 10), le);
+            AppendUnit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF), le);
+        } else {
+            AppendUnit(out, cp, le);
+        }
+    }
+    return out + doc.Trailer;
+}
+
+std::optional<std::string_view> FindValue(std::string_view text, std::string_view Section,
+                                          std::string_view Ident, TEncoding encoding) {
+    const auto r = ValueRange(text, Section, Ident);
+    if (!r) return std::nullopt;
+    const std::string_view v = text.substr(r->Begin, r->End - r->Begin);
+    if (v.size() <= kMaxValue) return v;
+    size_t cut = kMaxValue;
+    if (encoding == TEncoding::Utf16LE || encoding == TEncoding::Utf16BE) {
+        // The text came from UTF-16, so it is whole UTF-8 sequences: back
+        // off to the start of the one the count ends in.
+        for (int i = 0; i < 3 && cut > 0 && IsCont(static_cast<unsigned char>(v[cut])); ++i) --cut;
+    }
+    return v.substr(0, cut);
+}
+
+std::optional<std::string> FindValueInFile(std::string_view bytes, std::string_view Section,
+                                           std::string_view Ident, std::string& scratch) {
+    if (const auto plain = PlainText(bytes)) {
+        const auto v = FindValue(*plain, Section, Ident);
+        return v ? std::optional<std::string>(*v) : std::nullopt;
+    }
+    const bool le = bytes[0] == '\xFF';
+    if (!IsAscii(Section) || !IsAscii(Ident)) {
+        // Such a name is only matched rightly in the decoded text (the
+        // program's own names are all ASCII).
+        const TDocument doc = Decode(bytes);
+        const auto v = FindValue(doc.Text, Section, Ident, doc.Encoding);
+        return v ? std::optional<std::string>(*v) : std::nullopt;
+    }
+    ShadowOfUtf16(bytes, le, scratch);
+    const auto r = ValueRange(scratch, Section, Ident);
+    if (!r) return std::nullopt;
+    // Shadow position p is unit p + 1 (after the mark). The value is
+    // bounded by ASCII units or the end, so no pair is split at its ends.
+    std::string v;
+    const size_t end = r->End + 1;
+    for (size_t k = r->Begin + 1; k < end;) {
+        const uint32_t cp = NextUnitCodePoint(bytes, le, k, end);
+        if (v.size() + Utf8Length(cp) > kMaxValue) break;
+        AppendUtf8(v, cp);
+    }
+    return v;
+}
+
+bool WriteValue(std::string& text, std::string_view Section, std::string_view Ident,
+                std::string_view Value) {
+    const std::string written = AsWritten(Value);
+    const std::string_view nl = NewLine(text);
+    const auto s = FindSection(text, Trim(Section));
+    if (!s) {
+        std::string add(EndOfLastLine(text, nl));
+        add.append("[").append(Section).append("]").append(nl);
+        add.append(Ident).append("=").append(written).append(nl);
+        text += add;
+        return true;
+    }
+    if (const auto k = FindKey(text, *s, Trim(Ident))) {
+        // The line keeps its key as the file spells it; only the value changes.
+        if (k->Equals == npos) {
+            std::string v = "=";
+            v.append(written);
+            text.replace(k->NameEnd, k->Line.End - k->NameEnd, v);
+            return true;
+        }
+        const size_t from = k->Equals + 1;
+        if (std::string_view(text).substr(from, k->Line.End - from) == written) return false;
+        text.replace(from, k->Line.End - from, written);
+        return true;
+    }
+    // After the section's last non-blank line, so blank lines before the
+    // next section stay where they are.
+    size_t at = s->Body;
+    for (size_t pos = s->Body; pos < s->End;) {
+        const TLine l = LineAt(text, pos);
+        const TTrimmed c = Content(text, l);
+        if (c.Begin < c.End) at = l.Next;
+        pos = l.Next;
+    }
+    std::string add(EndOfLastLine(std::string_view(text).substr(0, at), nl));
+    add.append(Ident).append("=").append(written).append(nl);
+    text.insert(at, add);
+    return true;
+}
+
+bool EraseSection(std::string& text, std::string_view Section) {
+    const std::string_view name = Trim(Section);
+    bool changed = false;
+    size_t from = 0;
+    while (const auto s = FindSection(text, name, from)) {
+        text.erase(s->Header, s->End - s->Header);
+        from = s->Header;
+        changed = true;
+    }
+    return changed;
+}
+
+bool FitsOnLine(std::string_view s) {
+    return s.find_first_of(std::string_view("\r\n\0", 3)) == npos;
+}
+
+}  // namespace zemtor::ini
