@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -18,19 +19,13 @@
 #include "platform/ui/Application.h"
 #include "platform/files/IniFile.h"
 #include "platform/backend/Backend.h"
-#include "platform/graphics/Png.h"
-#include "platform/backend/Monitors.h"
 #include "platform/backend/Viewport.h"
-#include "platform/backend/headless/HeadlessBackend.h"
 #include "scene/USalva.h"
 #include "settings/TrainSettings.h"
 
 namespace zemtor {
 
 namespace {
-
-// The largest screen the headless driver keeps in memory, per side.
-constexpr int kMaxScreenSide = 16384;
 
 // Digits only: no sign, no blanks, no trailing text.
 bool ParseCount(std::string_view s, uint64_t max, uint64_t& out) {
@@ -149,106 +144,225 @@ std::string XscreensaverEntry(const std::string& programPath, const char* path, 
     return "  " + command + options + "  \\n\\";
 }
 
-std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args, std::string* error) {
+namespace {
+
+// Parsing in progress: the options so far, and what only the whole line
+// can judge.
+struct TParse {
     TRunOptions o;
     bool ticksGiven = false, screenGiven = false;
+};
+
+// What an option's setter makes of its value: nullopt when it took it,
+// else the one-line reason.
+using TSetResult = std::optional<std::string>;
+
+enum class TValueKind {
+    None,         // --root
+    Joined,       // --ticks=N only
+    JoinedOrNext  // --scale=2, or as xscreensaver's settings write it, --scale 2
+};
+
+enum class TOptionScope { Scene, Either };  // after /s only, or after /s or /c
+
+struct TOption {
+    std::string_view name;
+    TValueKind kind;
+    TOptionScope scope;
+    std::string_view synopsis;     // as the usage shows it
+    std::string_view known;        // as the list after an unknown option shows it
+    std::string_view missing;      // JoinedOrNext with nothing after it
+    std::vector<std::string_view> help;  // the usage's lines for it
+    TSetResult (*set)(std::string_view value, TParse& p);
+};
+
+TSetResult SetRoot(std::string_view, TParse& p) {
+    p.o.Root = true;
+    return std::nullopt;
+}
+
+TSetResult SetWindowId(std::string_view id, TParse& p) {
+    p.o.WindowId = ParseWindowId(id);
+    if (p.o.WindowId) return std::nullopt;
+    return "--window-id takes an X window id, 0x followed by hexadecimal digits or decimal, not \"" +
+           std::string(id) + "\"";
+}
+
+TSetResult SetScale(std::string_view value, TParse& p) {
+    uint64_t n = 0;
+    if (value == "auto") {
+        p.o.Scale = kAutoScale;
+    } else if (ParseCount(value, kMaxScale, n) && n >= kMinScale) {
+        p.o.Scale = static_cast<int>(n);
+    } else {
+        return "--scale takes a whole number from " + std::to_string(kMinScale) + " to " +
+               std::to_string(kMaxScale) + " or auto, not \"" + std::string(value) + "\"";
+    }
+    return std::nullopt;
+}
+
+TSetResult SetPrintEntry(std::string_view, TParse& p) {
+    p.o.PrintXscreensaverEntry = true;
+    return std::nullopt;
+}
+
+TSetResult SetSnapshot(std::string_view file, TParse& p) {
+    if (file.empty()) return "--snapshot needs a file name: --snapshot=FILE.png";
+    p.o.Snapshot = std::string(file);
+    return std::nullopt;
+}
+
+TSetResult SetTicks(std::string_view value, TParse& p) {
+    uint64_t n = 0;
+    if (!ParseCount(value, UINT32_MAX, n))
+        return "--ticks takes a whole number of ticks from 0 to 4294967295, not \"" + std::string(value) + "\"";
+    p.o.Ticks = static_cast<uint32_t>(n);
+    p.ticksGiven = true;
+    return std::nullopt;
+}
+
+TSetResult SetScreen(std::string_view value, TParse& p) {
+    if (!ParseScreen(value, p.o.ScreenSize))
+        return "--screen takes WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxScreenSide) + ", not \"" +
+               std::string(value) + "\"";
+    p.screenGiven = true;
+    return std::nullopt;
+}
+
+TSetResult SetMonitors(std::string_view value, TParse& p) {
+    const auto list = ParseMonitors(value);
+    if (!list)
+        return "--monitors takes WIDTHxHEIGHT+X+Y of each monitor, comma-separated, not \"" + std::string(value) +
+               "\"";
+    p.o.Monitors = *list;
+    return std::nullopt;
+}
+
+// Every option, in the order the usage lists them.
+const std::vector<TOption>& Options() {
+    using K = TValueKind;
+    using S = TOptionScope;
+    static const std::vector<TOption> table{
+        {"--scale", K::JoinedOrNext, S::Scene, "--scale N", "--scale=N", "--scale needs a number: --scale 2",
+         {"every pixel of the scene as N by N: 1 to 4, or auto (the",
+          "screen's height divided by 1080); 1 by default"},
+         SetScale},
+        {"--root", K::None, S::Scene, "--root", "--root", "",
+         {"as an xscreensaver hack: into the window $XSCREENSAVER_WINDOW", "names, or the root window"}, SetRoot},
+        {"--window-id", K::JoinedOrNext, S::Scene, "--window-id ID", "--window-id ID",
+         "--window-id needs a window id: --window-id 0x1a00003", {"into the window ID (xscreensaver's preview)"},
+         SetWindowId},
+        {"--print-xscreensaver-entry", K::None, S::Scene, "--print-xscreensaver-entry", "--print-xscreensaver-entry",
+         "", {"prints the line for the programs list of ~/.xscreensaver"}, SetPrintEntry},
+        {"--snapshot", K::Joined, S::Either, "--snapshot=FILE.png", "--snapshot=FILE.png", "",
+         {"draws without a display and writes the screen to FILE.png"}, SetSnapshot},
+        {"--ticks", K::Joined, S::Either, "--ticks=N", "--ticks=N", "",
+         {"with --snapshot: lets N ticks of 1/64 s pass first"}, SetTicks},
+        {"--screen", K::Joined, S::Either, "--screen=WxH", "--screen=WxH", "",
+         {"with --snapshot: the screen's size, 1920x1080 by default"}, SetScreen},
+        {"--monitors", K::Joined, S::Either, "--monitors=WxH+X+Y,...", "--monitors=WxH+X+Y,...", "",
+         {"with --snapshot: the screen split into these monitors, the", "primary first, each with a scene of its own"},
+         SetMonitors},
+    };
+    return table;
+}
+
+// The option word names, and where its value is; nullptr for none.
+const TOption* FindOption(std::string_view word, std::string_view& joinedValue, bool& joined) {
+    for (const TOption& opt : Options()) {
+        if (word == opt.name && opt.kind != TValueKind::Joined) {
+            joined = false;
+            return &opt;
+        }
+        if (opt.kind != TValueKind::None && word.size() > opt.name.size() && StartsWith(word, opt.name) &&
+            word[opt.name.size()] == '=') {
+            joined = true;
+            joinedValue = word.substr(opt.name.size() + 1);
+            return &opt;
+        }
+    }
+    return nullptr;
+}
+
+// "--snapshot=FILE.png, --ticks=N, ...": the options after /s or /c, then
+// those of the scene alone.
+std::string KnownOptions() {
+    std::string known;
+    for (const TOptionScope scope : {TOptionScope::Either, TOptionScope::Scene})
+        for (const TOption& opt : Options())
+            if (opt.scope == scope) known += (known.empty() ? "" : ", ") + std::string(opt.known);
+    return known;
+}
+
+// The usage's lines for the options of one scope.
+std::string OptionLines(TOptionScope scope) {
+    constexpr size_t kTextColumn = 17;  // after the two blanks of the indent
+    constexpr size_t kLongName = 20;    // longer names take a line to themselves
+    const std::string indent(2 + kTextColumn, ' ');
+    std::string lines;
+    for (const TOption& opt : Options()) {
+        if (opt.scope != scope) continue;
+        std::string line = "  " + std::string(opt.synopsis);
+        if (opt.synopsis.size() > kLongName) line += "\n" + indent;
+        else line += std::string(std::max(kTextColumn, opt.synopsis.size() + 2) - opt.synopsis.size(), ' ');
+        for (size_t i = 0; i < opt.help.size(); ++i) line += (i ? indent : "") + std::string(opt.help[i]) + "\n";
+        lines += line;
+    }
+    return lines;
+}
+
+// What only the whole line can judge: which options go together, and
+// whether the monitors fit the screen (which they make when it is not given).
+TSetResult CheckTogether(TParse& p) {
+    TRunOptions& o = p.o;
+    if ((p.ticksGiven || p.screenGiven) && !o.Snapshot) return "--ticks and --screen go with --snapshot=FILE.png";
+    if (!o.Monitors.empty() && !o.Snapshot)
+        return "--monitors goes with --snapshot=FILE.png (on a display the scene covers its own monitors)";
+    if (!o.Monitors.empty()) {
+        TRect all{};
+        for (const TRect& m : o.Monitors) all = all.Union(m);
+        if (!p.screenGiven) {
+            if (all.Right > kMaxScreenSide || all.Bottom > kMaxScreenSide)
+                return "--monitors need a screen of " + std::to_string(all.Right) + "x" + std::to_string(all.Bottom) +
+                       ", more than " + std::to_string(kMaxScreenSide) + " on a side";
+            o.ScreenSize = {all.Right, all.Bottom};
+        } else {
+            for (const TRect& m : o.Monitors)
+                if (m.Right > o.ScreenSize.cx || m.Bottom > o.ScreenSize.cy)
+                    return "monitor " + std::to_string(m.Width()) + "x" + std::to_string(m.Height()) + "+" +
+                           std::to_string(m.Left) + "+" + std::to_string(m.Top) + " does not fit on the screen of " +
+                           std::to_string(o.ScreenSize.cx) + "x" + std::to_string(o.ScreenSize.cy);
+        }
+    }
+    if (o.Snapshot && (o.Root || o.WindowId))
+        return "--snapshot draws without a display; it does not go with --root or --window-id";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args, std::string* error) {
+    TParse p;
     auto fail = [&](const std::string& why) -> std::optional<TRunOptions> {
         if (error) *error = why;
         return std::nullopt;
     };
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const std::string_view s = a;
-        if (!StartsWith(s, "--")) continue;  // the system's own extra arguments
-        if (s == "--root") {
-            o.Root = o.SceneOnly = true;
-        } else if (s == "--window-id" || StartsWith(s, "--window-id=")) {
-            // xscreensaver's preview appends "--window-id 0x..." as two words.
-            std::string_view id;
-            if (s == "--window-id") {
-                if (i + 1 >= args.size()) return fail("--window-id needs a window id: --window-id 0x1a00003");
-                id = args[++i];
-            } else {
-                id = s.substr(12);
-            }
-            o.WindowId = ParseWindowId(id);
-            if (!o.WindowId)
-                return fail("--window-id takes an X window id, 0x followed by hexadecimal digits or decimal, not \"" +
-                            std::string(id) + "\"");
-            o.SceneOnly = true;
-        } else if (s == "--scale" || StartsWith(s, "--scale=")) {
-            // Two words as xscreensaver's settings write their options
-            // ("--scale 2"), or one.
-            std::string_view value;
-            if (s == "--scale") {
-                if (i + 1 >= args.size()) return fail("--scale needs a number: --scale 2");
-                value = args[++i];
-            } else {
-                value = s.substr(8);
-            }
-            uint64_t n = 0;
-            if (value == "auto") {
-                o.Scale = kAutoScale;
-            } else if (ParseCount(value, kMaxScale, n) && n >= kMinScale) {
-                o.Scale = static_cast<int>(n);
-            } else {
-                return fail("--scale takes a whole number from " + std::to_string(kMinScale) + " to " +
-                            std::to_string(kMaxScale) + " or auto, not \"" + std::string(value) + "\"");
-            }
-            o.SceneOnly = true;
-        } else if (s == "--print-xscreensaver-entry") {
-            o.PrintXscreensaverEntry = o.SceneOnly = true;
-        } else if (StartsWith(s, "--snapshot=")) {
-            const std::string_view file = s.substr(11);
-            if (file.empty()) return fail("--snapshot needs a file name: --snapshot=FILE.png");
-            o.Snapshot = std::string(file);
-        } else if (StartsWith(s, "--ticks=")) {
-            uint64_t n = 0;
-            if (!ParseCount(s.substr(8), UINT32_MAX, n))
-                return fail("--ticks takes a whole number of ticks from 0 to 4294967295, not \"" +
-                            std::string(s.substr(8)) + "\"");
-            o.Ticks = static_cast<uint32_t>(n);
-            ticksGiven = true;
-        } else if (StartsWith(s, "--screen=")) {
-            if (!ParseScreen(s.substr(9), o.ScreenSize))
-                return fail("--screen takes WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxScreenSide) +
-                            ", not \"" + std::string(s.substr(9)) + "\"");
-            screenGiven = true;
-        } else if (StartsWith(s, "--monitors=")) {
-            const auto list = ParseMonitors(s.substr(11));
-            if (!list)
-                return fail("--monitors takes WIDTHxHEIGHT+X+Y of each monitor, comma-separated, not \"" +
-                            std::string(s.substr(11)) + "\"");
-            o.Monitors = *list;
-        } else {
-            return fail("unknown option " + a +
-                        " (known: --snapshot=FILE.png, --ticks=N, --screen=WxH, --monitors=WxH+X+Y,..., --scale=N, "
-                        "--root, --window-id ID, --print-xscreensaver-entry)");
+        const std::string_view word = args[i];
+        if (!StartsWith(word, "--")) continue;  // the system's own extra arguments
+        std::string_view value;
+        bool joined = false;
+        const TOption* opt = FindOption(word, value, joined);
+        if (!opt) return fail("unknown option " + args[i] + " (known: " + KnownOptions() + ")");
+        if (opt->kind == TValueKind::JoinedOrNext && !joined) {
+            if (i + 1 >= args.size()) return fail(std::string(opt->missing));
+            value = args[++i];
         }
+        if (const TSetResult why = opt->set(value, p)) return fail(*why);
+        if (opt->scope == TOptionScope::Scene) p.o.SceneOnly = true;
     }
-    if ((ticksGiven || screenGiven) && !o.Snapshot) return fail("--ticks and --screen go with --snapshot=FILE.png");
-    if (!o.Monitors.empty() && !o.Snapshot)
-        return fail("--monitors goes with --snapshot=FILE.png (on a display the scene covers its own monitors)");
-    if (!o.Monitors.empty()) {
-        TRect all{};
-        for (const TRect& m : o.Monitors) all = all.Union(m);
-        if (!screenGiven) {
-            if (all.Right > kMaxScreenSide || all.Bottom > kMaxScreenSide)
-                return fail("--monitors need a screen of " + std::to_string(all.Right) + "x" +
-                            std::to_string(all.Bottom) + ", more than " + std::to_string(kMaxScreenSide) +
-                            " on a side");
-            o.ScreenSize = {all.Right, all.Bottom};
-        } else {
-            for (const TRect& m : o.Monitors)
-                if (m.Right > o.ScreenSize.cx || m.Bottom > o.ScreenSize.cy)
-                    return fail("monitor " + std::to_string(m.Width()) + "x" + std::to_string(m.Height()) + "+" +
-                                std::to_string(m.Left) + "+" + std::to_string(m.Top) + " does not fit on the screen of " +
-                                std::to_string(o.ScreenSize.cx) + "x" + std::to_string(o.ScreenSize.cy));
-        }
-    }
-    if (o.Snapshot && (o.Root || o.WindowId))
-        return fail("--snapshot draws without a display; it does not go with --root or --window-id");
-    return o;
+    if (const TSetResult why = CheckTogether(p)) return fail(*why);
+    return p.o;
 }
 
 std::string Usage(const std::string& settingsFile, const std::string& helpPage) {
@@ -261,21 +375,8 @@ std::string Usage(const std::string& settingsFile, const std::string& helpPage) 
         "Only the first argument chooses: /s or /c (either case, anything may follow the\n"
         "letter); any other ends at once without a word, as a Windows screensaver does.\n"
         "\n"
-        "Options after /s:\n"
-        "  --scale N        every pixel of the scene as N by N: 1 to 4, or auto (the\n"
-        "                   screen's height divided by 1080); 1 by default\n"
-        "  --root           as an xscreensaver hack: into the window $XSCREENSAVER_WINDOW\n"
-        "                   names, or the root window\n"
-        "  --window-id ID   into the window ID (xscreensaver's preview)\n"
-        "  --print-xscreensaver-entry\n"
-        "                   prints the line for the programs list of ~/.xscreensaver\n"
-        "Options after /s or /c:\n"
-        "  --snapshot=FILE.png  draws without a display and writes the screen to FILE.png\n"
-        "  --ticks=N        with --snapshot: lets N ticks of 1/64 s pass first\n"
-        "  --screen=WxH     with --snapshot: the screen's size, 1920x1080 by default\n"
-        "  --monitors=WxH+X+Y,...\n"
-        "                   with --snapshot: the screen split into these monitors, the\n"
-        "                   primary first, each with a scene of its own\n"
+        "Options after /s:\n" +
+        OptionLines(TOptionScope::Scene) + "Options after /s or /c:\n" + OptionLines(TOptionScope::Either) +
         "\n"
         "The trains are kept in $XDG_CONFIG_HOME/zemtor/Zemtor.INI (by default\n"
         "~/.config/zemtor/Zemtor.INI)";
@@ -286,150 +387,160 @@ std::string Usage(const std::string& settingsFile, const std::string& helpPage) 
     return u;
 }
 
-int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
-    // Words a Windows host never passes, so the switch table loses nothing:
-    // what a Linux user types first.
-    if (argc >= 2 && argv[1]) {
-        const std::string_view first = argv[1];
-        if (first == "--help" || first == "-h") {
-            const std::string dir = SettingsDirectory();
-            std::string page = FindHelpPage(ProgramPath(argv[0] ? argv[0] : ""), ZEMTOR_DATADIR);
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(page, ec)) page.clear();
-            out << Usage(dir.empty() ? std::string() : dir + "/" + kSettingsFileName, page) << std::flush;
-            return 0;
-        }
-        if (first == "--version") {
-            out << "zemtor " << kVersion << "\n" << std::flush;
-            return 0;
-        }
-    }
-    const std::string modeSwitch = ModeSwitch(argc, argv);
-    const TStartMode mode = ChooseMode(modeSwitch);
+namespace {
 
-    // Our options count only where the switch asks for a window: any other
-    // start ends at once, without a message, whatever follows.
-    TRunOptions options;
-    if (mode != TStartMode::None) {
-        std::vector<std::string> rest;
-        for (int i = 2; i < argc; ++i)
-            if (argv[i]) rest.emplace_back(argv[i]);
-        std::string why;
-        const auto parsed = ParseRunOptions(rest, &why);
-        if (!parsed) {
-            err << "zemtor: " << why << "\n";
-            return 2;
-        }
-        options = *parsed;
-        if (options.SceneOnly && mode != TStartMode::Saver) {
-            err << "zemtor: --scale, --root, --window-id and --print-xscreensaver-entry go with /s\n";
-            return 2;
-        }
-    }
-    if (options.PrintXscreensaverEntry) {
-        out << XscreensaverEntry(ProgramPath(argc > 0 && argv[0] ? argv[0] : ""), std::getenv("PATH"),
-                                       kXscreensaverHackDir, options.Scale)
-                  << "\n";
+std::string ProgramPathOf(int argc, const char* const argv[]) {
+    return ProgramPath(argc > 0 && argv[0] ? argv[0] : "");
+}
+
+// --help, -h or --version as the first word: printed, and 0; else nullopt.
+// Words a Windows host never passes, so the switch table loses nothing:
+// what a Linux user types first.
+std::optional<int> AnswerLinuxWords(int argc, const char* const argv[], std::ostream& out) {
+    if (argc < 2 || !argv[1]) return std::nullopt;
+    const std::string_view first = argv[1];
+    if (first == "--help" || first == "-h") {
+        const std::string dir = SettingsDirectory();
+        std::string page = FindHelpPage(ProgramPathOf(argc, argv), ZEMTOR_DATADIR);
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(page, ec)) page.clear();
+        out << Usage(dir.empty() ? std::string() : dir + "/" + kSettingsFileName, page) << std::flush;
         return 0;
     }
-    TDisplayOptions display;
-    display.Scale = options.Scale;
+    if (first == "--version") {
+        out << "zemtor " << kVersion << "\n" << std::flush;
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// Our options count only where the switch asks for a window: any other
+// start ends at once, without a message, whatever follows. nullopt after
+// saying why on err.
+std::optional<TRunOptions> OptionsForMode(TStartMode mode, int argc, const char* const argv[], std::ostream& err) {
+    if (mode == TStartMode::None) return TRunOptions{};
+    std::vector<std::string> rest;
+    for (int i = 2; i < argc; ++i)
+        if (argv[i]) rest.emplace_back(argv[i]);
+    std::string why;
+    const auto options = ParseRunOptions(rest, &why);
+    if (!options) {
+        err << "zemtor: " << why << "\n";
+        return std::nullopt;
+    }
+    if (options->SceneOnly && mode != TStartMode::Saver) {
+        std::vector<std::string_view> names;
+        for (const TOption& opt : Options())
+            if (opt.scope == TOptionScope::Scene) names.push_back(opt.name);
+        err << "zemtor: ";
+        for (size_t i = 0; i < names.size(); ++i)
+            err << (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") << names[i];
+        err << " go with /s\n";
+        return std::nullopt;
+    }
+    return options;
+}
+
+// The driver the options ask for: headless for a snapshot or when there is
+// nothing to show. nullopt after saying why on err.
+std::optional<TBackendRequest> RequestFor(TStartMode mode, const TRunOptions& options, std::ostream& err) {
+    TBackendRequest request;
+    request.Display.Scale = options.Scale;
+    if (mode == TStartMode::None || options.Snapshot) {
+        request.Driver = TDriver::Headless;
+        request.ScreenSize = options.ScreenSize;
+        request.Monitors = options.Monitors;
+        // The window is shown at time 0 and the banners' timers fire once per
+        // tick from then on, so the Nth step is the last before the limit.
+        if (options.Snapshot) request.TimeLimitUs = static_cast<uint64_t>(options.Ticks) * TApplication::TimerTickUs;
+        return request;
+    }
     if (options.Root || options.WindowId) {
         std::string why;
         const auto window = EmbedWindow(options, std::getenv("XSCREENSAVER_WINDOW"), &why);
         if (!window) {
             err << "zemtor: " << why << "\n";
-            return 2;
+            return std::nullopt;
         }
-        display.Embed = true;
-        display.EmbedWindow = *window;
+        request.Display.Embed = true;
+        request.Display.EmbedWindow = *window;
         // A preview pane lower than the six tracks still shows all of them.
-        display.FitRows = TSalvapantallas::kSceneRows;
+        request.Display.FitRows = TSalvapantallas::kSceneRows;
     }
+    return request;
+}
 
-    try {
-        // Nothing to show, or a snapshot: the headless driver, no display needed.
-        std::unique_ptr<TBackend> backend;
-        THeadlessBackend* headless = nullptr;
-        // A scaled snapshot: the scene on the screen as the scale makes it,
-        // then every pixel blown up to the screen asked for.
-        // Auto: by the primary monitor's height, where the scene proper is.
-        const int scale = ResolveScale(options.Scale, options.Monitors.empty() ? options.ScreenSize.cy
-                                                                               : options.Monitors[0].Height());
-        const TViewport view = MakeViewport(options.ScreenSize, scale);
-        if (mode == TStartMode::None || options.Snapshot) {
-            auto h = std::make_unique<THeadlessBackend>(view.Logical);
-            if (!options.Monitors.empty()) {
-                std::vector<TRect> ours;
-                for (const TRect& m : options.Monitors)
-                    ours.push_back(MonitorInOurs(m, scale).Intersect({0, 0, view.Logical.cx, view.Logical.cy}));
-                h->SetMonitors(ours);
-            }
-            headless = h.get();
-            backend = std::move(h);
-        } else {
-            std::string why;
-            backend = CreateBackend(false, &why, display);
-            if (!backend) {
-                err << "zemtor: cannot show the " << (mode == TStartMode::Saver ? "screensaver" : "dialog") << ": "
-                    << why << "\n";
-                return 1;
-            }
-        }
+// The application with its title, its help and the form the mode shows.
+void StartForms(TApplication& app, TStartMode mode, const std::string& programPath) {
+    app.SetTitle(kApplicationTitle);
+    app.SetHelpFile(HelpFilePath(programPath));
+    app.SetHelpPage(FindHelpPage(programPath, ZEMTOR_DATADIR));
+    switch (mode) {
+        case TStartMode::Saver:
+            if (auto* scene = app.CreateForm<TSalvapantallas>()) CoverOtherMonitors(*scene);
+            break;
+        case TStartMode::Config:
+            app.CreateForm<TConfiguracion>();
+            break;
+        case TStartMode::None:
+            break;
+    }
+}
 
-        TApplication app(std::move(backend));
-        app.SetTitle(kApplicationTitle);
-        const std::string programPath = ProgramPath(argc > 0 && argv[0] ? argv[0] : "");
-        app.SetHelpFile(HelpFilePath(programPath));
-        app.SetHelpPage(FindHelpPage(programPath, ZEMTOR_DATADIR));
-        switch (mode) {
-            case TStartMode::Saver:
-                if (auto* scene = app.CreateForm<TSalvapantallas>()) CoverOtherMonitors(*scene);
-                break;
-            case TStartMode::Config:
-                app.CreateForm<TConfiguracion>();
-                break;
-            case TStartMode::None:
-                break;
-        }
+// The loop on a display, to its end.
+int RunOnDisplay(TApplication& app, std::ostream& err) {
+    app.Run();
+    // The display went away: whatever was shown is gone with it.
+    if (const std::string lost = app.Backend().DisplayLost(); !lost.empty()) {
+        err << "zemtor: " << lost << "\n";
+        return 1;
+    }
+    return 0;
+}
 
-        if (!options.Snapshot) {
-            app.Run();
-            // The display went away: whatever was shown is gone with it.
-            if (const std::string lost = app.Backend().DisplayLost(); !lost.empty()) {
-                err << "zemtor: " << lost << "\n";
-                return 1;
-            }
-            return 0;
-        }
+// The loop up to the time limit, then the screen to the file.
+int RunToSnapshot(TApplication& app, const std::string& file, std::ostream& err) {
+    app.Run();
+    // No display to show an error box on: say it here.
+    for (const std::string& box : app.Backend().UnseenMessageBoxes()) err << "zemtor: " << box << "\n";
+    if (!app.MainForm()) {
+        err << "zemtor: no window to take a snapshot of\n";
+        return 1;
+    }
+    std::string why;
+    if (!app.Backend().WriteScreenPng(file, &why)) {
+        err << "zemtor: cannot write the snapshot: " << why << "\n";
+        return 1;
+    }
+    return 0;
+}
 
-        // The window is shown at time 0 and the banners' timers fire once per
-        // tick from then on, so the Nth step is the last before the limit.
-        headless->SetTimeLimitUs(static_cast<uint64_t>(options.Ticks) * TApplication::TimerTickUs);
-        app.Run();
-        // No display to show an error box on: say it here.
-        for (const auto& box : headless->MessageBoxes()) err << "zemtor: " << box.Caption << ": " << box.Text << "\n";
-        if (!app.MainForm()) {
-            err << "zemtor: no window to take a snapshot of\n";
-            return 1;
-        }
-        std::string why;
-        bool written = false;
-        if (view.Integral() && view.Num == 1) {
-            written = headless->WritePng(*options.Snapshot, &why);
-        } else {
-            TBitmap shot(view.Physical.cx, view.Physical.cy);
-            TPixelScaler scaler;
-            scaler.SetViewport(view);
-            scaler.Draw(headless->Screen(), {0, 0, view.Physical.cx, view.Physical.cy}, shot.ScanLine(0),
-                        static_cast<size_t>(shot.Stride()));
-            written = WritePng(shot, *options.Snapshot, &why);
-        }
-        if (!written) {
-            err << "zemtor: cannot write the snapshot: " << why << "\n";
-            return 1;
-        }
+}  // namespace
+
+int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
+    if (const auto answered = AnswerLinuxWords(argc, argv, out)) return *answered;
+    const TStartMode mode = ChooseMode(ModeSwitch(argc, argv));
+    const auto options = OptionsForMode(mode, argc, argv, err);
+    if (!options) return 2;
+    if (options->PrintXscreensaverEntry) {
+        out << XscreensaverEntry(ProgramPathOf(argc, argv), std::getenv("PATH"), kXscreensaverHackDir,
+                                 options->Scale)
+            << "\n";
         return 0;
+    }
+    const auto request = RequestFor(mode, *options, err);
+    if (!request) return 2;
+    try {
+        std::string why;
+        std::unique_ptr<TBackend> backend = CreateBackend(*request, &why);
+        if (!backend) {
+            err << "zemtor: cannot show the " << (mode == TStartMode::Saver ? "screensaver" : "dialog") << ": "
+                << why << "\n";
+            return 1;
+        }
+        TApplication app(std::move(backend));
+        StartForms(app, mode, ProgramPathOf(argc, argv));
+        return options->Snapshot ? RunToSnapshot(app, *options->Snapshot, err) : RunOnDisplay(app, err);
     } catch (const std::exception& e) {
         err << "zemtor: " << e.what() << "\n";
         return 1;

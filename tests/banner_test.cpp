@@ -524,6 +524,41 @@ TEST_F(BannerTest, AGapModeTickShowsOnlyWhereThePictureWasAndIs) {
     EXPECT_TRUE(BackgroundOnly(b));
 }
 
+// A descendant that draws more than the frame says so, and then every tick
+// repaints all of it: its mark, below the picture and away from it, moves
+// on the surface as it moves in the painter.
+TEST_F(BannerTest, ADescendantThatDrawsMoreThanTheFrameIsRepaintedWhole) {
+    class TMarkedBanner : public TBanner {
+    public:
+        using TBanner::TBanner;
+        int MarkX() const { return ScrollPosition() * 7 % Width(); }
+
+    protected:
+        void PaintWithGap() override {
+            TBanner::PaintWithGap();
+            Canvas().Pixel(MarkX(), Height() - 1, clRed);
+        }
+        bool PaintsOnlyTheFrame() const override { return false; }
+    };
+    auto* b = form->Make<TMarkedBanner>();
+    b->SetParent(form);
+    b->SetBounds(10, 20, 600, 50);
+    b->SetColor(kBg);
+    b->SetParentColor(false);
+    b->SetScrollInterval(1);
+    b->SetBitmap(Numbered(40, 30));
+    ASSERT_TRUE(MoveTo(b, 100));
+    const TBitmap& s = form->Surface();
+    const int top = 20 + form->ClientTop();
+    for (int step = 0; step < 3; ++step) {
+        const int was = b->MarkX();
+        TickBy(b, 3);
+        SCOPED_TRACE("position " + std::to_string(b->ScrollPosition()));
+        EXPECT_EQ(s.Pixel(10 + b->MarkX(), top + 49), clRed);
+        EXPECT_EQ(s.Pixel(10 + was, top + 49), kBg);
+    }
+}
+
 // Whatever happens between two ticks (new pictures, colours, directions,
 // modes, parts of the form painted again, a control shown over the banner),
 // the frame after the next tick is the whole frame the state calls for.

@@ -511,11 +511,85 @@ TEST_F(HeadlessTest, TheScreenIsWrittenAsAPng) {
     ui.Ticks(10);
     const std::string path = std::string(ZEMTOR_BINARY_DIR) + "/ui_test_screen.png";
     std::string error;
-    ASSERT_TRUE(ui.Backend().WritePng(path, &error)) << error;
+    ASSERT_TRUE(ui.Backend().WriteScreenPng(path, &error)) << error;
     TBitmap back;
     ASSERT_TRUE(ReadPng(path, back, &error)) << error;
     EXPECT_TRUE(back.SamePixels(ui.Backend().Screen()));
     EXPECT_EQ(back.Pixel(10 + 40, 20), clWhite);
-    EXPECT_FALSE(ui.Backend().WritePng(std::string(ZEMTOR_BINARY_DIR) + "/no/such/dir/x.png", &error));
+    EXPECT_FALSE(ui.Backend().WriteScreenPng(std::string(ZEMTOR_BINARY_DIR) + "/no/such/dir/x.png", &error));
     EXPECT_FALSE(error.empty());
+}
+
+// What the registry makes of a request for the headless driver: the forms
+// see the screen divided by the scale, the monitors with it, and the PNG
+// shows the screen asked for, every pixel of ours as a block.
+TEST(HeadlessRegistry, TheScreenAtTheScaleAskedAndItsPngAtTheSizeAsked) {
+    struct Case {
+        TSize screen;
+        std::vector<TRect> monitors;
+        int scale;
+        TSize ours;
+        std::vector<TRect> oursMonitors;
+    };
+    const Case cases[] = {
+        {{640, 400}, {}, 1, {640, 400}, {{0, 0, 640, 400}}},
+        {{640, 400}, {}, 2, {320, 200}, {{0, 0, 320, 200}}},
+        {{641, 401}, {}, 3, {214, 134}, {{0, 0, 214, 134}}},  // rounded up: the display is covered
+        {{3840, 2160}, {}, kAutoScale, {1920, 1080}, {{0, 0, 1920, 1080}}},
+        // Auto goes by the primary monitor, not the whole screen.
+        {{3840, 3240}, {Bounds(0, 0, 3840, 2160), Bounds(0, 2160, 1920, 1080)}, kAutoScale, {1920, 1620},
+         {Bounds(0, 0, 1920, 1080), Bounds(0, 1080, 960, 540)}},
+    };
+    const std::string path = std::string(ZEMTOR_BINARY_DIR) + "/ui_test_registry.png";
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.screen.cx) + "x" + std::to_string(c.screen.cy) + " at " +
+                                 std::to_string(c.scale);
+        TBackendRequest request;
+        request.Driver = TDriver::Headless;
+        request.ScreenSize = c.screen;
+        request.Monitors = c.monitors;
+        request.Display.Scale = c.scale;
+        std::string why;
+        const auto backend = CreateBackend(request, &why);
+        ASSERT_TRUE(backend) << what << ": " << why;
+        EXPECT_EQ(backend->Monitors(), c.oursMonitors) << what;
+        // A window over the whole screen, its top left pixel red.
+        const TRect all{0, 0, c.ours.cx, c.ours.cy};
+        const TWindowId w = backend->CreateWindow({"shot", all});
+        backend->ShowWindow(w, true);
+        TBitmap surface = Solid(c.ours.cx, c.ours.cy, clWhite);
+        surface.SetPixel(0, 0, clRed);
+        backend->Present(w, surface, all);
+        ASSERT_TRUE(backend->WriteScreenPng(path, &why)) << what << ": " << why;
+        TBitmap back;
+        ASSERT_TRUE(ReadPng(path, back, &why)) << what << ": " << why;
+        ASSERT_EQ(back.Width(), c.screen.cx) << what;
+        ASSERT_EQ(back.Height(), c.screen.cy) << what;
+        const int scale = c.ours.cx == c.screen.cx ? 1 : (c.screen.cx + c.ours.cx - 1) / c.ours.cx;
+        EXPECT_EQ(back.Pixel(scale - 1, scale - 1), clRed) << what;
+        EXPECT_EQ(back.Pixel(scale, 0), clWhite) << what;
+        EXPECT_EQ(back.Pixel(0, scale), clWhite) << what;
+    }
+}
+
+TEST(HeadlessRegistry, TheLoopEndsAtTheTimeLimitAndBoxesNobodySawAreKept) {
+    TBackendRequest request;
+    request.Driver = TDriver::Headless;
+    request.TimeLimitUs = 10 * TApplication::TimerTickUs;
+    std::string why;
+    auto backend = CreateBackend(request, &why);
+    ASSERT_TRUE(backend) << why;
+    backend->MessageBox("No hay vagones", "Zemtor", TBackend::BoxIcon::Stop);
+    EXPECT_EQ(backend->UnseenMessageBoxes(), std::vector<std::string>{"Zemtor: No hay vagones"});
+    // Waiting past the limit ends the loop.
+    backend->WaitEvent(20 * TApplication::TimerTickUs);
+    TBackendEvent e;
+    ASSERT_TRUE(backend->PollEvent(e));
+    EXPECT_EQ(e.kind, TBackendEvent::Quit);
+}
+
+TEST_F(HeadlessTest, ABoxDrawnForTheUserIsNoUnseenOne) {
+    ui.Backend().SetBoxesDrawn(true);
+    ui.Backend().MessageBox("Visto", "Zemtor", TBackend::BoxIcon::Information);
+    EXPECT_TRUE(ui.Backend().UnseenMessageBoxes().empty());
 }

@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
             app.FlushPresents();
             const std::string path = out + "/banner_demo_" + std::to_string(i) + ".png";
             std::string why;
-            if (!screen.WritePng(path, &why)) {
+            if (!screen.WriteScreenPng(path, &why)) {
                 std::fprintf(stderr, "%s: %s\n", path.c_str(), why.c_str());
                 return 1;
             }

@@ -143,6 +143,16 @@ public:
     // Asks the desktop to start its screensaver (SC_SCREENSAVE reaching
     // DefWindowProcA).
     virtual void StartScreenSaver() {}
+
+    // ---- what a run without a display leaves behind
+    // The message boxes nobody saw, as "caption: text", in their order.
+    virtual std::vector<std::string> UnseenMessageBoxes() const { return {}; }
+    // Writes the screen as the display would show it to a PNG file; false
+    // with a reason for a driver that keeps no screen of its own.
+    virtual bool WriteScreenPng(const std::string& /*path*/, std::string* error) const {
+        if (error) *error = std::string("the ") + Name() + " driver keeps no screen to write";
+        return false;
+    }
 };
 
 // How a display driver shows our windows, as the command line asks.
@@ -163,9 +173,34 @@ struct TDisplayOptions {
     int FitRows = 0;
 };
 
-// The registry: SDL when a display is there, headless otherwise or when asked.
-// Returns nullptr (with a reason) when nothing can show a window.
-std::unique_ptr<TBackend> CreateBackend(bool headless, std::string* whyNot, const TDisplayOptions& options = {});
+// The largest screen a driver keeps in memory, per side.
+inline constexpr int kMaxScreenSide = 16384;
+
+// Which driver a run asks for.
+enum class TDriver {
+    Display,   // a real display: SDL on X11 or Wayland
+    Headless,  // a screen in memory, no display needed (snapshots, nothing to show)
+};
+
+// Everything the registry needs to make a driver.
+struct TBackendRequest {
+    TDriver Driver = TDriver::Display;
+    // Headless: the screen in the display's pixels, and its monitors (the
+    // primary first; empty: the screen is one monitor). The forms see them
+    // divided by Display.Scale (the auto scale goes by the primary
+    // monitor), and the snapshot blows every pixel up again.
+    TSize ScreenSize{1920, 1080};
+    std::vector<TRect> Monitors;
+    // Headless: the loop ends once it would wait past this time.
+    std::optional<uint64_t> TimeLimitUs;
+    // The display driver takes all of them; the headless driver its Scale.
+    TDisplayOptions Display;
+};
+
+// The registry: the driver the request names. Returns nullptr (with a
+// reason) when nothing can show a window; raises an error for a headless
+// screen it cannot make.
+std::unique_ptr<TBackend> CreateBackend(const TBackendRequest& request, std::string* whyNot);
 
 // The signal that asked a display driver of this run to end (SIGTERM,
 // SIGINT, SIGHUP: the loop then ends in order), or 0. It stays known after

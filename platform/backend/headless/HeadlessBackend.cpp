@@ -10,8 +10,6 @@ namespace zemtor {
 
 namespace {
 
-constexpr int kMaxScreenSide = 16384;
-
 int Bit(int button) { return button >= 1 && button <= 3 ? 1 << (button - 1) : 0; }
 
 // a minus b: at most four rectangles.
@@ -34,6 +32,15 @@ THeadlessBackend::THeadlessBackend(TSize screen) {
         throw Exception("Invalid screen size " + std::to_string(screen.cx) + "x" + std::to_string(screen.cy));
     screen_.SetSize(screen.cx, screen.cy);
     monitors_ = {TRect{0, 0, screen.cx, screen.cy}};
+    shownAs_ = MakeViewport(screen, 1);
+}
+
+void THeadlessBackend::SetShownAs(const TViewport& view) {
+    if (view.Logical != TSize{screen_.Width(), screen_.Height()})
+        throw Exception("A viewport of " + std::to_string(view.Logical.cx) + "x" + std::to_string(view.Logical.cy) +
+                        " for the screen of " + std::to_string(screen_.Width()) + "x" +
+                        std::to_string(screen_.Height()));
+    shownAs_ = view;
 }
 
 void THeadlessBackend::SetMonitors(const std::vector<TRect>& monitors) {
@@ -351,7 +358,7 @@ void THeadlessBackend::DisconnectDisplay() {
 // ---------------------------------------------------------------- desktop
 
 TBackend::BoxShown THeadlessBackend::MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
-    boxes_.push_back({text, caption, icon});
+    boxes_.push_back({text, caption, icon, boxesDrawn_});
     return boxesDrawn_ ? BoxShown::ByApplication : BoxShown::ByDriver;
 }
 
@@ -360,8 +367,21 @@ bool THeadlessBackend::OpenWithDesktop(const std::string& path) {
     return openResult_;
 }
 
-bool THeadlessBackend::WritePng(const std::string& path, std::string* error) const {
-    return zemtor::WritePng(screen_, path, error);
+std::vector<std::string> THeadlessBackend::UnseenMessageBoxes() const {
+    std::vector<std::string> unseen;
+    for (const Box& b : boxes_)
+        if (!b.Drawn) unseen.push_back(b.Caption + ": " + b.Text);
+    return unseen;
+}
+
+bool THeadlessBackend::WriteScreenPng(const std::string& path, std::string* error) const {
+    if (shownAs_.Integral() && shownAs_.Num == 1) return zemtor::WritePng(screen_, path, error);
+    const TSize size = shownAs_.Physical;
+    TBitmap shot(size.cx, size.cy);
+    TPixelScaler scaler;
+    scaler.SetViewport(shownAs_);
+    scaler.Draw(screen_, {0, 0, size.cx, size.cy}, shot.ScanLine(0), static_cast<size_t>(shot.Stride()));
+    return zemtor::WritePng(shot, path, error);
 }
 
 }  // namespace zemtor

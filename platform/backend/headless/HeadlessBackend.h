@@ -18,7 +18,11 @@
 // The screen may be split into monitors (SetMonitors): a full-screen window
 // then covers the monitor that holds most of it, and ScreenSize is the
 // primary monitor's, as on a display with several; the screen as a whole is
-// what Screen() and WritePng show.
+// what Screen() and WriteScreenPng show.
+//
+// The screen may stand for a display of more pixels (SetShownAs: the scene
+// at a scale): the PNG then shows it as that display would, every pixel of
+// ours blown up to the display's.
 //
 // Like a display's driver, it offers each window memory for the form's
 // surface (SurfaceMemory), with rows longer than the window is wide; asking
@@ -32,6 +36,7 @@
 #include <vector>
 
 #include "platform/backend/Backend.h"
+#include "platform/backend/Viewport.h"
 
 namespace zemtor {
 
@@ -64,6 +69,8 @@ public:
     bool OpenWithDesktop(const std::string& path) override;
     void Beep() override { ++beeps_; }
     void StartScreenSaver() override { ++screenSaverRequests_; }
+    std::vector<std::string> UnseenMessageBoxes() const override;
+    bool WriteScreenPng(const std::string& path, std::string* error) const override;
 
     // The monitors, the primary first; each within the screen, none empty.
     // Raises an error for a list that breaks that. Windows made before keep
@@ -81,6 +88,10 @@ public:
     // Off: no window memory is offered, forms keep their own.
     void SetOffersMemory(bool on) { offersMemory_ = on; }
     static constexpr int kMemorySlack = 3;  // pixels past each row of offered memory
+
+    // The display the screen stands for: its Logical size is the screen's.
+    // Raises an error for a viewport of another size.
+    void SetShownAs(const TViewport& view);
 
     // ---- the clock
     void SetNowUs(uint64_t us) { now_ = us; }
@@ -113,7 +124,6 @@ public:
     // ---- reading back
     const TBitmap& Screen() const { return screen_; }
     TColor Pixel(int x, int y) const { return screen_.Pixel(x, y); }
-    bool WritePng(const std::string& path, std::string* error) const;
 
     struct Window {
         TWindowId id = 0;
@@ -130,6 +140,7 @@ public:
     struct Box {
         std::string Text, Caption;
         BoxIcon Icon;
+        bool Drawn = false;  // drawn by the application, seen by the user
     };
     const std::vector<Box>& MessageBoxes() const { return boxes_; }
     void ClearMessageBoxes() { boxes_.clear(); }
@@ -154,6 +165,7 @@ private:
     TRect MonitorFor(const TRect& bounds) const;  // what a full-screen window covers
 
     TBitmap screen_;
+    TViewport shownAs_;  // the identity unless the screen stands for a larger display
     std::vector<TRect> monitors_;
     std::vector<Window> windows_;  // bottom first
     std::deque<TBackendEvent> events_;
