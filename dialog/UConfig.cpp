@@ -47,7 +47,9 @@ struct TSlotControl : TPageControl<T> {
     Drop drop;
 };
 
-struct TPageNames {
+// A row of the page table (ZEMTOR_CONFIG_PAGES), as the form builds a page
+// and binds its handlers from it.
+struct TPageRow {
     TSlotControl<TEdit> titular;
     TSlotControl<TEdit> dt;
     TSlotControl<TListBox> wagons;
@@ -60,7 +62,7 @@ struct TPageNames {
 #define ZEMTOR_PAGE_ROW(lead, second, wagons, left, right, speed)                                   \
     {ZEMTOR_SLOT_CONTROL(lead), ZEMTOR_SLOT_CONTROL(second), ZEMTOR_SLOT_CONTROL(wagons), {&C::left, #left}, \
      {&C::right, #right}, {&C::speed, #speed}},
-const TPageNames kPages[kTrainSlotCount] = {ZEMTOR_CONFIG_PAGES(ZEMTOR_PAGE_ROW)};
+const TPageRow kPages[kTrainSlotCount] = {ZEMTOR_CONFIG_PAGES(ZEMTOR_PAGE_ROW)};
 #undef ZEMTOR_PAGE_ROW
 #undef ZEMTOR_SLOT_CONTROL
 
@@ -208,7 +210,7 @@ void TConfiguracion::WireHandlers() {
         };
         control->OnDragDrop = [this, drop](TObject* s, TObject* src, int x, int y) { (this->*drop)(s, src, x, y); };
     };
-    for (const TPageNames& n : kPages) {
+    for (const TPageRow& n : kPages) {
         bind(this->*n.titular.member, n.titular.over, n.titular.drop);
         bind(this->*n.dt.member, n.dt.over, n.dt.drop);
         bind(this->*n.wagons.member, n.wagons.over, n.wagons.drop);
@@ -220,7 +222,7 @@ void TConfiguracion::WireHandlers() {
 }
 
 void TConfiguracion::BuildPage(int page, const TBitmap& leftGlyph, const TBitmap& rightGlyph) {
-    const TPageNames& n = kPages[page];
+    const TPageRow& n = kPages[page];
     TTabPage* p = TabbedNotebook1->Page(page);
     const std::string num = std::to_string(page + 1);
 

@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "platform/ui/Controls.h"
-#include "platform/dialogs/MessageForm.h"
 #include "platform/ui/Timer.h"
 #include "platform/backend/Monitors.h"
 
@@ -14,6 +13,12 @@ namespace zemtor {
 
 TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
+
+namespace {
+TApplication::MessageFormMaker messageFormMaker = nullptr;
+}  // namespace
+
+void TApplication::SetMessageFormMaker(MessageFormMaker make) { messageFormMaker = make; }
 
 namespace {
 
@@ -473,9 +478,9 @@ void TApplication::ShowException(const std::exception& e) {
 void TApplication::MessageBox(const std::string& text, const std::string& caption, TBackend::BoxIcon icon) {
     FlushPresents();
     if (backend_->MessageBox(text, caption, icon) == TBackend::BoxShown::ByDriver) return;
-    // A box now would be gone before anyone could read it: the text must
-    // not be lost.
-    if (terminated_ || quitPending_) {
+    // A box now would be gone before anyone could read it, or there is no
+    // form for one: the text must not be lost.
+    if (terminated_ || quitPending_ || !messageFormMaker) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         return;
     }
@@ -489,7 +494,8 @@ void TApplication::MessageBox(const std::string& text, const std::string& captio
     }
     const HWND ownerHwnd = owner ? owner->Handle() : 0;
 
-    TMessageForm box(nullptr, text, caption, icon, around, screen);
+    const std::unique_ptr<TCustomForm> made = messageFormMaker(text, caption, icon, around, screen);
+    TCustomForm& box = *made;
     if (owner && owner->HandleAllocated()) box.SetOwnerWindow(owner->BackendWindow());
     modal_.push_back(&box);
     try {

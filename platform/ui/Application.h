@@ -138,7 +138,7 @@ public:
     // ---- errors and help
     // The error box: the message followed by ".", caption the title.
     void ShowException(const std::exception& e);
-    // A modal box with one OK button (TMessageForm), centred on the active
+    // A modal box with one OK button, centred on the active
     // window or the screen; what was drawn is shown first. It returns once
     // the box is dismissed or the application is terminated. Meanwhile the
     // loop goes on, timers and painting included, but without OnMessage (the
@@ -147,6 +147,13 @@ public:
     // ending, the window cannot be made) is written to stderr.
     void MessageBox(const std::string& text, const std::string& caption,
                     TBackend::BoxIcon icon = TBackend::BoxIcon::None);
+    // The form of that box is built of widgets, which sit above this layer:
+    // the layer that has it (TMessageForm) hands over its maker. Without a
+    // maker a box that the driver does not show is written to stderr.
+    using MessageFormMaker = std::unique_ptr<TCustomForm> (*)(const std::string& text, const std::string& caption,
+                                                              TBackend::BoxIcon icon, const TRect& around,
+                                                              TSize screen);
+    static void SetMessageFormMaker(MessageFormMaker make);
     // The message box that is up (the innermost), or nullptr.
     TCustomForm* ModalBox() const { return modal_.empty() ? nullptr : modal_.back(); }
     // HELP_CONTENTS or HELP_CONTEXT opens HelpFile with the desktop's viewer,
