@@ -23,6 +23,16 @@ TBitmap Numbered(int w, int h) {
 
 }  // namespace
 
+// The hull ignores empty pieces wherever they stand (an empty first piece
+// must not drag the box to the origin) and is empty for none.
+TEST(Rect, HullIsTheBoxOfTheNonEmptyPieces) {
+    EXPECT_TRUE(Hull({}).Empty());
+    const std::vector<TRect> pieces{{}, Bounds(10, 20, 5, 5), {3, 3, 3, 9}, Bounds(40, 2, 1, 1)};
+    EXPECT_EQ(Hull(pieces), (TRect{10, 2, 41, 25}));
+    const std::vector<TRect> one{Bounds(-4, -6, 2, 3)};
+    EXPECT_EQ(Hull(one), one[0]);
+}
+
 TEST(Bitmap, NewPictureIsEmptyWithoutMemory) {
     TBitmap b;
     EXPECT_EQ(b.Width(), 0);

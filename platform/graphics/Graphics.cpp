@@ -14,6 +14,12 @@ TRect TRect::Intersect(const TRect& o) const {
     return r;
 }
 
+TRect Hull(std::span<const TRect> rects) {
+    TRect hull{};
+    for (const TRect& r : rects) hull = hull.Union(r);
+    return hull;
+}
+
 TRect TRect::Union(const TRect& o) const {
     if (Empty()) return o;
     if (o.Empty()) return *this;

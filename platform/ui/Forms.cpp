@@ -58,11 +58,7 @@ void AddRegion(std::vector<TRect>& list, const TRect& r) {
     }
     list.push_back(r);
     // Many small pieces cost more to show one by one than their hull.
-    if (list.size() > 32) {
-        TRect all{};
-        for (const TRect& d : list) all = all.Union(d);
-        list.assign(1, all);
-    }
+    if (list.size() > 32) list.assign(1, Hull(list));
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ bool TSdlBackend::InitEmbedding(std::string* whyNot) {
     }
     // SDL 2.26 asks a window it did not make for no events at all: its size and its
     // end would pass unseen.
-    if (!X11WatchForeignWindow(host_.sdl)) {
+    if (!X11WatchHostWindow(host_.sdl)) {
         if (whyNot) *whyNot = std::string("cannot watch window ") + id;
         return false;
     }

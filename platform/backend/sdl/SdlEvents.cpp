@@ -84,14 +84,15 @@ void TSdlBackend::Translate(const SDL_Event& e) {
         ev.Ctrl = (m & KMOD_CTRL) != 0;
         ev.Alt = (m & KMOD_ALT) != 0;
     };
-    // ownPosition: x and y are the event's own (not SDL's state, which may
-    // be ahead of the queue).
-    const auto place = [&](uint32_t sdlWindow, int x, int y, bool ownPosition = true) {
+    // Where a pointer event's x and y come from: the event itself, or SDL's
+    // state (which may be ahead of the queue; a wheel event has no position).
+    enum class PositionFrom { Event, SdlState };
+    const auto place = [&](uint32_t sdlWindow, int x, int y, PositionFrom from = PositionFrom::Event) {
         ev.window = IdOf(sdlWindow);
         ev.X = ToOurs(x), ev.Y = ToOurs(y);
         if (wayland_) {
             // No screen positions there: the one frame stands in for them.
-            const TPoint p = ownPosition ? pointer_.Seen({ev.X, ev.Y}) : pointer_.Last();
+            const TPoint p = from == PositionFrom::Event ? pointer_.Seen({ev.X, ev.Y}) : pointer_.Last();
             ev.ScreenX = p.x, ev.ScreenY = p.y;
         } else {
             int wx = 0, wy = 0;
@@ -141,7 +142,7 @@ void TSdlBackend::Translate(const SDL_Event& e) {
             int mx = 0, my = 0;
             SDL_GetMouseState(&mx, &my);
             ev.kind = TBackendEvent::MouseWheel;
-            place(e.wheel.windowID, mx, my, false);
+            place(e.wheel.windowID, mx, my, PositionFrom::SdlState);
             ev.Delta = y;
             break;
         }

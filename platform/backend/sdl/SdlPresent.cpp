@@ -17,11 +17,7 @@ void AddRegion(std::vector<TRect>& list, const TRect& r) {
     list.erase(std::remove_if(list.begin(), list.end(), [&](const TRect& o) { return r.Intersect(o) == o; }),
                list.end());
     list.push_back(r);
-    if (list.size() > kMaxPendingRects) {
-        TRect hull = list[0];
-        for (const TRect& o : list) hull = hull.Union(o);
-        list.assign(1, hull);
-    }
+    if (list.size() > kMaxPendingRects) list.assign(1, Hull(list));
 }
 
 bool TSdlBackend::CopyIntoWindowSurface(Window& w, const TBitmap& surface, const TRect& region) {

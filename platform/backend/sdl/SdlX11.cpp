@@ -142,16 +142,16 @@ bool X11Monitors(std::vector<TX11Monitor>& out) {
 
 namespace {
 
-uint64_t gForeign = 0;
-bool gForeignGone = false;
+uint64_t gHostWindow = 0;
+bool gHostWindowGone = false;
 XErrorHandler gPreviousHandler = nullptr;
 bool gLookUpFailed = false;
 
-int OnForeignError(Display* d, XErrorEvent* e) {
+int OnHostWindowError(Display* d, XErrorEvent* e) {
     // After the window is gone SDL's requests about it (its picture, its
     // drawing context) fail one after the other: all part of the same end.
-    if (gForeign && (e->resourceid == gForeign || gForeignGone)) {
-        gForeignGone = true;
+    if (gHostWindow && (e->resourceid == gHostWindow || gHostWindowGone)) {
+        gHostWindowGone = true;
         return 0;
     }
     return gPreviousHandler ? gPreviousHandler(d, e) : 0;
@@ -194,15 +194,15 @@ bool X11LookUpWindow(uint64_t& window, int& width, int& height, std::string* why
 }
 
 void X11CatchErrorsOf(uint64_t window) {
-    gForeign = window;
-    gForeignGone = false;
-    const XErrorHandler before = XSetErrorHandler(OnForeignError);
-    if (before != OnForeignError) gPreviousHandler = before;
+    gHostWindow = window;
+    gHostWindowGone = false;
+    const XErrorHandler before = XSetErrorHandler(OnHostWindowError);
+    if (before != OnHostWindowError) gPreviousHandler = before;
 }
 
-bool X11WindowGone() { return gForeignGone; }
+bool X11WindowGone() { return gHostWindowGone; }
 
-bool X11WatchForeignWindow(SDL_Window* window) {
+bool X11WatchHostWindow(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
@@ -226,7 +226,7 @@ bool X11LookUpWindow(uint64_t&, int&, int&, std::string* why) {
 }
 void X11CatchErrorsOf(uint64_t) {}
 bool X11WindowGone() { return false; }
-bool X11WatchForeignWindow(SDL_Window*) { return false; }
+bool X11WatchHostWindow(SDL_Window*) { return false; }
 bool X11IsDestroyed(const SDL_SysWMmsg*, uint64_t) { return false; }
 
 void X11HandleDisplayLoss(void (*)(void*), void*) {}

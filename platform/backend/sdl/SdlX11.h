@@ -71,7 +71,7 @@ bool X11WindowGone();
 // Has SDL's connection told of window's size changes, its destruction and
 // what must be drawn again, and of nothing else: its input stays with its
 // owner. False when window is not on X11.
-bool X11WatchForeignWindow(SDL_Window* window);
+bool X11WatchHostWindow(SDL_Window* window);
 // Whether an X event that SDL passed on (SDL_SYSWMEVENT) says the window
 // with that id was destroyed.
 bool X11IsDestroyed(const SDL_SysWMmsg* msg, uint64_t window);
