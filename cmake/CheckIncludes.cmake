@@ -1,8 +1,28 @@
-# cmake -DROOT=source -DDIRS=a,b -DSTAMP=file -P CheckIncludes.cmake
+# cmake -DROOT=source -DDIRS=a,b -DOUTSIDE_DIRS=c,d -DSTAMP=file -P CheckIncludes.cmake
 # Stops the build when a source of the program outside platform/backend/sdl/
 # includes a header of SDL, X11 or Wayland: their types stay in the driver.
+# Nor does anything outside that folder, tests and tools (OUTSIDE_DIRS) too,
+# include a header of the driver's own but SdlBackend.h: the rest is its
+# insides, reached through the backend interface.
 set(bad)
 string(REPLACE "," ";" DIRS "${DIRS}")
+string(REPLACE "," ";" OUTSIDE_DIRS "${OUTSIDE_DIRS}")
+foreach(d ${DIRS} ${OUTSIDE_DIRS})
+  file(GLOB_RECURSE files ${ROOT}/${d}/*.h ${ROOT}/${d}/*.cpp)
+  foreach(f ${files})
+    file(RELATIVE_PATH rel ${ROOT} ${f})
+    if(rel MATCHES "^platform/backend/sdl/")
+      continue()
+    endif()
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]platform/backend/sdl/")
+    foreach(l ${lines})
+      if(NOT l MATCHES "[<\"]platform/backend/sdl/SdlBackend\\.h[>\"]")
+        string(STRIP "${l}" l)
+        list(APPEND bad "${rel}: ${l}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
 foreach(d ${DIRS})
   file(GLOB_RECURSE files ${ROOT}/${d}/*.h ${ROOT}/${d}/*.cpp)
   foreach(f ${files})
@@ -19,6 +39,7 @@ foreach(d ${DIRS})
 endforeach()
 if(bad)
   list(JOIN bad "\n  " text)
-  message(FATAL_ERROR "Only the SDL driver (platform/backend/sdl/) includes SDL, X11 or Wayland:\n  ${text}")
+  message(FATAL_ERROR "Only the SDL driver (platform/backend/sdl/) includes SDL, X11 or Wayland, "
+                      "and only its SdlBackend.h is included from outside it:\n  ${text}")
 endif()
 file(TOUCH ${STAMP})
