@@ -151,7 +151,8 @@ void TSdlBackend::DestroyWindow(TWindowId id) {
     if (!w) return;
     if (w->sdl) bySdlId_.erase(SDL_GetWindowID(w->sdl));
     if (w->kind == WindowKind::Host) host_.user = 0;  // the window itself stays, until we end
-    if (May(*w, WindowDeed::Destroy)) SDL_DestroyWindow(w->sdl);  // not with the display gone: see the destructor
+    // Not with the display gone: see the destructor.
+    if (May(*w, WindowDeed::Destroy)) SDL_DestroyWindow(w->sdl);
     windows_.erase(id);
     if (focused_ == id) focused_ = 0;
     // Events already queued for it name a window that no longer exists; the
