@@ -113,7 +113,7 @@ TEST(Bmp, LaterHeaderVersionsAndMissingLastPaddingAreAccepted) {
 }
 
 TEST(Bmp, MalformedFilesAreRejectedWithAReason) {
-    struct Case { const char* what; BmpFields spec; const char* expect; };
+    struct Case { const char* what; BmpFields fields; const char* expect; };
     auto with = [](auto change) { BmpFields s; change(s); return s; };
     const Case cases[] = {
         {"24 bits", with([](BmpFields& s) { s.bpp = 24; }), "24 bits per pixel"},
@@ -133,7 +133,7 @@ TEST(Bmp, MalformedFilesAreRejectedWithAReason) {
          "pixel 1,1 uses colour 9 of a 4-colour palette"},
     };
     for (const Case& c : cases) {
-        const std::string error = LoadError(Build(c.spec));
+        const std::string error = LoadError(Build(c.fields));
         EXPECT_NE(error.find(c.expect), std::string::npos) << c.what << ": got \"" << error << "\"";
     }
     auto file = Build(BmpFields{});
