@@ -209,7 +209,10 @@ bool X11WatchHostWindow(SDL_Window* window) {
     // Our own mask on that window, beside its owner's: structure and exposures
     // only, no keys, no pointer.
     XSelectInput(info.info.x11.display, info.info.x11.window, StructureNotifyMask | ExposureMask);
-    XFlush(info.info.x11.display);
+    // A round trip, not a flush: the server may take the host's own requests
+    // (a resize right after it started us) before it reads ours, and that
+    // change would never be told.
+    XSync(info.info.x11.display, False);
     return true;
 }
 
