@@ -319,8 +319,7 @@ TSetResult CheckTogether(TParse& p) {
     if (!o.Monitors.empty() && !o.Snapshot)
         return "--monitors goes with --snapshot=FILE.png (on a display the scene covers its own monitors)";
     if (!o.Monitors.empty()) {
-        TRect all{};
-        for (const TRect& m : o.Monitors) all = all.Union(m);
+        const TRect all = Hull(o.Monitors);
         if (!p.screenGiven) {
             if (all.Right > kMaxScreenSide || all.Bottom > kMaxScreenSide)
                 return "--monitors need a screen of " + std::to_string(all.Right) + "x" + std::to_string(all.Bottom) +

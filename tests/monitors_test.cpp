@@ -33,8 +33,7 @@ std::string Name(const TRect& r) {
 }
 
 TSize ScreenFor(const std::vector<TRect>& monitors) {
-    TRect all{};
-    for (const TRect& m : monitors) all = all.Union(m);
+    const TRect all = Hull(monitors);
     return {all.Right, all.Bottom};
 }
 
