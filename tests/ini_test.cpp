@@ -16,6 +16,7 @@
 using namespace zemtor;
 using zemtor::test::OtherEntries;
 using zemtor::test::ReadFileBytes;
+using zemtor::test::Utf16File;
 using zemtor::test::WriteFileBytes;
 
 namespace {
@@ -139,21 +140,6 @@ TEST_F(IniTest, ReadsTheWayTheProfileFunctionsDo) {
     };
     for (const Case& c : cases) EXPECT_EQ(ReadFrom(c.file, c.section, c.key), c.expected) << c.what;
 }
-
-namespace {
-
-// UTF-16 file bytes, with the mark, from UTF-16 text.
-std::string Utf16File(const std::u16string& text, bool le) {
-    std::string out;
-    for (const char16_t u : u"\uFEFF" + text) {
-        const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
-        out += le ? lo : hi;
-        out += le ? hi : lo;
-    }
-    return out;
-}
-
-}  // namespace
 
 // A long value in a UTF-16 file is cut before the character the 1023rd byte
 // falls in, never inside it: read from the file and inside an Update alike.

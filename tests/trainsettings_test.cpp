@@ -12,6 +12,7 @@
 using namespace zemtor;
 using zemtor::test::OtherEntries;
 using zemtor::test::ReadFileBytes;
+using zemtor::test::Utf16File;
 using zemtor::test::WriteFileBytes;
 
 namespace {
@@ -141,20 +142,6 @@ TEST_F(TrainSettingsTest, SaveWritesBackWhatWasRead) {
     EXPECT_EQ(ini.ReadString("Tren1", "Composicion", "?"), "9000,");
     EXPECT_EQ(ini.ReadString("Tren2", "Composicion", "?"), ",,J,");
 }
-
-namespace {
-
-std::string Utf16File(const std::u16string& text, bool le) {
-    std::string out;
-    for (const char16_t u : u"\uFEFF" + text) {
-        const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
-        out += le ? lo : hi;
-        out += le ? hi : lo;
-    }
-    return out;
-}
-
-}  // namespace
 
 // The round trip: what the dialog reads, it saves so that it reads back the
 // same, and a second save changes no byte. Long values cut in UTF-16 files,

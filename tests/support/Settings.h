@@ -28,6 +28,17 @@ inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
     ASSERT_TRUE(out.good()) << "cannot write " << path;
 }
 
+// The bytes of a UTF-16 file, its mark first, holding the given text.
+inline std::string Utf16File(const std::u16string& text, bool littleEndian) {
+    std::string out;
+    for (const char16_t u : u"\uFEFF" + text) {
+        const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+        out += littleEndian ? lo : hi;
+        out += littleEndian ? hi : lo;
+    }
+    return out;
+}
+
 // Everything in a folder but the given name: left-over temporary files.
 inline int OtherEntries(const std::string& dir, const std::string& name) {
     int n = 0;
