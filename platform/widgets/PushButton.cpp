@@ -26,32 +26,20 @@ void TButton::SetDefault(bool v) {
 void TButton::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
     if (b == mbLeft && ControlEnabled()) {
         if (CanFocus() && !Focused()) SetFocus();
-        tracking_ = over_ = true;
+        press_.Begin();
         Invalidate();
     }
     TWinControl::MouseDown(b, s, x, y);
 }
 
 void TButton::MouseMove(TShiftState s, int x, int y) {
-    if (tracking_ && !(s & ssLeft)) {
-        // The release went elsewhere (the window lost the mouse).
-        tracking_ = false;
-        Invalidate();
-    }
-    if (tracking_) {
-        const bool over = ClientRect().Contains({x, y});
-        if (over != over_) {
-            over_ = over;
-            Invalidate();
-        }
-    }
+    if (press_.Move(s, ClientRect().Contains({x, y}))) Invalidate();
     TWinControl::MouseMove(s, x, y);
 }
 
 void TButton::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
     bool click = false;
-    if (b == mbLeft && tracking_) {
-        tracking_ = false;
+    if (b == mbLeft && press_.End()) {
         click = ClientRect().Contains({x, y});
         Invalidate();
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ui/Controls.h"
+#include "platform/widgets/PressTracking.h"
 
 namespace zemtor {
 
@@ -21,7 +22,7 @@ public:
     void SetDefault(bool v);
 
     // Held by the left button with the pointer over it: drawn pressed.
-    bool Pressed() const { return tracking_ && over_; }
+    bool Pressed() const { return press_.Pressed(); }
 
     void MouseDown(TMouseButton b, TShiftState s, int x, int y) override;
     void MouseMove(TShiftState s, int x, int y) override;
@@ -36,7 +37,7 @@ protected:
 private:
     std::string caption_;
     bool default_ = false;
-    bool tracking_ = false, over_ = false;
+    TPressTracking press_;
 };
 
 }  // namespace zemtor

@@ -70,32 +70,20 @@ void TSpeedButton::RaiseOthers() {
 
 void TSpeedButton::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
     if (b == mbLeft && ControlEnabled()) {
-        tracking_ = over_ = true;
+        press_.Begin();
         Invalidate();
     }
     TGraphicControl::MouseDown(b, s, x, y);
 }
 
 void TSpeedButton::MouseMove(TShiftState s, int x, int y) {
-    if (tracking_ && !(s & ssLeft)) {
-        // The release went elsewhere (the window lost the mouse).
-        tracking_ = false;
-        Invalidate();
-    }
-    if (tracking_) {
-        const bool over = ClientRect().Contains({x, y});
-        if (over != over_) {
-            over_ = over;
-            Invalidate();
-        }
-    }
+    if (press_.Move(s, ClientRect().Contains({x, y}))) Invalidate();
     TGraphicControl::MouseMove(s, x, y);
 }
 
 void TSpeedButton::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
     bool click = false;
-    if (b == mbLeft && tracking_) {
-        tracking_ = false;
+    if (b == mbLeft && press_.End()) {
         click = ClientRect().Contains({x, y});
         if (click && groupIndex_ != 0) SetDown(!down_);
         Invalidate();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/ui/Controls.h"
+#include "platform/widgets/PressTracking.h"
 
 namespace zemtor {
 
@@ -43,7 +44,7 @@ public:
     void SetAllowAllUp(bool v);
 
     // Held by the left button with the pointer over it: drawn pressed.
-    bool Pressed() const { return tracking_ && over_; }
+    bool Pressed() const { return press_.Pressed(); }
 
     void MouseDown(TMouseButton b, TShiftState s, int x, int y) override;
     void MouseMove(TShiftState s, int x, int y) override;
@@ -60,7 +61,7 @@ private:
     TButtonLayout layout_ = blGlyphLeft;
     int groupIndex_ = 0;
     bool down_ = false, allowAllUp_ = false;
-    bool tracking_ = false, over_ = false;
+    TPressTracking press_;
 };
 
 }  // namespace zemtor
