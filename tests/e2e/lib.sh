@@ -225,6 +225,20 @@ wait_frames() {  # [-w WINDOW] N PID WHAT [CHECK...]
   process_running "$pid" || fail "the program ended: $what"
 }
 
+# The scene PID handles what came before and goes on drawing: three new
+# frames, its window still up.
+scene_goes_on() {  # PID WHAT
+  wait_frames 3 "$1" "the scene ended on $2" window_visible '^Salvapantallas$'
+}
+
+# The scene PID ends in order on WHAT: exit code 0, nothing in ERRFILE (its
+# stderr).
+scene_ends_on() {  # PID WHAT ERRFILE
+  wait_ended "$1" "the scene to end on $2"
+  [ "$RC" -eq 0 ] || fail "exit code $RC after $2"
+  [ ! -s "$3" ] || fail "it said something on stderr after $2"
+}
+
 # ---------------------------------------------------------------- Wayland
 
 # Weston with its output in a window of the current X display (its x11

@@ -112,16 +112,8 @@ start_scene() {
   wait_until "the first frame on every monitor" first_frame
 }
 
-still_running() {  # WHAT
-  wait_frames 3 "$zpid" "the scene ended on $1" window_visible '^Salvapantallas$'
-}
-
-ends_on() {  # WHAT
-  wait_ended "$zpid" "the scene to end on $1"
-  zpid=""
-  [ "$RC" -eq 0 ] || fail "exit code $RC after $1"
-  [ ! -s "$tmp/err" ] || fail "it said something on stderr after $1"
-}
+still_running() { scene_goes_on "$zpid" "$1"; }  # WHAT
+ends_on() { scene_ends_on "$zpid" "$1" "$tmp/err"; zpid=""; }  # WHAT
 
 # Lines, rails and the black rows between them on every monitor as the
 # headless scene of the same monitors has them; the rails reach each

@@ -74,18 +74,8 @@ start_scene() {
   wait_until "the scene's first frame" first_frame
 }
 
-# The scene handles what came before and goes on drawing: three new frames,
-# its window still up.
-still_running() {  # WHAT
-  wait_frames 3 "$zpid" "the scene ended on $1" window_visible '^Salvapantallas$'
-}
-
-ends_on() {  # WHAT
-  wait_ended "$zpid" "the scene to end on $1"
-  zpid=""
-  [ "$RC" -eq 0 ] || fail "exit code $RC after $1"
-  [ ! -s "$tmp/err" ] || fail "it said something on stderr after $1"
-}
+still_running() { scene_goes_on "$zpid" "$1"; }  # WHAT
+ends_on() { scene_ends_on "$zpid" "$1" "$tmp/err"; zpid=""; }  # WHAT
 
 # ---------------------------------------------------------------- 800 by 600
 
