@@ -20,11 +20,13 @@
 #include "app/Startup.h"
 #include "platform/graphics/Png.h"
 #include "platform/backend/Viewport.h"
+#include "tests/support/Env.h"
 #include "tests/support/RunZemtor.h"
 #include "tests/support/SdlLeaks.h"  // a display that is not there still starts SDL
 #include "tests/support/Settings.h"
 
 using namespace zemtor;
+using zemtor::test::TEnv;
 using zemtor::test::ReadFileBytes;
 using zemtor::test::RunZemtor;
 using zemtor::test::TRunResult;
@@ -38,24 +40,6 @@ std::vector<std::string> Words(const std::string& s) {
     for (std::string x; in >> x;) w.push_back(x);
     return w;
 }
-
-// Sets or unsets an environment variable for one scope.
-class TEnv {
-public:
-    TEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~TEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class ProgramTest : public zemtor::test::SettingsDirTest {};
 

@@ -25,12 +25,14 @@
 #include "platform/backend/Viewport.h"
 #include "platform/backend/sdl/SdlBackend.h"
 
+#include "tests/support/Env.h"
 #include "tests/support/SdlLeaks.h"
 
 #include <SDL.h>
 #include "tests/support/XServer.h"  // last: Xlib's macros
 
 using namespace zemtor;
+using zemtor::test::TEnv;
 using zemtor::test::TXServer;
 using zemtor::test::TXvfb;
 
@@ -650,9 +652,7 @@ TEST(SdlBackendAutoScale, AScreenOf2160RowsIsShownAtTwo) {
     TXvfb server;
     ZEMTOR_START_XVFB(server, 3840, 2160, 24);
     std::string why;
-    const std::string old = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    TEnv display("DISPLAY", server.Display().c_str()), driver("SDL_VIDEODRIVER", "x11");
     for (const auto& [scale, ours] : {std::pair{kAutoScale, TSize{1920, 1080}}, std::pair{1, TSize{3840, 2160}}}) {
         TDisplayOptions o;
         o.Scale = scale;
@@ -660,7 +660,6 @@ TEST(SdlBackendAutoScale, AScreenOf2160RowsIsShownAtTwo) {
         ASSERT_NE(b, nullptr) << why;
         EXPECT_EQ(b->ScreenSize(), ours) << "scale " << scale;
     }
-    setenv("DISPLAY", old.c_str(), 1);
 }
 
 // A 16-bit screen: the window surface is not our format, the driver converts.
@@ -668,9 +667,7 @@ TEST(SdlBackendDepth16, PresentConvertsToTheWindowsFormat) {
     TXvfb server;
     ZEMTOR_START_XVFB(server, 320, 240, 16);
     std::string why;
-    const std::string old = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    TEnv display("DISPLAY", server.Display().c_str()), driver("SDL_VIDEODRIVER", "x11");
     {
         auto b = CreateSdlBackend(&why);
         ASSERT_NE(b, nullptr) << why;
@@ -697,7 +694,6 @@ TEST(SdlBackendDepth16, PresentConvertsToTheWindowsFormat) {
         XDestroyImage(img);
         XCloseDisplay(d);
     }
-    setenv("DISPLAY", old.c_str(), 1);
 }
 
 // Monitors defined on the server (xrandr --setmonitor, which SDL 2.26 does
@@ -707,9 +703,7 @@ TEST(SdlBackendMonitors, ServerMonitorsAreListedAndAFullScreenWindowCoversItsOwn
     TXvfb server;
     ZEMTOR_START_XVFB(server, 2560, 720, 24);
     std::string why;
-    const std::string old = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    TEnv display("DISPLAY", server.Display().c_str()), driver("SDL_VIDEODRIVER", "x11");
     // The right one is the primary; the left takes the server's one output.
     ASSERT_EQ(std::system("xrandr --setmonitor L 1280/338x720/190+0+0 screen >/dev/null && "
                           "xrandr --setmonitor '*R' 1280/338x720/190+1280+0 none >/dev/null"),
@@ -762,7 +756,6 @@ TEST(SdlBackendMonitors, ServerMonitorsAreListedAndAFullScreenWindowCoversItsOwn
         EXPECT_EQ(geometry(d, "left"), Bounds(1280, 0, 1280, 720));
     }
     XCloseDisplay(d);
-    setenv("DISPLAY", old.c_str(), 1);
 }
 
 // ---------------------------------------------------------------- the loop on SDL
