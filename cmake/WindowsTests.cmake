@@ -33,6 +33,7 @@ endif()
 # What a test needs when not the whole program: the tests of the lower
 # layers run before the rest of the Windows build is there.
 set(needs_bmp_test zemtor_graphics)
+set(needs_resources_test zemtor_graphics zemtor_resources)
 
 set(wine_prefix ${CMAKE_BINARY_DIR}/wine)
 set(wine_env WINEPREFIX=${wine_prefix} WINEDEBUG=-all)
