@@ -47,9 +47,9 @@ public:
     bool Writable(const std::string& path) override {
         return failAt == "writable" ? Fail(false) : TFileSystem::Writable(path);
     }
-    int Open(const std::string& path, int flags, mode_t mode) override {
-        if (failAt == ((flags & O_CREAT) ? "open-temp" : "open")) return Fail(-1);
-        return TFileSystem::Open(path, flags, mode);
+    int Open(const std::string& path, TOpenFor how) override {
+        if (failAt == (how == TOpenFor::NewFile ? "open-temp" : "open")) return Fail(-1);
+        return TFileSystem::Open(path, how);
     }
     ssize_t Read(int fd, char* buffer, size_t size) override {
         return failAt == "read" ? Fail(-1) : TFileSystem::Read(fd, buffer, size);
