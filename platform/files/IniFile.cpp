@@ -220,7 +220,14 @@ TIniFile::Loaded TIniFile::Load() const {
 bool TIniFile::Replace(const std::string& target, const std::string& bytes,
                        std::optional<mode_t> mode, std::string* backup) {
     const std::string dir = DirName(target);
-    const auto fresh = [&] { return JoinPath(dir, "." + BaseName(target) + "." + TempSuffix()); };
+    const auto fresh = [&] {
+        // In steps, as in RemoveDeadTemps (GCC 12's false -Wrestrict).
+        std::string name = ".";
+        name += BaseName(target);
+        name += '.';
+        name += TempSuffix();
+        return JoinPath(dir, name);
+    };
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
