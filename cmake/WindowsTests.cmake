@@ -30,11 +30,11 @@ set(linux_only
 if(NOT ZEMTOR_WIN32_COMPLETE)
   message(STATUS "Windows tests: only those that need none of the missing pieces are built")
 endif()
+# The GDI text engine's own test needs the graphics layer alone.
+set(needs_text_gdi_test zemtor_graphics)
 # What a test needs when not the whole program: the tests of the lower
 # layers run before the rest of the Windows build is there.
 set(needs_bmp_test zemtor_graphics)
-set(needs_text_test zemtor_graphics)
-set(needs_text_gdi_test zemtor_graphics)
 
 set(wine_prefix ${CMAKE_BINARY_DIR}/wine)
 set(wine_env WINEPREFIX=${wine_prefix} WINEDEBUG=-all)
