@@ -34,6 +34,11 @@ else()
   list(APPEND ZEMTOR_WIN32_MISSING "the Windows file system (platform/files/*Win32.cpp)")
 endif()
 
+# Pictures as PNG (snapshots, the headless screen) without libpng.
+if(NOT EXISTS ${CMAKE_SOURCE_DIR}/platform/graphics/PngCodec.cpp)
+  list(APPEND ZEMTOR_WIN32_MISSING "the PNG writer without libpng (platform/graphics/PngCodec.cpp)")
+endif()
+
 # The driver that shows windows: platform/backend/win32/.
 file(GLOB win32_driver CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/backend/win32/*.cpp)
 if(NOT win32_driver)

@@ -9,7 +9,13 @@
 #include <string>
 
 #ifdef _WIN32
-#include <windows.h>
+// Not <windows.h>: its macros would rename names of the program's own
+// (CreateWindow, MessageBox, SM_CXSCREEN, ...) in every test that includes
+// this. The two functions needed, as the system declares them.
+extern "C" __declspec(dllimport) int __stdcall MultiByteToWideChar(unsigned int codePage, unsigned long flags,
+                                                                   const char* text, int bytes, wchar_t* wide,
+                                                                   int wideChars);
+extern "C" __declspec(dllimport) int __stdcall SetEnvironmentVariableW(const wchar_t* name, const wchar_t* value);
 #endif
 
 namespace zemtor::test {
@@ -17,7 +23,7 @@ namespace zemtor::test {
 #ifdef _WIN32
 inline std::wstring WideOf(const std::string& utf8) {
     std::wstring w(utf8.size(), L'\0');
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(),
+    const int n = MultiByteToWideChar(65001 /* CP_UTF8 */, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(),
                                       static_cast<int>(w.size()));
     w.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return w;
