@@ -33,6 +33,7 @@ set(needs_text_gdi_test zemtor_graphics)
 # What a test needs when not the whole program: the tests of the lower
 # layers run before the rest of the Windows build is there.
 set(needs_bmp_test zemtor_graphics)
+set(needs_resources_test zemtor_graphics zemtor_resources)
 set(needs_ini_test zemtor_files)
 
 set(wine_prefix ${CMAKE_BINARY_DIR}/wine)
