@@ -274,16 +274,16 @@ start_weston() {  # WIDTH HEIGHT
 
 # ---------------------------------------------------------------- wine
 
-# The Windows program under wine, in the prefix PREFIX (scripts/windows-tests.sh
-# makes it in the Windows build folder): a wineserver of the script's own,
-# bound to the prefix and started while DISPLAY is the script's server, so
-# that every window of the run goes there. On exit `wineserver -k` ends it
+# The Windows program under wine, in the prefix PREFIX (the Windows build's
+# ctest makes it, build-win/wine): a wineserver of the script's own, bound
+# to the prefix and started while DISPLAY is the script's server, so that
+# every window of the run goes there. On exit `wineserver -k` ends it
 # with every process of the prefix. WINE_USER is the Windows user's folder
 # (C:\users\NAME) as a path of this machine; WINE_APPDATA its
 # AppData\Roaming.
 start_wine() {  # PREFIX
   need_tools wine wineserver
-  [ -f "$1/system.reg" ] || fail "no wine prefix in $1 (scripts/windows-tests.sh makes it)"
+  [ -f "$1/system.reg" ] || fail "no wine prefix in $1 (ctest of the Windows build makes it)"
   export WINEPREFIX=$1
   # Quiet, and no offer to download Mono or Gecko, which nothing here needs.
   export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="

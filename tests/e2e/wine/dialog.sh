@@ -29,7 +29,7 @@ need_tools Xvfb xdotool xwininfo xwd import convert compare cmp
 tmp=$E2E_TMP
 app_pid=""
 start_xvfb 1024 768
-start_wine "$win/wineprefix"
+start_wine "$win/wine"
 show_on_fail "$tmp/err"
 
 folder=$WINE_APPDATA/Zemtor

@@ -24,7 +24,7 @@ tmp=$E2E_TMP
 zpid=""
 W=1280 H=600
 start_xvfb "$W" "$H"
-start_wine "$win/wineprefix"
+start_wine "$win/wine"
 show_on_fail "$tmp/err"
 
 data=$here/../../data/scene/Zemtor.INI
