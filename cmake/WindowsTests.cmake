@@ -24,7 +24,6 @@ set(linux_only
   text_test         # the faces fontconfig finds; the GDI engine has its own
   savefaults_test   # saves failed step by step through POSIX fault injection
   together_test     # dialog and scene in forked processes, on shared memory
-  ini_test          # POSIX file modes, FIFOs and environment variables
 )
 
 if(NOT ZEMTOR_WIN32_COMPLETE)
@@ -33,6 +32,7 @@ endif()
 # What a test needs when not the whole program: the tests of the lower
 # layers run before the rest of the Windows build is there.
 set(needs_bmp_test zemtor_graphics)
+set(needs_ini_test zemtor_files)
 
 set(wine_prefix ${CMAKE_BINARY_DIR}/wine)
 set(wine_env WINEPREFIX=${wine_prefix} WINEDEBUG=-all)
