@@ -293,6 +293,13 @@ start_wine() {  # PREFIX
   # windows would go to its own display.
   [ "$rc" -eq 0 ] || fail "a wineserver runs already for $WINEPREFIX (exit code $rc)"
   at_exit "WINEPREFIX='$WINEPREFIX' wineserver -k 2>/dev/null; WINEPREFIX='$WINEPREFIX' wineserver -w"
+  # No window manager runs on our servers: wine's own windows then, not
+  # managed ones, or hiding a full-screen window waits 2 s for a window
+  # manager to withdraw it.
+  if ! grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg"; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
+      fail "could not tell wine that no window manager runs"
+  fi
   # Wine names the user's folder after the user of this machine.
   WINE_USER=$WINEPREFIX/drive_c/users/$(id -un)
   [ -d "$WINE_USER" ] || fail "no user folder $WINE_USER in the prefix"

@@ -58,9 +58,16 @@ start_dialog() {
   track "$app_pid"
   wait_until "the dialog window to come up" dialog_up
   WID=$(xdotool search --onlyvisible --name '^Configuracion v12_32$' | head -n 1)
-  local w h
+  # Wine draws the frame and caption of its own windows (no window manager
+  # runs): the client area, 538 by 420 under the menu bar, is what is inside
+  # a frame as wide at the bottom as at the sides.
+  local w h b
   read -r w h WX WY < <(window_geometry "Configuracion v12_32")
-  [ "$w" = 538 ] && [ "$h" = $((420 + MENU)) ] || fail "dialog window is ${w}x${h}, not 538x$((420 + MENU))"
+  b=$(((w - 538) / 2))
+  [ "$b" -ge 0 ] && [ $((w - 2 * b)) = 538 ] && [ $((h - b - 420 - MENU)) -ge "$b" ] ||
+    fail "dialog window is ${w}x$h, no frame around a client area of 538x$((420 + MENU))"
+  WX=$((WX + b))
+  WY=$((WY + h - b - 420 - MENU))
   CX=$WX
   CY=$((WY + MENU))
   wait_until "the dialog to be drawn" ok_face_drawn
@@ -120,7 +127,7 @@ settled() {
   [ "$(window_sum "$WID")" = "$a" ]
 }
 wait_until "the dialog to settle" settled
-import -window root -crop "538x$((420 + MENU))+$WX+$WY" +repage "$win/e2e-wine-dialog.png"
+import -window "$WID" "$win/e2e-wine-dialog.png"
 # shellcheck disable=SC2086
 click_at $OK
 wait_ended "$app_pid" "OK to end the program"
