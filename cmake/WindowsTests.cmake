@@ -22,7 +22,6 @@ set(linux_only
   monitors_test     # monitors of an X screen (xrandr on Xvfb)
   program_test      # the program on Xvfb and POSIX environment variables
   text_freetype_test  # the faces fontconfig finds, read by FreeType
-  savefaults_test   # saves failed step by step through POSIX fault injection
   together_test     # dialog and scene in forked processes, on shared memory
 )
 
@@ -34,6 +33,7 @@ set(needs_text_gdi_test zemtor_graphics)
 # What a test needs when not the whole program: the tests of the lower
 # layers run before the rest of the Windows build is there.
 set(needs_bmp_test zemtor_graphics)
+set(needs_resources_test zemtor_graphics zemtor_resources)
 set(needs_ini_test zemtor_files)
 
 set(wine_prefix ${CMAKE_BINARY_DIR}/wine)
