@@ -9,7 +9,12 @@
 #include <string>
 
 #ifdef _WIN32
-#include <windows.h>
+// Not <windows.h>: its macros (RGB, CreateWindow, WM_...) would rewrite our
+// own names in every test that includes this.
+#include <windef.h>
+#include <winbase.h>
+#include <stringapiset.h>
+#include <processenv.h>
 #endif
 
 namespace zemtor::test {
