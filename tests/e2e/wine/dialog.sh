@@ -161,8 +161,14 @@ wine "$scr" /s 2>"$tmp/err" &
 app_pid=$!
 track "$app_pid"
 wait_window '^Salvapantallas$' "the scene window to come up"
-in_view() { xwd_shot "$tmp/view.png"; [ "$(row_span "$tmp/view.png" 26)" != none ]; }
-wait_until "the composed train to come into view" in_view
+# Compared once its two locomotives and a wagon are in view.
+in_view() {
+  xwd_shot "$tmp/view.png"
+  local x0
+  read -r x0 _ <<<"$(row_span "$tmp/view.png" 26)"
+  [ "$x0" != none ] && [ "$x0" -le $((1024 - 400)) ]
+}
+wait_until "the composed train to come 400 pixels in" in_view
 scene_as_linux e2e-wine-composed "$zemtor" "$tmp/saved" 26 left "$win"
 xdotool key a
 scene_ends_on "$app_pid" "a key" "$tmp/err"
