@@ -34,12 +34,6 @@ else()
   list(APPEND ZEMTOR_WIN32_MISSING "the Windows file system (platform/files/*Win32.cpp)")
 endif()
 
-# The driver that shows windows: platform/backend/win32/.
-file(GLOB win32_driver CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/backend/win32/*.cpp)
-if(NOT win32_driver)
-  list(APPEND ZEMTOR_WIN32_MISSING "the Win32 driver (platform/backend/win32/)")
-endif()
-
 if(ZEMTOR_WIN32_MISSING)
   list(JOIN ZEMTOR_WIN32_MISSING "\n  " missing)
   message(STATUS "Windows build: not there yet, so zemtor.scr and the tests that need them are not linked:\n"
@@ -47,6 +41,12 @@ if(ZEMTOR_WIN32_MISSING)
   set(ZEMTOR_WIN32_COMPLETE FALSE)
 else()
   set(ZEMTOR_WIN32_COMPLETE TRUE)
+endif()
+# Without its driver the program still links: it draws headless
+# (--snapshot) and says it has no display driver for anything else.
+file(GLOB win32_driver CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/backend/win32/*.cpp)
+if(NOT win32_driver)
+  message(STATUS "Windows build: no Win32 driver yet (platform/backend/win32/): zemtor.scr shows no window")
 endif()
 
 # No Google Benchmark or libFuzzer for mingw in Debian.
