@@ -140,9 +140,14 @@ want=$'Titular=269\nDT=311\nComposicion=9000,J,TOLVA,\nDireccion=Izquierda\nVelo
 $got
 not
 $want"
+for n in 2 3 4 5 6; do
+  got=$(section "$ini" "Tren$n")
+  [ "$got" = $'Titular=\nDT=\nComposicion=\nDireccion=Izquierda\nVelocidad=1' ] || fail "Tren$n is not empty: $got"
+done
 
-# The Linux build reads the file to the same train: its scene from the file
-# is the scene from the same train written by hand, after 900 ticks.
+# The Linux build reads the file to the same six slots: its scene from the
+# file is the scene of the same train written by hand, with five empty
+# slots, after 900 ticks.
 mkdir -p "$tmp/saved" "$tmp/ref/zemtor"
 ln -s "$folder" "$tmp/saved/zemtor"
 printf '[Tren1]\nTitular=269\nDT=311\nComposicion=9000,J,TOLVA,\nDireccion=Izquierda\nVelocidad=1\n' \
