@@ -24,15 +24,9 @@ if(NOT gdi_text)
   list(APPEND ZEMTOR_WIN32_MISSING "the GDI text engine (platform/graphics/TextEngineGdi.cpp)")
 endif()
 
-# Files: the Windows API's file system in place of the POSIX one.
-file(GLOB files_win32 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/files/*Win32.cpp)
-if(files_win32)
-  set(ZEMTOR_WIN32_FILES_EXCLUDE "Posix\\.cpp$")
-else()
-  # Until then only what needs no file system builds.
-  set(ZEMTOR_WIN32_FILES_EXCLUDE "/FileSystem\\.cpp$" "/IniFile\\.cpp$")
-  list(APPEND ZEMTOR_WIN32_MISSING "the Windows file system (platform/files/*Win32.cpp)")
-endif()
+# Files: the Windows API's file system (FileSystemWin32.cpp) in place of
+# the POSIX one.
+set(ZEMTOR_WIN32_FILES_EXCLUDE "Posix\\.cpp$")
 
 if(ZEMTOR_WIN32_MISSING)
   list(JOIN ZEMTOR_WIN32_MISSING "\n  " missing)

@@ -36,6 +36,9 @@ set(needs_bmp_test zemtor_graphics)
 set(needs_resources_test zemtor_graphics zemtor_resources)
 set(needs_png_test zemtor_graphics)
 set(needs_ini_test zemtor_files)
+set(needs_win32_backend_test zemtor_win32)
+# Tests that make real windows: each on an Xvfb of its own.
+set(on_xvfb win32_backend_test)
 
 set(wine_prefix ${CMAKE_BINARY_DIR}/wine)
 set(wine_env WINEPREFIX=${wine_prefix} WINEDEBUG=-all)
@@ -83,10 +86,29 @@ foreach(t ${test_srcs})
   target_link_libraries(${tn} PRIVATE ${libs} gtest gtest_main)
   target_include_directories(${tn} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${tn} PRIVATE -include ${test_paths})
-  add_test(NAME ${tn} COMMAND ${tn} --gtest_brief=1)
+  if(tn IN_LIST on_xvfb)
+    add_test(NAME ${tn} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/wine-on-xvfb.sh ${ZEMTOR_WINE}
+                                $<TARGET_FILE:${tn}> --gtest_brief=1)
+  else()
+    add_test(NAME ${tn} COMMAND ${tn} --gtest_brief=1)
+  endif()
   # No test opens a window on the screen of whoever runs ctest.
   set_tests_properties(${tn} PROPERTIES TIMEOUT 600 FIXTURES_REQUIRED wine ENVIRONMENT "${wine_env}"
                        ENVIRONMENT_MODIFICATION "DISPLAY=unset:;WAYLAND_DISPLAY=unset:")
 endforeach()
+# Wine draws a prefix's windows through the desktop its first program
+# opened: the tests with a screen have a prefix of their own, one at a time.
+if(on_xvfb)
+  set(screen_prefix ${CMAKE_BINARY_DIR}/wine-screen)
+  add_test(NAME wine_prefix_screen
+           COMMAND ${CMAKE_COMMAND} -DPREFIX=${screen_prefix} -P ${CMAKE_SOURCE_DIR}/cmake/WinePrefix.cmake)
+  set_tests_properties(wine_prefix_screen PROPERTIES FIXTURES_SETUP wine_screen TIMEOUT 300)
+  foreach(tn ${on_xvfb})
+    if(TARGET ${tn})
+      set_tests_properties(${tn} PROPERTIES FIXTURES_REQUIRED wine_screen RESOURCE_LOCK wine_screen
+                           ENVIRONMENT "WINEPREFIX=${screen_prefix};WINEDEBUG=-all")
+    endif()
+  endforeach()
+endif()
 list(JOIN left_out ", " left_out)
 message(STATUS "Windows tests left out: ${left_out}")
