@@ -38,6 +38,7 @@ if ! cmake --build --preset windows --target zemtor >/dev/null 2>&1; then
   grep -A4 'not there' "$E2E_TMP/configure.log" >&2 || true
   fail "the Windows build has no target zemtor.scr"
 fi
+echo "zemtor.scr: $(stat -c %s "$win/zemtor.scr") bytes"
 stage "build"
 
 # ctest makes the build folder's prefix the first time (its fixture
