@@ -40,6 +40,10 @@
 # little: take the figures from a run without it.
 set -euo pipefail
 
+if [ $# -lt 1 ] || [ ! -d "$1" ]; then
+  echo "usage: bench/figures.sh BUILD_DIR [ROUNDS] [SECONDS] [memory|scale|preview...]" >&2
+  exit 2
+fi
 build=$(cd "$1" && pwd)
 rounds=${2:-3}
 secs=${3:-6}
