@@ -1,7 +1,9 @@
 #include "app/Program.h"
 
+#ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -546,6 +548,7 @@ int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostre
     }
 }
 
+#ifndef _WIN32
 void EndBySignal(int sig) {
     std::cout.flush();
     std::cerr.flush();
@@ -563,5 +566,6 @@ void EndBySignal(int sig) {
     // for "ended by sig" all the same.
     _exit(128 + sig);
 }
+#endif
 
 }  // namespace zemtor

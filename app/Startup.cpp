@@ -3,7 +3,9 @@
 #include <climits>
 #include <filesystem>
 #include <system_error>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "platform/core/SysUtils.h"
 
@@ -52,11 +54,16 @@ std::string FindHelpPage(std::string_view programPath, std::string_view dataDir)
 }
 
 std::string ProgramPath(std::string_view argv0) {
+#ifdef _WIN32
+    // Windows' entry point hands over the module's file name as argument 0.
+    return std::string(argv0);
+#else
     std::string path(PATH_MAX, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
     if (n <= 0 || static_cast<size_t>(n) >= path.size()) return std::string(argv0);
     path.resize(static_cast<size_t>(n));
     return path;
+#endif
 }
 
 }  // namespace zemtor

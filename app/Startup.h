@@ -46,7 +46,8 @@ std::vector<std::string> HelpPagePlaces(std::string_view programPath, std::strin
 std::string FindHelpPage(std::string_view programPath, std::string_view dataDir);
 
 // The full path of the running executable as the system reports it
-// (/proc/self/exe); argv0 when the system cannot tell.
+// (/proc/self/exe); argv0 when the system cannot tell. On Windows argv0
+// itself, which the entry point takes from GetModuleFileNameW.
 std::string ProgramPath(std::string_view argv0);
 
 }  // namespace zemtor

@@ -1,7 +1,8 @@
 // Time from start to the first frame on the screen: starts a command on the
 // X display of $DISPLAY and watches one screen pixel until it is no longer
 // black, then prints the milliseconds that took and leaves the command
-// running (its process id on the second line).
+// running. Its process id comes first, at once, so that a caller can watch
+// the process (its memory, say) from the start; the milliseconds follow.
 //
 //   first_frame X Y COMMAND [ARGS...]
 //
@@ -49,6 +50,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "first_frame: cannot start %s\n", argv[3]);
         return 2;
     }
+    std::printf("%d\n", static_cast<int>(pid));
+    std::fflush(stdout);
     for (;;) {
         if (lit()) break;
         int status = 0;
@@ -64,7 +67,7 @@ int main(int argc, char* argv[]) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%.1f\n%d\n", ms, static_cast<int>(pid));
+    std::printf("%.1f\n", ms);
     XCloseDisplay(d);
     return 0;
 }

@@ -17,6 +17,7 @@ zemtor="$build/zemtor"
 first="$build/bench/first_frame"
 bare="$build/bench/bare_bands"
 . "$here/../tests/e2e/lib.sh"
+. "$here/lib.sh"
 need_programs "$zemtor" "$first" "$bare"
 need_tools Xvfb xdotool
 
@@ -25,18 +26,6 @@ zpid=""
 start_xvfb 1920 1080
 xpid=$XVFB_PID
 xdotool mousemove 5 5
-
-long_trains() {
-  local wagons="" names=(J X 311 9000 TOLVA CIS1 444 CON2 EUROMED 470)
-  for i in $(seq 0 199); do wagons+="${names[$((i % 10))]},"; done
-  for k in 1 2 3 4 5 6; do
-    printf '[Tren%d]\nTitular=269\nDT=269\nComposicion=%s\nDireccion=%s\nVelocidad=%d\n' \
-      "$k" "$wagons" "$([ $((k % 2)) = 1 ] && echo Izquierda || echo Derecha)" "$(((k - 1) % 5 + 1))"
-  done
-}
-
-# CPU time of a process so far, in clock ticks (user + system).
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 stop_scene() {
   xdotool key a
@@ -47,7 +36,7 @@ stop_scene() {
 measure() {  # NAME
   local starts=() ms
   for _ in 1 2 3 4 5; do
-    { read -r ms; read -r zpid; } < <("$first" 0 0 "$zemtor" /s)
+    { read -r zpid; read -r ms; } < <("$first" 0 0 "$zemtor" /s)
     track "$zpid"
     starts+=("$ms")
     stop_scene
@@ -55,7 +44,7 @@ measure() {  # NAME
   local median
   median=$(printf '%s\n' "${starts[@]}" | sort -n | sed -n 3p)
 
-  { read -r ms; read -r zpid; } < <("$first" 0 0 "$zemtor" /s)
+  { read -r zpid; read -r ms; } < <("$first" 0 0 "$zemtor" /s)
   track "$zpid"
   sleep 2  # past the start: what follows is measured
   local hz z0 x0 t0 z1 x1 t1

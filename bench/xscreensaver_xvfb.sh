@@ -23,6 +23,7 @@ zemtor="$build/zemtor"
 xwindow="$build/tests/xwindow"
 hacks=/usr/libexec/xscreensaver
 . "$here/../tests/e2e/lib.sh"
+. "$here/lib.sh"
 need_programs "$zemtor" "$xwindow"
 if [ ! -x "$hacks/popsquares" ] || [ ! -x "$hacks/deco" ]; then
   SUDO=""
@@ -40,8 +41,6 @@ start_xvfb 1920 1080
 xpid=$XVFB_PID
 full=$("$xwindow" create 1920x1080)
 pane=$("$xwindow" create 320x200)
-
-ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 # Starts COMMAND through /bin/sh -c into WINDOW; hpid is the shell, whose
 # exit code is the hack's, and pid the hack itself.

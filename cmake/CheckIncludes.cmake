@@ -4,6 +4,13 @@
 # Nor does anything outside that folder, tests and tools (OUTSIDE_DIRS) too,
 # include a header of the driver's own but SdlBackend.h: the rest is its
 # insides, reached through the backend interface.
+# The Windows API's headers (<windows.h> and the rest) are the Win32
+# driver's (platform/backend/win32/) and, in the program's own code, only
+# those of a few Windows-only sources: a layer's *Win32.cpp, the GDI text
+# engine's *Gdi.cpp and the entry point app/WinMain.cpp. No header of ours
+# outside the driver includes them, so their macros never spread.
+set(windows_headers "windows|win[a-z0-9]*|shellapi|shlobj|shlwapi|mmsystem|objbase|knownfolders|commctrl|[a-z]*api")
+set(windows_allowed "^(platform/backend/win32/|app/WinMain\\.cpp$|(platform/[a-z]+|app|resources)/[^/]*(Win32|Gdi)\\.cpp$)")
 set(bad)
 string(REPLACE "," ";" DIRS "${DIRS}")
 string(REPLACE "," ";" OUTSIDE_DIRS "${OUTSIDE_DIRS}")
@@ -17,6 +24,13 @@ foreach(d ${DIRS} ${OUTSIDE_DIRS})
   file(GLOB_RECURSE files ${ROOT}/${d}/*.h ${ROOT}/${d}/*.cpp)
   foreach(f ${files})
     file(RELATIVE_PATH rel ${ROOT} ${f})
+    if(own_code AND NOT rel MATCHES "${windows_allowed}")
+      file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*<(${windows_headers})\\.h>")
+      foreach(l ${lines})
+        string(STRIP "${l}" l)
+        list(APPEND bad "${rel}: ${l} (the Windows API only in platform/backend/win32/ and *Win32.cpp, *Gdi.cpp, app/WinMain.cpp)")
+      endforeach()
+    endif()
     if(rel MATCHES "^platform/backend/sdl/")
       continue()
     endif()
@@ -36,6 +50,7 @@ endforeach()
 if(bad)
   list(JOIN bad "\n  " text)
   message(FATAL_ERROR "Only the SDL driver (platform/backend/sdl/) includes SDL, X11 or Wayland, "
-                      "and only its SdlBackend.h is included from outside it:\n  ${text}")
+                      "only its SdlBackend.h is included from outside it, and the Windows API stays "
+                      "in the Windows-only sources:\n  ${text}")
 endif()
 file(TOUCH ${STAMP})

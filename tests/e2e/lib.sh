@@ -24,6 +24,7 @@ E2E_TMP=$(mktemp -d)
 _e2e_pids=()
 _e2e_servers=()
 _e2e_logs=()
+_e2e_at_exit=()
 
 # The environment of the caller's desktop must not leak into the runs.
 unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW SDL_VIDEODRIVER
@@ -61,6 +62,10 @@ need_programs() {
 # already is left alone.
 track() { _e2e_pids+=("$@"); }
 
+# A command to run on exit, after the programs and before the servers end
+# (the last given runs first).
+at_exit() { _e2e_at_exit=("$1" "${_e2e_at_exit[@]}"); }
+
 # The process and all its descendants, children first.
 _e2e_tree() {
   local c
@@ -94,6 +99,8 @@ _e2e_cleanup() {
   trap - EXIT
   set +e
   _e2e_end "${_e2e_pids[@]}"
+  local c
+  for c in "${_e2e_at_exit[@]}"; do eval "$c"; done
   _e2e_end "${_e2e_servers[@]}"
   if [ -n "${KEEP:-}" ]; then
     echo "kept $E2E_TMP" >&2
@@ -263,4 +270,67 @@ start_weston() {  # WIDTH HEIGHT
     return 1
   }
   wait_until "weston to listen on its socket" _e2e_weston_up
+}
+
+# ---------------------------------------------------------------- wine
+
+# The Windows program under wine, in the prefix PREFIX (scripts/windows-tests.sh
+# makes it in the Windows build folder): a wineserver of the script's own,
+# bound to the prefix and started while DISPLAY is the script's server, so
+# that every window of the run goes there. On exit `wineserver -k` ends it
+# with every process of the prefix. WINE_USER is the Windows user's folder
+# (C:\users\NAME) as a path of this machine; WINE_APPDATA its
+# AppData\Roaming.
+start_wine() {  # PREFIX
+  need_tools wine wineserver
+  [ -f "$1/system.reg" ] || fail "no wine prefix in $1 (scripts/windows-tests.sh makes it)"
+  export WINEPREFIX=$1
+  # Quiet, and no offer to download Mono or Gecko, which nothing here needs.
+  export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+  local rc=0
+  wineserver -p || rc=$?
+  # 2: one runs already, for another script or run on this prefix; its
+  # windows would go to its own display.
+  [ "$rc" -eq 0 ] || fail "a wineserver runs already for $WINEPREFIX (exit code $rc)"
+  at_exit "WINEPREFIX='$WINEPREFIX' wineserver -k 2>/dev/null; WINEPREFIX='$WINEPREFIX' wineserver -w"
+  # Wine names the user's folder after the user of this machine.
+  WINE_USER=$WINEPREFIX/drive_c/users/$(id -un)
+  [ -d "$WINE_USER" ] || fail "no user folder $WINE_USER in the prefix"
+  WINE_APPDATA=$WINE_USER/AppData/Roaming
+  [ -d "$WINE_APPDATA" ] || fail "no AppData\\Roaming in $WINE_USER"
+}
+
+# Every window mapped on the display from now on, one MapNotify line each,
+# into FILE (xev on the root window's children). It is watching once a
+# window that XWINDOW (tests/e2e/xwindow.cpp) maps shows up in FILE, which
+# then starts after it. WATCH_PID is the watcher.
+watch_maps() {  # FILE XWINDOW
+  need_tools xev stdbuf
+  stdbuf -oL xev -root -event substructure >"$1.all" 2>&1 &
+  WATCH_PID=$!
+  track "$WATCH_PID"
+  local probe=""
+  _e2e_probe_seen() {
+    [ -z "$probe" ] || "$2" destroy "$probe" 2>/dev/null || true
+    probe=$("$2" create 4x4) || fail "xwindow could not make a window"
+    # MapNotify's second line: "event ROOT, window MAPPED, override ...".
+    grep -q "^ *event 0x[0-9a-f]*, window $probe," "$1.all"
+  }
+  wait_until "xev to watch the root window" _e2e_probe_seen "$1" "$2"
+  "$2" destroy "$probe"
+  _E2E_MAPS_FROM=$(grep -c . "$1.all")
+  _E2E_MAPS_FILE=$1
+}
+# The windows mapped since watch_maps, into its FILE (each MapNotify with
+# the line that names the window); their number.
+maps_seen() {
+  tail -n +"$((_E2E_MAPS_FROM + 1))" "$_E2E_MAPS_FILE.all" | grep -A1 '^MapNotify' >"$_E2E_MAPS_FILE" || true
+  grep -c '^MapNotify' "$_E2E_MAPS_FILE" || true
+}
+
+# The screen at one moment, one GetImage of the whole root window, as PNG.
+xwd_shot() {  # FILE.png
+  xwd -root -silent >"$1.xwd" || fail "xwd could not read the screen"
+  convert "xwd:$1.xwd" "$1" || fail "no PNG of the screen"
+  rm -f "$1.xwd"
 }

@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# Where the program stands on its three cost figures, each held against its
+# reference measured beside it in the same round, on Xvfb servers of its own
+# (1920x1080x24 and 3840x2160x24, no window manager):
+#   - peak resident memory (VmHWM) of `zemtor /s` with six long trains at
+#     1920x1080 ÷ the bare band program's (bench/bare_bands), and the parts
+#     of the resident memory at the peak (RssAnon, RssFile, RssShmem);
+#   - CPU of `zemtor /s --scale 2` at 3840x2160 ÷ `zemtor /s` there (also
+#     --scale 3 and 4);
+#   - CPU of the 320x200 preview (`--root --window-id` into a pane made as
+#     xscreensaver's settings make theirs) ÷ `zemtor /s --root` into a
+#     1920x1080 window.
+# The runs alternate and repeat, one at a time: round 1 runs each of them
+# once, then round 2, ..., so that a change in the machine's load falls on
+# both sides of a ratio. Every figure is printed as min, median and max over
+# the rounds, and each ratio is taken within a round.
+#
+# CPU is counted as the kernel counts it for all threads of the process
+# (user + system, in ns), and for the X server separately, over a window of
+# SECONDS that starts 1 s after the first frame is on the screen (a root
+# pixel of the scene lit, watched by bench/first_frame). Memory is sampled
+# from /proc/PID/status every 2 ms from the program's start to the end of
+# its window; its parts are shown for the sample with the most resident
+# memory (whose VmRSS beside the VmHWM shows how near the peak it was) and
+# for the last sample, in the running animation. The scene is measured with
+# six long trains, the figure, and with the six example trains of
+# docs/Zemtor.INI, which the CPU figures use too.
+#
+# Only what did not run fails the script (a program that ended early, no
+# first frame); the figures are reported, never judged.
+#
+# Usage: bench/figures.sh BUILD_DIR [ROUNDS] [SECONDS]   (default 3 rounds
+# of 6 s windows: about 3 minutes). Build with -DCMAKE_BUILD_TYPE=Release.
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+rounds=${2:-3}
+secs=${3:-6}
+here=$(cd "$(dirname "$0")" && pwd)
+zemtor="$build/zemtor"
+bare="$build/bench/bare_bands"
+xwindow="$build/tests/xwindow"
+BENCH_FIRST_FRAME="$build/bench/first_frame"
+. "$here/../tests/e2e/lib.sh"
+. "$here/lib.sh"
+need_programs "$zemtor" "$bare" "$xwindow" "$BENCH_FIRST_FRAME"
+need_tools Xvfb xdotool
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || fail "ROUNDS is a whole number of rounds, not '$rounds'"
+[[ $secs =~ ^[0-9]+([.][0-9]+)?$ ]] || fail "SECONDS is a number of seconds, not '$secs'"
+
+tmp=$E2E_TMP
+err="$tmp/err"
+res="$tmp/res"
+mkdir -p "$res" "$tmp/long/zemtor" "$tmp/example/zemtor"
+: >"$err"
+show_on_fail "$err"
+long_trains >"$tmp/long/zemtor/Zemtor.INI"
+cp "$here/../docs/Zemtor.INI" "$tmp/example/zemtor/Zemtor.INI"
+
+start_xvfb 1920 1080
+hd=$DISPLAY hdx=$XVFB_PID
+xdotool mousemove 5 5
+start_xvfb 3840 2160
+uhd=$DISPLAY uhdx=$XVFB_PID
+xdotool mousemove 5 5
+export DISPLAY=$hd
+
+record() { echo "$2" >>"$res/$1"; }  # FIGURE VALUE: one line per round
+mb() { awk -v k="$1" 'BEGIN { print k / 1024 }'; }  # kB to MB
+
+# The CPU window of a running program: after 1 s past its first frame,
+# SECONDS measured, recorded as FIGURE.prog, FIGURE.x and FIGURE.all.
+measure_cpu() {  # FIGURE XPID
+  local w p x
+  sleep 1  # past the start: what follows is measured
+  w=$(cpu_window "$PID" "$2" "$secs")
+  read -r p x _ <<<"$w"
+  record "$1.prog" "$p"
+  record "$1.x" "$x"
+  record "$1.all" "$(awk -v p="$p" -v x="$x" 'BEGIN { print p + x }')"
+}
+
+# Ends a full-screen scene as a user does, with a key.
+stop_key() {
+  xdotool key a
+  wait_until "process $PID to end on a key" process_ended "$PID"
+}
+# Ends a hack as xscreensaver does.
+stop_term() {
+  kill -TERM "$PID"
+  wait_until "process $PID to end on SIGTERM" process_ended "$PID"
+}
+
+# FIGURE X Y COMMAND...: a full-screen program at 1920x1080 whose first
+# frame lights root pixel (X, Y), its peak memory and CPU measured; ended
+# with a key.
+run_full() {
+  local fig=$1 x=$2 y=$3 flag="$tmp/stop.$RANDOM" out="$tmp/mem" spid
+  shift 3
+  launch "$x" "$y" "$err" "$@"
+  sample_memory "$PID" "$flag" "$out" &
+  spid=$!
+  track "$spid"
+  first_frame_seen
+  record "$fig.first" "$FIRST_MS"
+  measure_cpu "$fig" "$hdx"
+  touch "$flag"
+  wait "$spid"
+  local at rss hwm anon file shmem
+  for at in peak last; do
+    read -r rss hwm anon file shmem
+    record "$fig.$at.rss" "$(mb "$rss")"
+    record "$fig.$at.anon" "$(mb "$anon")"
+    record "$fig.$at.file" "$(mb "$file")"
+    record "$fig.$at.shmem" "$(mb "$shmem")"
+    [ "$at" = last ] || record "$fig.hwm" "$(mb "$hwm")"
+  done <"$out"
+  stop_key
+}
+
+# FIGURE SCALE-ARGS...: `zemtor /s` at 3840x2160, its CPU measured.
+run_uhd() {
+  local fig=$1
+  local -x DISPLAY=$uhd
+  shift
+  launch 0 0 "$err" "$zemtor" /s "$@"
+  first_frame_seen
+  measure_cpu "$fig" "$uhdx"
+  stop_key
+}
+
+# FIGURE WxH ARGS...: `zemtor /s --root ARGS` into a window of WxH made for
+# it, as xscreensaver makes one, its CPU measured; ended with SIGTERM.
+run_hack() {
+  local fig=$1 size=$2 win
+  shift 2
+  win=$("$xwindow" create "$size")
+  local -x XSCREENSAVER_WINDOW=$win
+  launch 0 0 "$err" "$zemtor" /s --root "${@//WIN/$win}"
+  first_frame_seen
+  measure_cpu "$fig" "$hdx"
+  stop_term
+  "$xwindow" destroy "$win"
+}
+
+cores=$(nproc)
+model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')
+type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+echo "Zemtor's cost figures: $rounds rounds, CPU over $secs s windows; $cores cores: $model; build type ${type:-none}"
+[ "$type" = Release ] || echo "  (not a Release build: the figures say little about the program as shipped)"
+for r in $(seq 1 "$rounds"); do
+  echo "  round $r of $rounds" >&2
+  export XDG_CONFIG_HOME="$tmp/long"
+  run_full scene 0 0 "$zemtor" /s
+  run_full bare 0 100 "$bare"
+  XDG_CONFIG_HOME="$tmp/example"
+  run_full example 0 0 "$zemtor" /s
+  run_uhd uhd
+  run_uhd scale2 --scale 2
+  run_uhd scale3 --scale 3
+  run_uhd scale4 --scale 4
+  run_hack root 1920x1080
+  run_hack preview 320x200 --window-id WIN
+  unset XDG_CONFIG_HOME
+done
+
+# min, median and max of the values of a figure (or of a ratio of two, taken
+# round by round), with FORMAT for each.
+summary() {  # FORMAT FIGURE [DIVISOR-FIGURE]
+  local f=$1 n=$2 d=${3:-}
+  { if [ -n "$d" ]; then paste -d' ' "$res/$n" "$res/$d" | awk '{ print $1 / $2 }'; else cat "$res/$n"; fi; } |
+    sort -g | awk -v f="$f" '{ v[NR] = $1 } END {
+      m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+      printf f " " f " " f, v[1], m, v[NR]
+    }'
+}
+row() {  # LABEL FORMAT FIGURE [DIVISOR-FIGURE] [NOTE]
+  printf '  %-54s %s%s\n' "$1" "$(summary "$2" "$3" "${4:-}")" "${5:+   $5}"
+}
+
+printf '\n  %-54s %8s %8s %8s\n' "" min median max
+echo "Resident memory, MB, 1920x1080"
+row "peak (VmHWM), zemtor /s, six long trains" %8.1f scene.hwm
+row "peak (VmHWM), bare band program (bench/bare_bands)" %8.1f bare.hwm
+row "zemtor / bare" %8.2f scene.hwm bare.hwm "(issue: 2.25, goal ≤ 1.5)"
+row "peak (VmHWM), zemtor /s, six example trains" %8.1f example.hwm
+row "zemtor with the example trains / bare" %8.2f example.hwm bare.hwm
+for who in scene example bare; do
+  case $who in
+    scene) name="zemtor, long trains" ;;
+    example) name="zemtor, example trains" ;;
+    bare) name="bare" ;;
+  esac
+  for at in peak last; do
+    row "$name, $([ $at = peak ] && echo "highest sample" || echo "end of the run"): VmRSS" %8.1f "$who.$at.rss"
+    row "    RssAnon" %8.1f "$who.$at.anon"
+    row "    RssFile" %8.1f "$who.$at.file"
+    row "    RssShmem" %8.1f "$who.$at.shmem"
+  done
+done
+row "CPU, zemtor (long trains) / bare, program + X server" %8.2f scene.all bare.all "(issue: 0.74)"
+row "first frame, ms: zemtor /s, six long trains" %8.0f scene.first
+row "first frame, ms: zemtor /s, six example trains" %8.0f example.first
+row "first frame, ms: bare" %8.0f bare.first
+
+echo "CPU s/s at 3840x2160 (six example trains, docs/Zemtor.INI)"
+for fig in uhd scale2 scale3 scale4; do
+  case $fig in uhd) name="zemtor /s" ;; *) name="zemtor /s --scale ${fig#scale}" ;; esac
+  row "$name: program" %8.4f "$fig.prog"
+  row "$name: X server" %8.4f "$fig.x"
+  row "$name: both" %8.4f "$fig.all"
+done
+for fig in scale2 scale3 scale4; do
+  note=""
+  [ $fig = scale2 ] && note="(issue: 3.3, goal ≤ 2.0)"
+  row "--scale ${fig#scale} / /s, program + X server" %8.2f "$fig.all" uhd.all "$note"
+  row "--scale ${fig#scale} / /s, program alone" %8.2f "$fig.prog" uhd.prog
+done
+
+echo "CPU s/s at 1920x1080 as an xscreensaver hack (six example trains)"
+for fig in root preview; do
+  case $fig in root) name="zemtor /s --root, 1920x1080" ;; *) name="preview, 320x200 (--window-id)" ;; esac
+  row "$name: program" %8.4f "$fig.prog"
+  row "$name: X server" %8.4f "$fig.x"
+  row "$name: both" %8.4f "$fig.all"
+done
+row "preview / --root, program + X server" %8.2f preview.all root.all "(issue: 0.80, goal ≤ 0.4)"
+row "preview / --root, program alone" %8.2f preview.prog root.prog "(issue: 1.13)"
+
+if [ -s "$err" ]; then
+  echo "said on stderr:"
+  sed 's/^/  /' "$err" | sort | uniq -c | head -20
+fi
