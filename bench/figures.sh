@@ -20,9 +20,9 @@
 # SECONDS that starts 1 s after the first frame is on the screen (a root
 # pixel of the scene lit, watched by bench/first_frame). Memory is sampled
 # from /proc/PID/status every 2 ms from the program's start to the end of
-# its window; its parts are shown for the sample with the most resident
-# memory (whose VmRSS beside the VmHWM shows how near the peak it was) and
-# for the last sample, in the running animation. The scene is measured with
+# its window; its parts are shown for the last sample, in the running
+# animation, and for each round's sample with the most resident memory: when
+# it was taken and how near the VmHWM it came. The scene is measured with
 # six long trains, the figure, and with the six example trains of
 # docs/Zemtor.INI, which the CPU figures use too.
 #
@@ -106,15 +106,20 @@ run_full() {
   measure_cpu "$fig" "$hdx"
   touch "$flag"
   wait "$spid"
-  local at rss hwm anon file shmem
-  for at in peak last; do
-    read -r rss hwm anon file shmem
-    record "$fig.$at.rss" "$(mb "$rss")"
-    record "$fig.$at.anon" "$(mb "$anon")"
-    record "$fig.$at.file" "$(mb "$file")"
-    record "$fig.$at.shmem" "$(mb "$shmem")"
-    [ "$at" = last ] || record "$fig.hwm" "$(mb "$hwm")"
-  done <"$out"
+  local rss hwm anon file shmem ms
+  {
+    read -r rss hwm anon file shmem ms
+    record "$fig.hwm" "$(mb "$hwm")"
+    record "$fig.peak" "$(awk -v r="$round" -v f="$FIRST_MS" -v ms="$ms" -v rss="$rss" -v hwm="$hwm" \
+      -v a="$anon" -v fi="$file" -v sh="$shmem" 'BEGIN {
+      printf "round %d, %d ms from the start (first frame %.0f ms): VmRSS %.1f of VmHWM %.1f = RssAnon %.1f + RssFile %.1f + RssShmem %.1f",
+             r, ms, f, rss / 1024, hwm / 1024, a / 1024, fi / 1024, sh / 1024 }')"
+    read -r rss hwm anon file shmem ms
+    record "$fig.last.rss" "$(mb "$rss")"
+    record "$fig.last.anon" "$(mb "$anon")"
+    record "$fig.last.file" "$(mb "$file")"
+    record "$fig.last.shmem" "$(mb "$shmem")"
+  } <"$out"
   stop_key
 }
 
@@ -148,8 +153,8 @@ model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')
 type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
 echo "Zemtor's cost figures: $rounds rounds, CPU over $secs s windows; $cores cores: $model; build type ${type:-none}"
 [ "$type" = Release ] || echo "  (not a Release build: the figures say little about the program as shipped)"
-for r in $(seq 1 "$rounds"); do
-  echo "  round $r of $rounds" >&2
+for round in $(seq 1 "$rounds"); do
+  echo "  round $round of $rounds" >&2
   export XDG_CONFIG_HOME="$tmp/long"
   run_full scene 0 0 "$zemtor" /s
   run_full bare 0 100 "$bare"
@@ -191,12 +196,12 @@ for who in scene example bare; do
     example) name="zemtor, example trains" ;;
     bare) name="bare" ;;
   esac
-  for at in peak last; do
-    row "$name, $([ $at = peak ] && echo "highest sample" || echo "end of the run"): VmRSS" %8.1f "$who.$at.rss"
-    row "    RssAnon" %8.1f "$who.$at.anon"
-    row "    RssFile" %8.1f "$who.$at.file"
-    row "    RssShmem" %8.1f "$who.$at.shmem"
-  done
+  row "$name, end of the run: VmRSS" %8.1f "$who.last.rss"
+  row "    RssAnon" %8.1f "$who.last.anon"
+  row "    RssFile" %8.1f "$who.last.file"
+  row "    RssShmem" %8.1f "$who.last.shmem"
+  echo "  $name, the highest sample of each round, MB:"
+  sed 's/^/    /' "$res/$who.peak"
 done
 row "CPU, zemtor (long trains) / bare, program + X server" %8.2f scene.all bare.all "(issue: 0.74)"
 row "first frame, ms: zemtor /s, six long trains" %8.0f scene.first

@@ -58,12 +58,13 @@ first_frame_seen() {
 
 # Samples /proc/PID/status every 2 ms until the process ends or FLAG exists,
 # then writes two lines to OUT, the sample with the highest VmRSS and the
-# last one, each as "VmRSS VmHWM RssAnon RssFile RssShmem" (kB; VmHWM as
-# read at the end). A sample whose VmRSS is the final VmHWM was taken at the
+# last one, each as "VmRSS VmHWM RssAnon RssFile RssShmem MS" (kB; VmHWM as
+# read at the end; MS since the sampling began, which is where the program
+# starts when it is called at once after launch). A sample whose VmRSS is the final VmHWM was taken at the
 # peak (the kernel's counters of a running process are close, not exact:
 # they can differ by some pages). Run it in the background; it stops itself.
 sample_memory() {  # PID FLAG OUT
-  local pid=$1 flag=$2 out=$3 nap lines l k v
+  local pid=$1 flag=$2 out=$3 nap lines l k v t0=${EPOCHREALTIME/[.,]/}
   local -A s=() best=([VmRSS:]=0)
   exec {nap}<> <(:)  # a pipe nobody writes: read -t on it is a sleep without a fork
   while [ ! -e "$flag" ] && mapfile -t lines 2>/dev/null <"/proc/$pid/status" && [ ${#lines[@]} -gt 0 ]; do
@@ -71,14 +72,15 @@ sample_memory() {  # PID FLAG OUT
       read -r k v _ <<<"$l"
       case $k in VmRSS: | VmHWM: | RssAnon: | RssFile: | RssShmem:) s[$k]=$v ;; esac
     done
+    s[ms]=$(((${EPOCHREALTIME/[.,]/} - t0) / 1000))
     if [ "${s[VmRSS:]:-0}" -gt "${best[VmRSS:]}" ]; then
       for k in "${!s[@]}"; do best[$k]=${s[$k]}; done
     fi
     read -r -t 0.002 -u "$nap" _ || true
   done
   {
-    echo "${best[VmRSS:]} ${s[VmHWM:]:-0} ${best[RssAnon:]:-0} ${best[RssFile:]:-0} ${best[RssShmem:]:-0}"
-    echo "${s[VmRSS:]:-0} ${s[VmHWM:]:-0} ${s[RssAnon:]:-0} ${s[RssFile:]:-0} ${s[RssShmem:]:-0}"
+    echo "${best[VmRSS:]} ${s[VmHWM:]:-0} ${best[RssAnon:]:-0} ${best[RssFile:]:-0} ${best[RssShmem:]:-0} ${best[ms]:-0}"
+    echo "${s[VmRSS:]:-0} ${s[VmHWM:]:-0} ${s[RssAnon:]:-0} ${s[RssFile:]:-0} ${s[RssShmem:]:-0} ${s[ms]:-0}"
   } >"$out"
 }
 

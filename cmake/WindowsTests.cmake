@@ -21,18 +21,21 @@ set(linux_only
   displayloss_test  # an X server that goes away
   monitors_test     # monitors of an X screen (xrandr on Xvfb)
   program_test      # the program on Xvfb and POSIX environment variables
-  text_test         # the faces fontconfig finds; the GDI engine has its own
+  text_freetype_test  # the faces fontconfig finds, read by FreeType
   savefaults_test   # saves failed step by step through POSIX fault injection
   together_test     # dialog and scene in forked processes, on shared memory
-  ini_test          # POSIX file modes, FIFOs and environment variables
 )
 
 if(NOT ZEMTOR_WIN32_COMPLETE)
   message(STATUS "Windows tests: only those that need none of the missing pieces are built")
 endif()
+# The GDI text engine's own test needs the graphics layer alone.
+set(needs_text_gdi_test zemtor_graphics)
 # What a test needs when not the whole program: the tests of the lower
 # layers run before the rest of the Windows build is there.
 set(needs_bmp_test zemtor_graphics)
+set(needs_resources_test zemtor_graphics zemtor_resources)
+set(needs_ini_test zemtor_files)
 
 set(wine_prefix ${CMAKE_BINARY_DIR}/wine)
 set(wine_env WINEPREFIX=${wine_prefix} WINEDEBUG=-all)

@@ -1,5 +1,8 @@
 #pragma once
-// The resource files compiled into the program (generated from resources/).
+// The resource files compiled into the program (generated from resources/):
+// on Linux byte arrays in the program's data, on Windows the program's
+// BITMAP resources. Either way a picture comes back as the whole .bmp file,
+// its file header included, as it lies in resources/.
 
 #include <cstddef>
 #include <string_view>
@@ -12,13 +15,12 @@ struct Blob {
     size_t size;
 };
 
-// Terminated by an entry whose path is nullptr.
-extern const Blob kBlobs[];
+// The file at path, or nullptr when no such file was compiled in. The bytes
+// live as long as the program.
+const Blob* Find(std::string_view path);
 
-inline const Blob* Find(std::string_view path) {
-    for (const Blob* b = kBlobs; b->path; ++b)
-        if (path == b->path) return b;
-    return nullptr;
-}
+// Every file compiled in, in the order of their paths; terminated by an
+// entry whose path is nullptr.
+const Blob* All();
 
 }  // namespace zemtor::resources

@@ -29,7 +29,7 @@ ink() {
     -format '%[fx:round(w*h*(1-mean))]' info:
 }
 
-tests=(text_test widgets_test controls_test dialog_test ui_test compose_test banner_test messagebox_test)
+tests=(text_test text_freetype_test widgets_test controls_test dialog_test ui_test compose_test banner_test messagebox_test)
 for setup in liberation1 liberation2 dejavu; do
   export FONTCONFIG_FILE="$root/tests/fonts/$setup.conf"
   start=$(date +%s.%N)

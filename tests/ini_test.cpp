@@ -47,9 +47,9 @@ public:
     bool Writable(const std::string& path) override {
         return failAt == "writable" ? Fail(false) : TFileSystem::Writable(path);
     }
-    int Open(const std::string& path, int flags, mode_t mode) override {
-        if (failAt == ((flags & O_CREAT) ? "open-temp" : "open")) return Fail(-1);
-        return TFileSystem::Open(path, flags, mode);
+    int Open(const std::string& path, TOpenFor how) override {
+        if (failAt == (how == TOpenFor::NewFile ? "open-temp" : "open")) return Fail(-1);
+        return TFileSystem::Open(path, how);
     }
     ssize_t Read(int fd, char* buffer, size_t size) override {
         return failAt == "read" ? Fail(-1) : TFileSystem::Read(fd, buffer, size);
@@ -209,9 +209,11 @@ TEST_F(IniTest, BadFilesGiveDefaults) {
     EXPECT_EQ(ini.ReadInteger("Tren1", "Velocidad", 1), 1);
     std::filesystem::remove(path);
 
+#ifndef _WIN32
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);  // must not block
     EXPECT_EQ(ini.ReadString("Tren1", "DT", "d"), "d") << "FIFO";
     std::filesystem::remove(path);
+#endif
 
     std::string junk;
     uint32_t x = 12345;
@@ -264,9 +266,11 @@ TEST_F(IniTest, FirstWriteCreatesFolderAndFile) {
     EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Tren1]\nTitular=269\nVelocidad=-2147483648\n[Tren2]\nVelocidad=0\n");
     EXPECT_EQ(ini.ReadInteger("Tren1", "Velocidad", 1), INT32_MIN);
     EXPECT_EQ(OtherEntries(SettingsDir(), "Zemtor.INI"), 0) << "temporary file left";
+#ifndef _WIN32
     struct stat st;
     ASSERT_EQ(stat(SettingsDir().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+#endif
 }
 
 TEST_F(IniTest, WritesTouchOnlyTheirLines) {
@@ -355,11 +359,10 @@ TEST_F(IniTest, EraseSection) {
 
     // Nothing to erase: the file is not even rewritten.
     WriteFileBytes(SettingsFile(), "[Other]\nx=1\n");
-    struct stat before, after;
-    ASSERT_EQ(stat(SettingsFile().c_str(), &before), 0);
-    TIniFile("Zemtor.INI").EraseSection("Tren1");
-    ASSERT_EQ(stat(SettingsFile().c_str(), &after), 0);
-    EXPECT_EQ(before.st_ino, after.st_ino);
+    FailingFs counting;
+    TIniFile("Zemtor.INI", &counting).EraseSection("Tren1");
+    EXPECT_EQ(counting.renames, 0);
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Other]\nx=1\n");
 
     std::filesystem::remove_all(SettingsDir());
     TIniFile("Zemtor.INI").EraseSection("Tren1");
@@ -385,6 +388,7 @@ TEST_F(IniTest, LineBreaksCannotBeWritten) {
     EXPECT_EQ(ReadFileBytes(SettingsFile()), "[A]\nx=1\n");
 }
 
+#ifndef _WIN32
 TEST_F(IniTest, KeepsModeAndWritesThroughLinks) {
     const std::string real = root_ + "/elsewhere/real.ini";
     WriteFileBytes(real, "[A]\nx=1\n");
@@ -426,6 +430,85 @@ TEST_F(IniTest, PathsAndTheSettingsDirectory) {
     EXPECT_EQ(ReadFileBytes(named), "[A]\nx=1\n");
 }
 
+#else
+// %APPDATA%\Zemtor, by the variable while it names a folder, else by the
+// shell; the Windows directory for the legacy file.
+TEST_F(IniTest, PathsAndTheSettingsDirectory) {
+    EXPECT_EQ(SettingsDirectory(), SettingsDir());
+    EXPECT_EQ(TIniFile("Zemtor.INI").Path(), SettingsFile());
+    zemtor::test::SetEnv("APPDATA", (root_ + "\\home\\").c_str());
+    EXPECT_EQ(SettingsDirectory(), root_ + "\\home\\Zemtor");
+    for (const char* ignored : {"relative\\ignored", "", static_cast<const char*>(nullptr)}) {
+        zemtor::test::SetEnv("APPDATA", ignored);
+        const std::string shell = SettingsDirectory();
+        EXPECT_TRUE(shell.size() > 10 && shell[1] == ':' && shell.ends_with("\\Zemtor")) << shell;
+    }
+    const std::string windows = LegacySettingsDirectory();
+    EXPECT_TRUE(std::filesystem::is_directory(zemtor::test::PathOf(windows + "\\system32"))) << windows;
+
+    struct Case {
+        std::string path, dir, base;
+    };
+    const Case cases[] = {
+        {"C:\\Users\\ana\\Zemtor.INI", "C:\\Users\\ana", "Zemtor.INI"},
+        {"C:\\Zemtor.INI", "C:\\", "Zemtor.INI"},
+        {"C:/Users/ana/Zemtor.INI", "C:/Users/ana", "Zemtor.INI"},
+        {"C:Zemtor.INI", "C:", "Zemtor.INI"},
+        {"\\\\server\\share\\Zemtor.INI", "\\\\server\\share", "Zemtor.INI"},
+        {"Zemtor.INI", ".", "Zemtor.INI"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DirName(c.path), c.dir) << c.path;
+        EXPECT_EQ(BaseName(c.path), c.base) << c.path;
+        EXPECT_EQ(HasFolder(c.path), c.path != "Zemtor.INI") << c.path;
+    }
+    EXPECT_EQ(JoinPath("C:\\", "x"), "C:\\x");
+    EXPECT_EQ(JoinPath("C:\\a", "x"), "C:\\a\\x");
+
+    // A name with a directory is a path; its folder is not ours to create.
+    const std::string named = root_ + "\\given\\my.ini";
+    ExpectWriteError([&] { TIniFile(named).WriteString("A", "x", "1"); }, named);
+    std::filesystem::create_directories(zemtor::test::PathOf(root_ + "\\given"));
+    TIniFile(named).WriteString("A", "x", "1");
+    EXPECT_EQ(ReadFileBytes(named), "[A]\nx=1\n");
+}
+
+// A user name in any script: the path goes to the system as UTF-16, and
+// every folder on the way that is not there yet is made.
+TEST_F(IniTest, UserNamesInAnyScript) {
+    for (const std::string user : {"Zoë Núñez", "山田", "Иван", "🚂"}) {
+        const std::string home = root_ + "\\Users\\" + user + "\\AppData\\Roaming";
+        zemtor::test::SetEnv("APPDATA", home.c_str());
+        ASSERT_EQ(SettingsDirectory(), home + "\\Zemtor") << user;
+        TIniFile ini("Zemtor.INI");
+        ini.WriteString("Tren1", "Titular", "269");
+        ini.WriteString("Tren1", "DT", user);
+        const std::filesystem::path file = zemtor::test::PathOf(home + "\\Zemtor\\Zemtor.INI");
+        EXPECT_TRUE(std::filesystem::is_regular_file(file)) << user;
+        EXPECT_EQ(ReadFileBytes(zemtor::test::Utf8Of(file)), "[Tren1]\nTitular=269\nDT=" + user + "\n") << user;
+        EXPECT_EQ(ini.ReadString("Tren1", "DT", "?"), user);
+        EXPECT_EQ(OtherEntries(home + "\\Zemtor", "Zemtor.INI"), 0) << user;
+    }
+}
+
+// A file with the read-only attribute stays as it is, attribute and all.
+TEST_F(IniTest, ReadOnlyFileStaysReadOnly) {
+    WriteFileBytes(SettingsFile(), "[A]\nx=1\n");
+    const auto file = zemtor::test::PathOf(SettingsFile());
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                           std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    ExpectWriteError([] { TIniFile("Zemtor.INI").WriteString("A", "x", "2"); });
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), "[A]\nx=1\n");
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::owner_write,
+              std::filesystem::perms::none);
+    EXPECT_EQ(OtherEntries(SettingsDir(), "Zemtor.INI"), 0);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    TIniFile("Zemtor.INI").WriteString("A", "x", "2");
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), "[A]\nx=2\n");
+}
+#endif
+
 TEST_F(IniTest, FailedWriteLeavesTheOldFile) {
     const std::string old = "[Tren1]\nDT=1\n; keep me\n";
     const char* steps[] = {"writable", "open", "read", "mkdir", "open-temp", "mode", "write", "sync", "close", "rename", "syncdir"};
@@ -457,6 +540,7 @@ TEST_F(IniTest, WriteErrorsOnTheRealDisk) {
     EXPECT_EQ(OtherEntries(SettingsDir(), "Zemtor.INI"), 0);
     std::filesystem::remove(SettingsFile());
 
+#ifndef _WIN32
     if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; the seam test covers it";
     WriteFileBytes(SettingsFile(), "[A]\nx=1\n");
     ASSERT_EQ(chmod(SettingsFile().c_str(), 0200), 0);  // unreadable: must not be overwritten blind
@@ -468,6 +552,7 @@ TEST_F(IniTest, WriteErrorsOnTheRealDisk) {
     ExpectWriteError([] { TIniFile("Zemtor.INI").WriteString("A", "x", "2"); });
     ASSERT_EQ(chmod(SettingsDir().c_str(), 0700), 0);
     EXPECT_EQ(ReadFileBytes(SettingsFile()), "[A]\nx=1\n");
+#endif
 }
 
 TEST_F(IniTest, UpdateIsOneSave) {

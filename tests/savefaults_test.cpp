@@ -104,10 +104,10 @@ public:
     bool Writable(const std::string& path) override {
         return !Hit("writable") && TFileSystem::Writable(path);
     }
-    int Open(const std::string& path, int flags, mode_t mode) override {
-        const bool temp = flags & O_CREAT, dir = flags & O_DIRECTORY;
+    int Open(const std::string& path, TOpenFor how) override {
+        const bool temp = how == TOpenFor::NewFile, dir = how == TOpenFor::Folder;
         if (Hit(temp ? "open temp" : dir ? "open dir" : "open")) return -1;
-        const int fd = TFileSystem::Open(path, flags, mode);
+        const int fd = TFileSystem::Open(path, how);
         if (fd >= 0) kind_[fd] = temp ? "temp" : dir ? "dir" : "read";
         return fd;
     }

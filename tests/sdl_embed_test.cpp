@@ -416,7 +416,7 @@ TEST_F(EmbedTest, ASignalDuringASaveLetsItFinishAndEndsTheProgram) {
         void Step() {
             if (armed && steps++ == at) kill(getpid(), SIGTERM);
         }
-        int Open(const std::string& p, int f, mode_t m) override { return Step(), TFileSystem::Open(p, f, m); }
+        int Open(const std::string& p, TOpenFor how) override { return Step(), TFileSystem::Open(p, how); }
         bool Write(int fd, const char* d, size_t n) override { return Step(), TFileSystem::Write(fd, d, n); }
         bool SetMode(int fd, mode_t m) override { return Step(), TFileSystem::SetMode(fd, m); }
         bool Sync(int fd) override { return Step(), TFileSystem::Sync(fd); }

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/CommandLine.h"
 #include "app/Startup.h"
 
 using namespace zemtor;
@@ -89,6 +90,8 @@ TEST(Startup, HelpFilePath) {
     for (const Case& c : cases) EXPECT_EQ(HelpFilePath(c.program), c.help) << c.program;
 }
 
+#ifndef _WIN32
+// Linux's places: /proc/self/exe, and folders with "/".
 TEST(Startup, ProgramPathIsTheRunningExecutable) {
     const std::string path = ProgramPath("fallback");
     ASSERT_FALSE(path.empty());
@@ -135,3 +138,65 @@ TEST(Startup, TheHelpPageIsFoundBesideTheProgramOrInItsDataFolder) {
         EXPECT_TRUE(fs::is_regular_file(fs::path(built).parent_path() / (*it)[1].str())) << (*it)[1];
     EXPECT_GE(files, 1) << "the page shows the dialog";
 }
+#endif
+
+#ifdef _WIN32
+// The switch table on command lines as Windows passes them: split by
+// Windows' rules, the program's own path as argument 0 whatever the line
+// says it is.
+TEST(Startup, WindowsCommandLines) {
+    struct Case {
+        const wchar_t* line;
+        std::vector<std::string> args;  // after argument 0
+        TStartMode expected;
+    };
+    const Case cases[] = {
+        {L"C:\\Savers\\zemtor.scr /s", {"/s"}, TStartMode::Saver},
+        {L"\"C:\\Program Files\\Zemtor\\zemtor.scr\" /S", {"/S"}, TStartMode::Saver},
+        {L"zemtor.scr /s:123", {"/s:123"}, TStartMode::Saver},
+        {L"zemtor.scr \"/s\"", {"/s"}, TStartMode::Saver},
+        {L"zemtor.scr \"/s x\" y", {"/s x", "y"}, TStartMode::Saver},
+        {L"zemtor.scr  /s \t /c", {"/s", "/c"}, TStartMode::Saver},
+        {L"zemtor.scr /c", {"/c"}, TStartMode::Config},
+        {L"zemtor.scr /c:1234", {"/c:1234"}, TStartMode::Config},
+        {L"zemtor.scr /C:0x00A0B2", {"/C:0x00A0B2"}, TStartMode::Config},
+        {L"zemtor.scr /p 1234", {"/p", "1234"}, TStartMode::None},
+        {L"zemtor.scr /a", {"/a"}, TStartMode::None},
+        {L"zemtor.scr", {}, TStartMode::None},
+        {L"", {}, TStartMode::None},
+        {L"zemtor.scr \"\"", {""}, TStartMode::None},
+        {L"zemtor.scr x /s", {"x", "/s"}, TStartMode::None},
+        {L"zemtor.scr -s", {"-s"}, TStartMode::None},
+        // Backslashes count only before a quote: two and a quote are one
+        // backslash and the start of a quoted part.
+        {L"zemtor.scr a\\\\\"b c\" d\\e", {"a\\b c", "d\\e"}, TStartMode::None},
+        {L"zemtor.scr /c:\u00e9\u20ac", {"/c:\xC3\xA9\xE2\x82\xAC"}, TStartMode::Config},
+    };
+    const std::wstring module = L"C:\\Savers\\zemtor.scr";
+    for (const Case& c : cases) {
+        const std::string line = Utf8FromWide(c.line);
+        const std::vector<std::string> args = CommandLineArguments(c.line, module);
+        ASSERT_FALSE(args.empty()) << line;
+        EXPECT_EQ(args[0], "C:\\Savers\\zemtor.scr") << line;
+        EXPECT_EQ(std::vector<std::string>(args.begin() + 1, args.end()), c.args) << line;
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        argv.push_back(nullptr);
+        EXPECT_STREQ(Name(ChooseMode(ModeSwitch(static_cast<int>(args.size()), argv.data()))), Name(c.expected))
+            << line;
+    }
+}
+
+// The program's path from the module's file name, and the help file beside
+// it by the rule of "\" and ":".
+TEST(Startup, WindowsProgramPathAndHelpFile) {
+    const std::string path = Utf8FromWide(ModuleFileName());
+    ASSERT_GT(path.size(), 3u);
+    EXPECT_EQ(path.substr(1, 2), ":\\") << path;
+    EXPECT_EQ(std::filesystem::path(path).filename(), "startup_test.exe") << path;
+    EXPECT_EQ(ProgramPath(path), path);
+    const std::string dir = path.substr(0, path.find_last_of('\\') + 1);
+    EXPECT_EQ(HelpFilePath(path), dir + "Zemtor11_32.HLP");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(ModuleFileName())));
+}
+#endif

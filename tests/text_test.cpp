@@ -1,9 +1,7 @@
-// The text engine: faces chosen for the form fonts, measurements against
-// FreeType's own metrics, and drawing (cell background, clip, blending).
+// The text engine, as every engine must behave whatever face it finds:
+// faces of the form fonts' sizes, metrics, UTF-8, and drawing (cell
+// background, clip, blending, crisp small text).
 #include <gtest/gtest.h>
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -56,75 +54,38 @@ std::string OutPath(const char* name) { return std::string(ZEMTOR_BINARY_DIR) + 
 
 }  // namespace
 
-TEST(TextFaces, FormFontsMapToInstalledFacesOfTheirSizeAndStyle) {
-    struct Case {
-        TFont font;
-        std::vector<std::string> families;  // acceptable, in order of preference
-    } cases[] = {
-        {kDialog, {"Liberation Sans", "DejaVu Sans"}},
-        {kDialogBold, {"Liberation Sans", "DejaVu Sans"}},
-        {kLists, {"Liberation Sans", "DejaVu Sans"}},
-        {kTitle, {"Liberation Serif", "DejaVu Serif"}},
-        {kOk, {"Liberation Sans", "DejaVu Sans"}},
-    };
-    FT_Library lib;
-    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
-    for (const Case& c : cases) {
-        const text::TFaceInfo info = text::Resolve(c.font);
-        SCOPED_TRACE(c.font.Name + " " + std::to_string(c.font.Height) + " -> " + info.Family + " " + info.File);
-        EXPECT_NE(std::find(c.families.begin(), c.families.end(), info.Family), c.families.end());
-        EXPECT_EQ(info.PixelSize, c.font.Height);
-        // The style comes from the face where it has it, and is made up only
-        // where it has not (DejaVu's core set has no italics).
-        FT_Face face;
-        ASSERT_EQ(FT_New_Face(lib, info.File.c_str(), info.Index, &face), 0);
-        const bool bold = face->style_flags & FT_STYLE_FLAG_BOLD, italic = face->style_flags & FT_STYLE_FLAG_ITALIC;
-        FT_Done_Face(face);
-        EXPECT_EQ(bold || info.SyntheticBold, c.font.Bold());
-        EXPECT_FALSE(bold && info.SyntheticBold);
-        EXPECT_EQ(italic || info.SyntheticItalic, c.font.Italic());
-        EXPECT_FALSE(italic && info.SyntheticItalic);
+TEST(TextFaces, FormFontsResolveToFacesOfTheirSize) {
+    for (const TFont& f : {kDialog, kDialogBold, kLists, kTitle, kOk}) {
+        const text::TFaceInfo info = text::Resolve(f);
+        SCOPED_TRACE(f.Name + " " + std::to_string(f.Height) + " -> " + info.Family + " " + info.File);
+        EXPECT_FALSE(info.Family.empty());
+        EXPECT_EQ(info.PixelSize, f.Height);
     }
-    FT_Done_FreeType(lib);
-    // "Symbol" must not pick a symbol face: "OK" has to read as OK.
-    EXPECT_EQ(text::Resolve(kOk).File, text::Resolve(Font("MS Sans Serif", 16, fsBold)).File);
+    // The title's serif is not the labels' sans.
+    EXPECT_NE(text::Resolve(kTitle).Family, text::Resolve(kDialog).Family);
+    // "Symbol" must not pick a symbol face: "OK" has to read as OK, drawn
+    // as the sans draws it.
+    const TFont sans = Font("MS Sans Serif", 16, fsBold);
+    EXPECT_EQ(text::Resolve(kOk).Family, text::Resolve(sans).Family);
+    EXPECT_EQ(text::Resolve(kOk).File, text::Resolve(sans).File);
+    TBitmap ok(40, 30), latin(40, 30);
+    const TColor white = clWhite;
+    text::Draw(ok, {0, 0, 40, 30}, 2, 2, kOk, "OK", &white);
+    text::Draw(latin, {0, 0, 40, 30}, 2, 2, sans, "OK", &white);
+    EXPECT_TRUE(ok.SamePixels(latin));
     // The forms' negative height means the same em size.
     EXPECT_EQ(text::Extent(Font("MS Sans Serif", -13), "Vagones:"), text::Extent(Font("MS Sans Serif", 13), "Vagones:"));
 }
 
-TEST(TextMetrics, LineHeightIsTheFacesAscenderMinusDescender) {
-    FT_Library lib;
-    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+TEST(TextMetrics, OneLineHeightForEveryTextOfAFont) {
     for (const TFont& f : {kDialog, kDialogBold, kLists, kTitle, kOk}) {
         const text::TFaceInfo info = text::Resolve(f);
-        FT_Face face;
-        ASSERT_EQ(FT_New_Face(lib, info.File.c_str(), info.Index, &face), 0) << info.File;
-        // Unhinted design metrics scaled to the em size; hinting rounds each to
-        // whole pixels, so the line may differ by up to one pixel per edge.
-        const double scale = double(f.Height) / face->units_per_EM;
-        const double line = (face->ascender - face->descender) * scale;
         const int height = text::Extent(f, "Xj").cy;
-        EXPECT_NEAR(height, line, 2.0) << info.File << " at " << f.Height;
-        EXPECT_EQ(height, info.Ascent + info.Descent);
-        // One height for every text of the font, the empty one too.
+        EXPECT_EQ(height, info.Ascent + info.Descent) << info.Family << " at " << f.Height;
+        EXPECT_GE(height, info.PixelSize) << info.Family << " at " << f.Height;
         for (const char* s : {"", "a", "Xj", "Información", "___", "ÁÉÍ"})
             EXPECT_EQ(text::Extent(f, s).cy, height) << "'" << s << "'";
-
-        // The advance of a text follows the face's own advances within
-        // hinting's rounding of each glyph.
-        const std::string sample = "Configuracion v12_32";
-        FT_Set_Pixel_Sizes(face, 0, f.Height);
-        double linear = 0;
-        for (char ch : sample) {
-            FT_Load_Char(face, static_cast<unsigned char>(ch), FT_LOAD_NO_HINTING);
-            linear += face->glyph->linearHoriAdvance / 65536.0;
-        }
-        if (!info.SyntheticBold) {
-            EXPECT_NEAR(Width(f, sample), linear, 0.75 * sample.size()) << info.File;
-        }
-        FT_Done_Face(face);
     }
-    FT_Done_FreeType(lib);
 }
 
 TEST(TextMetrics, WidthsAddUpWithoutKerningAndGrowWithSizeAndBold) {

@@ -267,6 +267,53 @@ TEST_F(TrainSettingsTest, FailedSaveLeavesTheOldFile) {
     }
 }
 
+// Trains composed where the first design kept the file carry over: while
+// the user has no file of their own, both readers see the legacy one; the
+// first save goes to the user's file (its folder made), with the legacy
+// file's other sections, and leaves the legacy file alone; from then on
+// only the user's file counts.
+TEST_F(TrainSettingsTest, TheLegacyFileCarriesOver) {
+    struct LegacyFs : TFileSystem {
+        std::string legacy;
+        std::string LegacySettingsFolder() override { return legacy; }
+    } fs;
+    fs.legacy = root_ + zemtor::test::kSeparator + "windows";
+    const std::string legacyFile = fs.legacy + zemtor::test::kSeparator + "Zemtor.INI";
+    const std::string legacyBytes = std::string("[Other]\nkeep=1\n") + kExampleFile;
+    WriteFileBytes(legacyFile, legacyBytes);
+
+    TIniFile ini(kSettingsFileName, &fs);
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_EQ(ReadTrainSlot(ini, n, Dir::Left), ExampleSlots()[n - 1]) << "slot " << n << ", the dialog's reader";
+    EXPECT_EQ(ini.ReadString("Tren6", "Titular", ""), "269-200") << "the scene's reads";
+    EXPECT_EQ(ini.ReadInteger("Tren3", "Velocidad", 1), 5);
+    EXPECT_EQ(TIniFile(kSettingsFileName).ReadString("Tren6", "Titular", "none"), "none")
+        << "without a legacy folder there is nothing to read";
+
+    TTrainSlots other = ExampleSlots();
+    other[0].Titular = "311";
+    ASSERT_FALSE(std::filesystem::exists(zemtor::test::PathOf(SettingsDir())));
+    WriteTrainSlots(ini, other);
+    EXPECT_EQ(ReadFileBytes(legacyFile), legacyBytes) << "the legacy file changed";
+    const std::string own = ReadFileBytes(SettingsFile());
+    EXPECT_EQ(own.substr(0, 15), "[Other]\nkeep=1\n") << own;
+    EXPECT_EQ(ReadTrainSlot(ini, 1, Dir::Left).Titular, "311");
+    EXPECT_EQ(ReadTrainSlot(TIniFile(kSettingsFileName), 1, Dir::Left).Titular, "311");
+
+    // The user's file wins even when it lacks what the legacy one has.
+    WriteFileBytes(SettingsFile(), "[Tren2]\nTitular=444\n");
+    EXPECT_EQ(ReadTrainSlot(ini, 1, Dir::Left), Slot("", "", {}, Dir::Left, 1));
+    EXPECT_EQ(ReadTrainSlot(ini, 2, Dir::Left).Titular, "444");
+
+    // A legacy file that cannot be read counts as none.
+    std::filesystem::remove(zemtor::test::PathOf(SettingsFile()));
+    std::filesystem::remove(zemtor::test::PathOf(legacyFile));
+    std::filesystem::create_directories(zemtor::test::PathOf(legacyFile));
+    EXPECT_EQ(ReadTrainSlot(ini, 6, Dir::Right), Slot("", "", {}, Dir::Right, 1));
+    WriteTrainSlots(ini, other);
+    EXPECT_EQ(ReadTrainSlot(ini, 1, Dir::Left).Titular, "311");
+}
+
 TEST(TrainSettings, WagonLists) {
     struct Case {
         std::string text;

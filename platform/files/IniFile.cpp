@@ -1,92 +1,36 @@
 #include "platform/files/IniFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <climits>
-#include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 #include "platform/files/FileSystem.h"
 #include "platform/files/IniText.h"
+#include "platform/files/SaveSupport.h"
 #include "platform/core/SysUtils.h"
 
 namespace zemtor {
 
 namespace {
 
-std::string WithoutTrailingSlashes(std::string s) {
-    while (s.size() > 1 && s.back() == '/') s.pop_back();
-    return s;
-}
-
-std::string HomeDirectory() {
-    if (const char* h = std::getenv("HOME"); h && h[0] == '/') return h;
-    std::vector<char> buf(16384);
-    passwd pw;
-    passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
-        found->pw_dir && found->pw_dir[0] == '/')
-        return found->pw_dir;
-    return {};
-}
-
-std::string DirName(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Follows symbolic links to the file they finally name, so a save replaces
-// that file and leaves the link in place. Empty on a loop or a link too long
-// to follow.
-std::string FinalTarget(std::string path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-        std::string target(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n < 0) return path;
-        if (static_cast<size_t>(n) >= target.size()) {  // cut off: not a path we can follow
-            errno = ENAMETOOLONG;
-            return {};
-        }
-        target.resize(static_cast<size_t>(n));
-        path = target.empty() || target[0] == '/' ? target : DirName(path) + "/" + target;
-    }
-    errno = ELOOP;
-    return {};
-}
-
 enum class TReadResult { Ok, Missing, Unreadable };
 
 // Reads a whole regular file into buf[0, size). A FIFO or device is never
 // opened for blocking reads and counts as unreadable, like a directory.
 TReadResult ReadWhole(TFileSystem& fs, const std::string& path, std::unique_ptr<char[]>& buf,
-                      size_t& capacity, size_t& size, struct stat& st) {
+                      size_t& capacity, size_t& size, TFileInfo& st) {
     size = 0;
     if (path.empty()) return TReadResult::Missing;
-    const int fd = fs.Open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+    const int fd = fs.Open(path, TOpenFor::Reading);
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? TReadResult::Missing : TReadResult::Unreadable;
     TReadResult result = TReadResult::Ok;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!fs.Info(fd, st) || !st.Regular) {
         result = TReadResult::Unreadable;
     } else {
         // One more byte than the file holds, so the first read usually ends it.
-        size_t want = static_cast<size_t>(st.st_size) + 1;
+        size_t want = static_cast<size_t>(st.Size) + 1;
         for (;;) {
             if (capacity < want) {
                 size_t grown = std::max(want, capacity + capacity / 2);
@@ -102,10 +46,10 @@ TReadResult ReadWhole(TFileSystem& fs, const std::string& path, std::unique_ptr<
             }
             if (n == 0) break;
             size += static_cast<size_t>(n);
-            // Having got all fstat promised spares a read that only says "end";
-            // a file that grew meanwhile is read as it was at the fstat.
-            if (st.st_size > 0 && size >= static_cast<size_t>(st.st_size)) break;
-            if (size == capacity) want = capacity + 1;  // fstat gave no size (or too small a one)
+            // Having got all Info promised spares a read that only says "end";
+            // a file that grew meanwhile is read as it was then.
+            if (st.Size > 0 && size >= st.Size) break;
+            if (size == capacity) want = capacity + 1;  // no size given (or too small a one)
         }
     }
     fs.Close(fd);
@@ -115,7 +59,7 @@ TReadResult ReadWhole(TFileSystem& fs, const std::string& path, std::unique_ptr<
 // mkdir -p, with the mode the XDG rules ask for directories they create.
 bool MakeDirs(TFileSystem& fs, const std::string& dir) {
     if (fs.MakeDir(dir, 0700)) return true;
-    if (errno != ENOENT || dir == "/" || dir.empty()) return false;
+    if (errno != ENOENT || dir.empty() || DirName(dir) == dir) return false;
     return MakeDirs(fs, DirName(dir)) && fs.MakeDir(dir, 0700);
 }
 
@@ -126,7 +70,7 @@ std::string TempSuffix() {
     static std::atomic<unsigned> counter{0};
     const auto t = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
-    unsigned long long v = t ^ (static_cast<unsigned long long>(::getpid()) << 32) ^ counter++;
+    unsigned long long v = t ^ (static_cast<unsigned long long>(files::ProcessId()) << 32) ^ counter++;
     std::string s;
     for (size_t i = 0; i < kTempSuffixLength; ++i, v /= 36) s += kTempSuffixDigits[v % 36];
     return s;
@@ -141,27 +85,12 @@ bool CannotSync(int error) {
 
 }  // namespace
 
-std::string SettingsDirectory() {
-    std::string base;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') {
-        base = x;
-    } else {
-        // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rules say.
-        const std::string home = HomeDirectory();
-        if (home.empty()) return {};
-        base = WithoutTrailingSlashes(home);
-        base = (base == "/" ? "" : base) + "/.config";
-    }
-    base = WithoutTrailingSlashes(base);
-    return (base == "/" ? "" : base) + "/zemtor";
-}
-
 // What a write starts from: the file as it is now.
 struct TIniFile::Loaded {
     std::string Target;  // the file a save replaces (links followed)
     bool Exists = false;
     mode_t Mode = 0;
-    ini::TDocument Doc;
+    ini::TDocument Doc;  // the file's, or the legacy file's while the user has none
 };
 
 struct TIniFile::Pending {
@@ -170,14 +99,20 @@ struct TIniFile::Pending {
 };
 
 TIniFile::TIniFile(std::string FileName, TFileSystem* fs)
-    : fileName_(std::move(FileName)), fs_(fs ? fs : &TFileSystem::Posix()) {}
+    : fileName_(std::move(FileName)), fs_(fs ? fs : &TFileSystem::Native()) {}
 
 TIniFile::~TIniFile() = default;
 
 std::string TIniFile::Path() const {
-    if (fileName_.find('/') != std::string::npos) return fileName_;
-    const std::string dir = SettingsDirectory();
-    return dir.empty() ? std::string() : dir + "/" + fileName_;
+    if (HasFolder(fileName_)) return fileName_;
+    const std::string dir = fs_->SettingsFolder();
+    return dir.empty() ? std::string() : JoinPath(dir, fileName_);
+}
+
+std::string TIniFile::LegacyPath() const {
+    if (HasFolder(fileName_)) return {};
+    const std::string dir = fs_->LegacySettingsFolder();
+    return dir.empty() ? std::string() : JoinPath(dir, fileName_);
 }
 
 void TIniFile::Fail() const { throw Exception("Unable to write to " + fileName_); }
@@ -189,9 +124,10 @@ std::string TIniFile::ReadString(std::string_view Section, std::string_view Iden
         return std::string(v ? *v : Default);
     }
     size_t size;
-    struct stat st;
-    if (ReadWhole(*fs_, Path(), buffer_, capacity_, size, st) != TReadResult::Ok)
-        return std::string(Default);
+    TFileInfo st;
+    TReadResult read = ReadWhole(*fs_, Path(), buffer_, capacity_, size, st);
+    if (read == TReadResult::Missing) read = ReadWhole(*fs_, LegacyPath(), buffer_, capacity_, size, st);
+    if (read != TReadResult::Ok) return std::string(Default);
     const auto v = ini::FindValueInFile(std::string_view(buffer_.get(), size), Section, Ident, scratch_);
     return v ? *v : std::string(Default);
 }
@@ -252,18 +188,24 @@ TIniFile::Loaded TIniFile::Load() const {
     Loaded l;
     const std::string path = Path();
     if (!path.empty()) {
-        l.Target = FinalTarget(path);
+        l.Target = files::FinalTarget(path);
         if (l.Target.empty()) Fail();
     }
     std::unique_ptr<char[]> buf;
     size_t capacity = 0, size = 0;
-    struct stat st;
+    TFileInfo st;
     switch (ReadWhole(*fs_, l.Target, buf, capacity, size, st)) {
-    case TReadResult::Missing: break;
+    case TReadResult::Missing:
+        // The first save of a user who has only the legacy file starts from
+        // it, so that its other sections carry over too; it is left as it
+        // is, and one we cannot read counts as none.
+        if (ReadWhole(*fs_, LegacyPath(), buf, capacity, size, st) == TReadResult::Ok)
+            l.Doc = ini::Decode(std::string_view(buf.get(), size));
+        break;
     case TReadResult::Unreadable: Fail();  // what we cannot read we must not overwrite
     case TReadResult::Ok:
         l.Exists = true;
-        l.Mode = st.st_mode & 07777;
+        l.Mode = st.Mode;
         l.Doc = ini::Decode(std::string_view(buf.get(), size));
         break;
     }
@@ -278,20 +220,25 @@ TIniFile::Loaded TIniFile::Load() const {
 bool TIniFile::Replace(const std::string& target, const std::string& bytes,
                        std::optional<mode_t> mode, std::string* backup) {
     const std::string dir = DirName(target);
-    const auto fresh = [&] { return dir + "/." + BaseName(target) + "." + TempSuffix(); };
+    const auto fresh = [&] {
+        // In steps, as in RemoveDeadTemps (GCC 12's false -Wrestrict).
+        std::string name = ".";
+        name += BaseName(target);
+        name += '.';
+        name += TempSuffix();
+        return JoinPath(dir, name);
+    };
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = fresh();
-        fd = fs_->Open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = fs_->Open(temp, TOpenFor::NewFile);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    // Held until the rename is done (through a second descriptor, as the
-    // first is closed before it): tells a later save that this one is alive
+    // Until the rename is done: tells a later save that this one is alive
     // (see RemoveDeadTemps).
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    const int lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const files::TLiveTemp alive(fd);
     bool ok = (!mode || fs_->SetMode(fd, *mode)) && fs_->Write(fd, bytes.data(), bytes.size()) &&
               fs_->Sync(fd);
     ok = fs_->Close(fd) && ok;
@@ -311,7 +258,6 @@ bool TIniFile::Replace(const std::string& target, const std::string& bytes,
         fs_->Remove(temp);
         if (backup && !backup->empty()) fs_->Remove(*backup), backup->clear();
     }
-    if (lock >= 0) ::close(lock);
     return ok;
 }
 
@@ -324,22 +270,10 @@ void TIniFile::RemoveDeadTemps(const std::string& target) {
     std::string prefix = ".";
     prefix += BaseName(target);
     prefix += '.';
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string_view name(e->d_name);
-        if (name.size() != prefix.size() + kTempSuffixLength || !name.starts_with(prefix) ||
-            name.find_first_not_of(kTempSuffixDigits, prefix.size()) != std::string_view::npos)
-            continue;
-        const std::string path = dir + "/" + std::string(name);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) continue;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            fs_->Remove(path);
-        ::close(fd);
-    }
-    ::closedir(d);
+    files::RemoveUnheld(*fs_, dir, [&](std::string_view name) {
+        return name.size() == prefix.size() + kTempSuffixLength && name.starts_with(prefix) &&
+               name.find_first_not_of(kTempSuffixDigits, prefix.size()) == std::string_view::npos;
+    });
 }
 
 void TIniFile::Save(const Loaded& old, const std::string& text) {
@@ -347,8 +281,8 @@ void TIniFile::Save(const Loaded& old, const std::string& text) {
     if (old.Exists && !fs_->Writable(old.Target)) Fail();  // a read-only file stays as it is
     // The settings directory is ours to create; a directory named in a path
     // is the caller's.
-    if (fileName_.find('/') == std::string::npos) {
-        if (!MakeDirs(*fs_, SettingsDirectory())) Fail();
+    if (!HasFolder(fileName_)) {
+        if (!MakeDirs(*fs_, fs_->SettingsFolder())) Fail();
     }
     RemoveDeadTemps(old.Target);
     ini::TDocument doc{old.Doc.Encoding, text, old.Doc.Trailer};

@@ -49,25 +49,21 @@
 #include <sys/types.h>
 
 #include "platform/core/Core.h"
+#include "platform/files/FileSystem.h"
 
 namespace zemtor {
 
-class TFileSystem;
-
-// Where a bare file name lives: $XDG_CONFIG_HOME/zemtor, by default
-// ~/.config/zemtor (the stand-in for the Windows directory). Read afresh at
-// every call; empty when no home directory is known.
-std::string SettingsDirectory();
-
 class TIniFile : public TObject {
 public:
-    // Remembers the name; touches nothing on disk. A name without "/" lies in
-    // SettingsDirectory(); any other is a path. fs is for tests.
+    // Remembers the name; touches nothing on disk. A name without a folder
+    // lies in SettingsDirectory(); while it is not there, it is read from
+    // LegacySettingsDirectory() where there is one (a write starts from that
+    // file and goes to the first). Any other name is a path. fs is for tests.
     explicit TIniFile(std::string FileName, TFileSystem* fs = nullptr);
     ~TIniFile() override;
 
     const std::string& FileName() const { return fileName_; }
-    // The file on disk that FileName() stands for.
+    // The file on disk that FileName() stands for, which writes replace.
     std::string Path() const;
 
     std::string ReadString(std::string_view Section, std::string_view Ident,
@@ -98,6 +94,7 @@ private:
                  std::string* backup = nullptr);
     void RemoveDeadTemps(const std::string& target);
     [[noreturn]] void Fail() const;
+    std::string LegacyPath() const;  // empty: none
 
     std::string fileName_;
     TFileSystem* fs_;

@@ -19,6 +19,7 @@
 
 #include "platform/core/Core.h"
 #include "platform/core/SysUtils.h"
+#include "platform/graphics/TextShared.h"
 
 namespace zemtor::text {
 namespace {
@@ -70,12 +71,6 @@ using FaceKey = std::tuple<std::string, int, bool, bool>;
 // (the title) keeps the face's own hints: there the outline matters more
 // than the grid.
 constexpr int kOwnHintsFrom = 18;
-
-int EmPixels(const TFont& f) {
-    // The forms store the character height negative; 0 is the default size.
-    const int h = std::abs(f.Height);
-    return h == 0 ? 11 : std::min(h, 4096);
-}
 
 class Engine {
 public:
@@ -203,36 +198,6 @@ private:
 Engine& TheEngine() {
     static Engine engine;
     return engine;
-}
-
-// Decodes one UTF-8 sequence at s[i]; malformed input reads as U+FFFD, one
-// byte at a time, so nothing is skipped silently.
-char32_t NextCodePoint(std::string_view s, size_t& i) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c0 = b(i);
-    if (c0 < 0x80) return ++i, c0;
-    int len = 0;
-    char32_t cp = 0, min = 0;
-    if ((c0 & 0xE0) == 0xC0) len = 2, cp = c0 & 0x1F, min = 0x80;
-    else if ((c0 & 0xF0) == 0xE0) len = 3, cp = c0 & 0x0F, min = 0x800;
-    else if ((c0 & 0xF8) == 0xF0) len = 4, cp = c0 & 0x07, min = 0x10000;
-    if (len == 0 || i + len > s.size()) return ++i, 0xFFFD;
-    for (int k = 1; k < len; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return ++i, 0xFFFD;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return ++i, 0xFFFD;
-    i += len;
-    return cp;
-}
-
-inline uint32_t Blend(uint32_t dst, uint32_t src, unsigned a) {
-    const unsigned na = 255 - a;
-    const auto ch = [&](int shift) {
-        const unsigned d = (dst >> shift) & 255, s = (src >> shift) & 255;
-        return ((s * a + d * na + 127) / 255) << shift;
-    };
-    return ch(16) | ch(8) | ch(0);
 }
 
 }  // namespace

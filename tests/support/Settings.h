@@ -1,7 +1,8 @@
 #pragma once
-// A private settings directory per test: XDG_CONFIG_HOME points into a fresh
-// temporary folder while the test runs, and the folder is removed after it.
-// Also small whole-file helpers.
+// A private settings directory per test: XDG_CONFIG_HOME (on Windows
+// APPDATA) points into a fresh temporary folder while the test runs, and the
+// folder is removed after it. Also small whole-file helpers, with UTF-8
+// paths.
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,29 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/Env.h"
 #include "tests/support/TempDir.h"
 
 namespace zemtor::test {
 
+#ifdef _WIN32
+inline constexpr char kSettingsHome[] = "APPDATA";      // the variable that names it
+inline constexpr char kSettingsFolder[] = "\\Zemtor";  // the program's folder in it
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr char kSettingsHome[] = "XDG_CONFIG_HOME";
+inline constexpr char kSettingsFolder[] = "/zemtor";
+inline constexpr char kSeparator = '/';
+#endif
+
 inline std::string ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::filesystem::create_directories(PathOf(path).parent_path());
+    std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
     out << bytes;
     ASSERT_TRUE(out.good()) << "cannot write " << path;
 }
@@ -42,7 +54,7 @@ inline std::string Utf16File(const std::u16string& text, bool littleEndian) {
 // Everything in a folder but the given name: left-over temporary files.
 inline int OtherEntries(const std::string& dir, const std::string& name) {
     int n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
+    for (const auto& e : std::filesystem::directory_iterator(PathOf(dir)))
         if (e.path().filename() != name) ++n;
     return n;
 }
@@ -52,21 +64,21 @@ protected:
     void SetUp() override {
         root_ = MakeTempDir();
         ASSERT_FALSE(root_.empty()) << "no temporary folder";
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old;
+        if (const char* old = std::getenv(kSettingsHome)) saved_ = old;
         if (const char* home = std::getenv("HOME")) savedHome_ = home;
-        setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+        SetEnv(kSettingsHome, SettingsHome().c_str());
     }
     void TearDown() override {
-        if (saved_) setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
-        if (savedHome_) setenv("HOME", savedHome_->c_str(), 1);
-        else unsetenv("HOME");
+        SetEnv(kSettingsHome, saved_ ? saved_->c_str() : nullptr);
+        SetEnv("HOME", savedHome_ ? savedHome_->c_str() : nullptr);
         RemoveTempDir(root_);
     }
-    // The settings directory of this test (not created).
-    std::string SettingsDir() const { return root_ + "/config/zemtor"; }
+    // What the settings variable names, and the settings directory of this
+    // test (neither created).
+    std::string SettingsHome() const { return root_ + kSeparator + "config"; }
+    std::string SettingsDir() const { return SettingsHome() + kSettingsFolder; }
     std::string SettingsFile(const std::string& name = "Zemtor.INI") const {
-        return SettingsDir() + "/" + name;
+        return SettingsDir() + kSeparator + name;
     }
     std::string root_;
 

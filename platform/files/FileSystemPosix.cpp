@@ -1,0 +1,219 @@
+// The file system with POSIX calls, and where the settings live on Linux.
+#include "platform/files/FileSystem.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/files/SaveSupport.h"
+
+namespace zemtor {
+
+namespace {
+
+std::string WithoutTrailingSlashes(std::string s) {
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+std::string HomeDirectory() {
+    if (const char* h = std::getenv("HOME"); h && h[0] == '/') return h;
+    std::vector<char> buf(16384);
+    passwd pw;
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
+}  // namespace
+
+bool TFileSystem::Writable(const std::string& path) {
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+int TFileSystem::Open(const std::string& path, TOpenFor how) {
+    int flags = O_CLOEXEC;
+    mode_t mode = 0;
+    switch (how) {
+    case TOpenFor::Reading: flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY; break;
+    case TOpenFor::NewFile: flags |= O_WRONLY | O_CREAT | O_EXCL, mode = 0666; break;
+    case TOpenFor::Folder: flags |= O_RDONLY | O_DIRECTORY; break;
+    }
+    int fd;
+    do fd = ::open(path.c_str(), flags, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+ssize_t TFileSystem::Read(int fd, char* buffer, size_t size) {
+    ssize_t n;
+    do n = ::read(fd, buffer, size);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+bool TFileSystem::Write(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool TFileSystem::SetMode(int fd, mode_t mode) { return ::fchmod(fd, mode) == 0; }
+
+bool TFileSystem::Sync(int fd) { return ::fsync(fd) == 0; }
+
+bool TFileSystem::Close(int fd) {
+    // After close(2) fails the descriptor is gone all the same: never retry.
+    return ::close(fd) == 0;
+}
+
+bool TFileSystem::Rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool TFileSystem::Link(const std::string& from, const std::string& to) {
+    return ::link(from.c_str(), to.c_str()) == 0;
+}
+
+bool TFileSystem::SyncDir(const std::string& dir) {
+    const int fd = Open(dir, TOpenFor::Folder);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    const int error = errno;  // the caller tells "cannot sync" from a failure by it
+    ::close(fd);
+    errno = error;
+    return ok;
+}
+
+bool TFileSystem::MakeDir(const std::string& path, mode_t mode) {
+    if (::mkdir(path.c_str(), mode) == 0) return true;
+    if (errno != EEXIST) return false;
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;
+    return false;
+}
+
+bool TFileSystem::Remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool TFileSystem::Info(int fd, TFileInfo& info) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return false;
+    info.Regular = S_ISREG(st.st_mode);
+    info.Size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    info.Mode = st.st_mode & 07777;
+    return true;
+}
+
+std::string TFileSystem::SettingsFolder() { return SettingsDirectory(); }
+
+std::string TFileSystem::LegacySettingsFolder() { return LegacySettingsDirectory(); }
+
+TFileSystem& TFileSystem::Native() {
+    static TFileSystem native;
+    return native;
+}
+
+std::string SettingsDirectory() {
+    std::string base;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') {
+        base = x;
+    } else {
+        // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG rules say.
+        const std::string home = HomeDirectory();
+        if (home.empty()) return {};
+        base = WithoutTrailingSlashes(home);
+        base = (base == "/" ? "" : base) + "/.config";
+    }
+    base = WithoutTrailingSlashes(base);
+    return (base == "/" ? "" : base) + "/zemtor";
+}
+
+std::string LegacySettingsDirectory() { return {}; }
+
+bool HasFolder(const std::string& name) { return name.find('/') != std::string::npos; }
+
+std::string DirName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+    return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+namespace files {
+
+std::string FinalTarget(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) return path;
+        if (static_cast<size_t>(n) >= target.size()) {  // cut off: not a path we can follow
+            errno = ENAMETOOLONG;
+            return {};
+        }
+        target.resize(static_cast<size_t>(n));
+        path = target.empty() || target[0] == '/' ? target : DirName(path) + "/" + target;
+    }
+    errno = ELOOP;
+    return {};
+}
+
+// Held through a second descriptor, as the first is closed before the
+// rename: tells a later save that this one is alive (see RemoveUnheld).
+TLiveTemp::TLiveTemp(int fd) {
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    lock_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+TLiveTemp::~TLiveTemp() {
+    if (lock_ >= 0) ::close(lock_);
+}
+
+void RemoveUnheld(TFileSystem& fs, const std::string& dir,
+                  const std::function<bool(std::string_view)>& isTemp) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = ::readdir(d)) {
+        if (!isTemp(e->d_name)) continue;
+        const std::string path = JoinPath(dir, e->d_name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            fs.Remove(path);
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+unsigned long ProcessId() { return static_cast<unsigned long>(::getpid()); }
+
+}  // namespace files
+}  // namespace zemtor
