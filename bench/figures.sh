@@ -29,13 +29,21 @@
 # Only what did not run fails the script (a program that ended early, no
 # first frame); the figures are reported, never judged.
 #
-# Usage: bench/figures.sh BUILD_DIR [ROUNDS] [SECONDS]   (default 3 rounds
-# of 6 s windows: about 3 minutes). Build with -DCMAKE_BUILD_TYPE=Release.
+# Usage: bench/figures.sh BUILD_DIR [ROUNDS] [SECONDS] [GROUP...]
+#   3 rounds of 6 s windows by default: about 3.5 minutes. GROUP is memory,
+#   scale or preview (all three by default). Build with
+#   -DCMAKE_BUILD_TYPE=Release.
+# With PERF=FOLDER, perf records the program and the X server over each
+# window (FOLDER/FIGURE.rROUND.data and .x.data), and the script ends with
+# where the time of round 1 went, by function. perf's sampling costs a
+# little: take the figures from a run without it.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 rounds=${2:-3}
 secs=${3:-6}
+groups=("${@:4}")
+[ ${#groups[@]} -gt 0 ] || groups=(memory scale preview)
 here=$(cd "$(dirname "$0")" && pwd)
 zemtor="$build/zemtor"
 bare="$build/bench/bare_bands"
@@ -47,6 +55,15 @@ need_programs "$zemtor" "$bare" "$xwindow" "$BENCH_FIRST_FRAME"
 need_tools Xvfb xdotool
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || fail "ROUNDS is a whole number of rounds, not '$rounds'"
 [[ $secs =~ ^[0-9]+([.][0-9]+)?$ ]] || fail "SECONDS is a number of seconds, not '$secs'"
+for g in "${groups[@]}"; do
+  case $g in memory | scale | preview) ;; *) fail "no group '$g': memory, scale or preview" ;; esac
+done
+wants() { [[ " ${groups[*]} " == *" $1 "* ]]; }
+if [ -n "${PERF:-}" ]; then
+  need_tools perf
+  mkdir -p "$PERF"
+  PERF=$(cd "$PERF" && pwd)
+fi
 
 tmp=$E2E_TMP
 err="$tmp/err"
@@ -71,9 +88,16 @@ mb() { awk -v k="$1" 'BEGIN { print k / 1024 }'; }  # kB to MB
 # The CPU window of a running program: after 1 s past its first frame,
 # SECONDS measured, recorded as FIGURE.prog, FIGURE.x and FIGURE.all.
 measure_cpu() {  # FIGURE XPID
-  local w p x
+  local w p x perfs=()
   sleep 1  # past the start: what follows is measured
+  if [ -n "${PERF:-}" ]; then
+    perf record -q -F 2000 -g -o "$PERF/$1.r$round.data" -p "$PID" -- sleep "$secs" >/dev/null 2>&1 &
+    perfs+=($!)
+    perf record -q -F 2000 -g -o "$PERF/$1.r$round.x.data" -p "$2" -- sleep "$secs" >/dev/null 2>&1 &
+    perfs+=($!)
+  fi
   w=$(cpu_window "$PID" "$2" "$secs")
+  [ ${#perfs[@]} -eq 0 ] || wait "${perfs[@]}" || fail "perf could not record $1"
   read -r p x _ <<<"$w"
   record "$1.prog" "$p"
   record "$1.x" "$x"
@@ -155,17 +179,22 @@ echo "Zemtor's cost figures: $rounds rounds, CPU over $secs s windows; $cores co
 [ "$type" = Release ] || echo "  (not a Release build: the figures say little about the program as shipped)"
 for round in $(seq 1 "$rounds"); do
   echo "  round $round of $rounds" >&2
-  export XDG_CONFIG_HOME="$tmp/long"
-  run_full scene 0 0 "$zemtor" /s
-  run_full bare 0 100 "$bare"
-  XDG_CONFIG_HOME="$tmp/example"
-  run_full example 0 0 "$zemtor" /s
-  run_uhd uhd
-  run_uhd scale2 --scale 2
-  run_uhd scale3 --scale 3
-  run_uhd scale4 --scale 4
-  run_hack root 1920x1080
-  run_hack preview 320x200 --window-id WIN
+  if wants memory; then
+    XDG_CONFIG_HOME="$tmp/long" run_full scene 0 0 "$zemtor" /s
+    run_full bare 0 100 "$bare"
+    XDG_CONFIG_HOME="$tmp/example" run_full example 0 0 "$zemtor" /s
+  fi
+  export XDG_CONFIG_HOME="$tmp/example"
+  if wants scale; then
+    run_uhd uhd
+    run_uhd scale2 --scale 2
+    run_uhd scale3 --scale 3
+    run_uhd scale4 --scale 4
+  fi
+  if wants preview; then
+    run_hack root 1920x1080
+    run_hack preview 320x200 --window-id WIN
+  fi
   unset XDG_CONFIG_HOME
 done
 
@@ -184,55 +213,78 @@ row() {  # LABEL FORMAT FIGURE [DIVISOR-FIGURE] [NOTE]
 }
 
 printf '\n  %-54s %8s %8s %8s\n' "" min median max
-echo "Resident memory, MB, 1920x1080"
-row "peak (VmHWM), zemtor /s, six long trains" %8.1f scene.hwm
-row "peak (VmHWM), bare band program (bench/bare_bands)" %8.1f bare.hwm
-row "zemtor / bare" %8.2f scene.hwm bare.hwm "(issue: 2.25, goal ≤ 1.5)"
-row "peak (VmHWM), zemtor /s, six example trains" %8.1f example.hwm
-row "zemtor with the example trains / bare" %8.2f example.hwm bare.hwm
-for who in scene example bare; do
-  case $who in
-    scene) name="zemtor, long trains" ;;
-    example) name="zemtor, example trains" ;;
-    bare) name="bare" ;;
-  esac
-  row "$name, end of the run: VmRSS" %8.1f "$who.last.rss"
-  row "    RssAnon" %8.1f "$who.last.anon"
-  row "    RssFile" %8.1f "$who.last.file"
-  row "    RssShmem" %8.1f "$who.last.shmem"
-  echo "  $name, the highest sample of each round, MB:"
-  sed 's/^/    /' "$res/$who.peak"
-done
-row "CPU, zemtor (long trains) / bare, program + X server" %8.2f scene.all bare.all "(issue: 0.74)"
-row "first frame, ms: zemtor /s, six long trains" %8.0f scene.first
-row "first frame, ms: zemtor /s, six example trains" %8.0f example.first
-row "first frame, ms: bare" %8.0f bare.first
+if wants memory; then
+  echo "Resident memory, MB, 1920x1080"
+  row "peak (VmHWM), zemtor /s, six long trains" %8.1f scene.hwm
+  row "peak (VmHWM), bare band program (bench/bare_bands)" %8.1f bare.hwm
+  row "zemtor / bare" %8.2f scene.hwm bare.hwm "(issue: 2.25, goal ≤ 1.5)"
+  row "peak (VmHWM), zemtor /s, six example trains" %8.1f example.hwm
+  row "zemtor with the example trains / bare" %8.2f example.hwm bare.hwm
+  for who in scene example bare; do
+    case $who in
+      scene) name="zemtor, long trains" ;;
+      example) name="zemtor, example trains" ;;
+      bare) name="bare" ;;
+    esac
+    row "$name, end of the run: VmRSS" %8.1f "$who.last.rss"
+    row "    RssAnon" %8.1f "$who.last.anon"
+    row "    RssFile" %8.1f "$who.last.file"
+    row "    RssShmem" %8.1f "$who.last.shmem"
+    echo "  $name, the highest sample of each round, MB:"
+    sed 's/^/    /' "$res/$who.peak"
+  done
+  row "CPU, zemtor (long trains) / bare, program + X server" %8.2f scene.all bare.all "(issue: 0.74)"
+  row "first frame, ms: zemtor /s, six long trains" %8.0f scene.first
+  row "first frame, ms: zemtor /s, six example trains" %8.0f example.first
+  row "first frame, ms: bare" %8.0f bare.first
+fi
+if wants scale; then
+  echo "CPU s/s at 3840x2160 (six example trains, docs/Zemtor.INI)"
+  for fig in uhd scale2 scale3 scale4; do
+    case $fig in uhd) name="zemtor /s" ;; *) name="zemtor /s --scale ${fig#scale}" ;; esac
+    row "$name: program" %8.4f "$fig.prog"
+    row "$name: X server" %8.4f "$fig.x"
+    row "$name: both" %8.4f "$fig.all"
+  done
+  for fig in scale2 scale3 scale4; do
+    note=""
+    [ $fig = scale2 ] && note="(issue: 3.3, goal ≤ 2.0)"
+    row "--scale ${fig#scale} / /s, program + X server" %8.2f "$fig.all" uhd.all "$note"
+    row "--scale ${fig#scale} / /s, program alone" %8.2f "$fig.prog" uhd.prog
+  done
 
-echo "CPU s/s at 3840x2160 (six example trains, docs/Zemtor.INI)"
-for fig in uhd scale2 scale3 scale4; do
-  case $fig in uhd) name="zemtor /s" ;; *) name="zemtor /s --scale ${fig#scale}" ;; esac
-  row "$name: program" %8.4f "$fig.prog"
-  row "$name: X server" %8.4f "$fig.x"
-  row "$name: both" %8.4f "$fig.all"
-done
-for fig in scale2 scale3 scale4; do
-  note=""
-  [ $fig = scale2 ] && note="(issue: 3.3, goal ≤ 2.0)"
-  row "--scale ${fig#scale} / /s, program + X server" %8.2f "$fig.all" uhd.all "$note"
-  row "--scale ${fig#scale} / /s, program alone" %8.2f "$fig.prog" uhd.prog
-done
+fi
+if wants preview; then
+  echo "CPU s/s at 1920x1080 as an xscreensaver hack (six example trains)"
+  for fig in root preview; do
+    case $fig in root) name="zemtor /s --root, 1920x1080" ;; *) name="preview, 320x200 (--window-id)" ;; esac
+    row "$name: program" %8.4f "$fig.prog"
+    row "$name: X server" %8.4f "$fig.x"
+    row "$name: both" %8.4f "$fig.all"
+  done
+  row "preview / --root, program + X server" %8.2f preview.all root.all "(issue: 0.80, goal ≤ 0.4)"
+  row "preview / --root, program alone" %8.2f preview.prog root.prog "(issue: 1.13)"
 
-echo "CPU s/s at 1920x1080 as an xscreensaver hack (six example trains)"
-for fig in root preview; do
-  case $fig in root) name="zemtor /s --root, 1920x1080" ;; *) name="preview, 320x200 (--window-id)" ;; esac
-  row "$name: program" %8.4f "$fig.prog"
-  row "$name: X server" %8.4f "$fig.x"
-  row "$name: both" %8.4f "$fig.all"
-done
-row "preview / --root, program + X server" %8.2f preview.all root.all "(issue: 0.80, goal ≤ 0.4)"
-row "preview / --root, program alone" %8.2f preview.prog root.prog "(issue: 1.13)"
+fi
 
 if [ -s "$err" ]; then
   echo "said on stderr:"
   sed 's/^/  /' "$err" | sort | uniq -c | head -20
+fi
+
+# Where the time went in round 1, by function: the program's own time
+# (self) and with what it calls (children), then the X server's.
+if [ -n "${PERF:-}" ]; then
+  for f in "$PERF"/*.r1.data; do
+    fig=${f##*/}
+    fig=${fig%.r1.data}
+    echo "where the time of $fig went (perf report -i $f):"
+    perf report -i "$f" --no-children --sort dso,symbol -g none --percent-limit 2 --stdio 2>/dev/null |
+      grep '%' | grep -v '^#' | sed 's/^/  self     /' | cut -c1-130 | head -10
+    perf report -i "$f" --children --sort symbol -g none --percent-limit 5 --stdio 2>/dev/null |
+      grep '%' | grep -v '^#' | grep -v -e '\] main ' -e __libc_start_call_main -e 'zemtor::RunProgram ' |
+      sed 's/^/  +calls   /' | cut -c1-130 | head -16
+    perf report -i "${f%.data}.x.data" --no-children --sort dso,symbol -g none --percent-limit 3 --stdio 2>/dev/null |
+      grep '%' | grep -v '^#' | sed 's/^/  X server /' | cut -c1-130 | head -6
+  done
 fi

@@ -22,7 +22,6 @@ set(linux_only
   monitors_test     # monitors of an X screen (xrandr on Xvfb)
   program_test      # the program on Xvfb and POSIX environment variables
   text_freetype_test  # the faces fontconfig finds, read by FreeType
-  savefaults_test   # saves failed step by step through POSIX fault injection
   together_test     # dialog and scene in forked processes, on shared memory
 )
 

@@ -12,6 +12,7 @@ pkgs=(build-essential cmake pkg-config git
       libwayland-dev                    # the SDL driver sees the compositor go away
       libxrandr-dev x11-xserver-utils   # the monitors of an X screen; xrandr makes several in the tests
       lintian                           # checks the Debian package cpack makes
+      linux-perf                        # where the time goes: bench/figures.sh with PERF=
       g++-mingw-w64-x86-64-posix googletest wine wine64  # zemtor.scr, its tests under wine
       libclang-rt-14-dev)  # libFuzzer and the sanitizer runtimes for clang (fuzz/)
 missing=()

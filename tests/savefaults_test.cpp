@@ -4,7 +4,9 @@
 // that cannot be made, a full disk, a file size limit); then saves killed at
 // every step and at random moments. Whatever goes wrong, the caller hears
 // "Unable to write to Zemtor.INI" and the old file is there byte for byte,
-// alone, with its mode and its link.
+// alone, with its mode and its link. On Windows the seam's cases run as
+// they are (without links, which need rights a user rarely has); the real
+// disk's and the killed saves need POSIX processes and mounts.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -12,15 +14,20 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <grp.h>
 #include <random>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#include <share.h>
+#else
+#include <grp.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <map>
 #include <set>
@@ -41,6 +48,13 @@ namespace {
 using Dir = TTrainDirection;
 
 const char* const kWriteError = "Unable to write to Zemtor.INI";
+
+#ifdef _WIN32
+// Windows' one permission: a writable file reads back as 0666.
+constexpr mode_t kOldMode = 0666;
+#else
+constexpr mode_t kOldMode = 0640;
+#endif
 
 // A file as people leave it: written by the dialog, then edited by hand.
 const char* const kOldFile =
@@ -106,7 +120,11 @@ public:
     }
     int Open(const std::string& path, TOpenFor how) override {
         const bool temp = how == TOpenFor::NewFile, dir = how == TOpenFor::Folder;
-        if (Hit(temp ? "open temp" : dir ? "open dir" : "open")) return -1;
+        // Where the platform has one, the legacy file is read while the
+        // user has none.
+        const std::string legacy = LegacySettingsFolder();
+        const bool old = !legacy.empty() && DirName(path) == legacy;
+        if (Hit(temp ? "open temp" : dir ? "open dir" : old ? "open legacy" : "open")) return -1;
         const int fd = TFileSystem::Open(path, how);
         if (fd >= 0) kind_[fd] = temp ? "temp" : dir ? "dir" : "read";
         return fd;
@@ -120,7 +138,7 @@ public:
                            : partial == TPartial::OneByte ? std::min<size_t>(1, size)
                                                           : size - std::min<size_t>(1, size);
         TFileSystem::Write(fd, data, out);
-        if (kill) raise(SIGKILL);
+        if (kill) Die();
         errno = failErrno;
         return false;
     }
@@ -157,17 +175,29 @@ private:
             return true;
         }
         if (at != failAt) return false;
-        if (kill && step != "write") raise(SIGKILL);
+        if (kill && step != "write") Die();
         errno = failErrno;
         return true;
     }
     std::map<int, std::string> kind_;
+    static void Die() {
+#ifdef _WIN32
+        std::_Exit(9);
+#else
+        raise(SIGKILL);
+#endif
+    }
 };
 
 class SaveFaultsTest : public zemtor::test::SettingsDirTest {
 protected:
     // Where the settings file starts from.
     enum class TStart { OldFile, NoFile, Link };
+#ifdef _WIN32
+    const std::vector<TStart> starts_ = {TStart::OldFile, TStart::NoFile};
+#else
+    const std::vector<TStart> starts_ = {TStart::OldFile, TStart::NoFile, TStart::Link};
+#endif
 
     // The file the save replaces: the link's target for TStart::Link.
     std::string Target(TStart start) const {
@@ -179,7 +209,7 @@ protected:
         fs::remove_all(root_ + "/dotfiles", ec);
         if (start == TStart::NoFile) return;
         WriteFileBytes(Target(start), kOldFile);
-        ASSERT_EQ(chmod(Target(start).c_str(), 0640), 0);
+        ASSERT_EQ(chmod(Target(start).c_str(), kOldMode), 0);
         if (start == TStart::Link) {
             fs::create_directories(SettingsDir());
             fs::create_symlink("../../dotfiles/zemtor.ini", SettingsFile());
@@ -194,7 +224,7 @@ protected:
             EXPECT_EQ(ReadFileBytes(Target(start)), kOldFile);
             struct stat st;
             ASSERT_EQ(stat(Target(start).c_str(), &st), 0);
-            EXPECT_EQ(st.st_mode & 07777, 0640u) << "mode changed";
+            EXPECT_EQ(st.st_mode & 07777, kOldMode) << "mode changed";
         }
         if (start == TStart::Link) {
             EXPECT_TRUE(fs::is_symlink(SettingsFile())) << "the link was replaced";
@@ -216,7 +246,7 @@ TEST_F(SaveFaultsTest, EveryStepFailedInTurn) {
     const std::string expected = BytesAfterSave(root_ + "/expect", kOldFile, slots);
     const std::string expectedNew = BytesAfterSave(root_ + "/expect", "", slots);
 
-    for (const TStart start : {TStart::OldFile, TStart::NoFile, TStart::Link}) {
+    for (const TStart start : starts_) {
         const std::string name = StartName(static_cast<int>(start));
         Prepare(start);
         TFaultFs record;
@@ -226,7 +256,7 @@ TEST_F(SaveFaultsTest, EveryStepFailedInTurn) {
         if (start != TStart::NoFile) {
             struct stat st;
             ASSERT_EQ(stat(Target(start).c_str(), &st), 0);
-            EXPECT_EQ(st.st_mode & 07777, 0640u) << name << ": the save did not keep the mode";
+            EXPECT_EQ(st.st_mode & 07777, kOldMode) << name << ": the save did not keep the mode";
         }
         if (start == TStart::Link) {
             EXPECT_TRUE(fs::is_symlink(SettingsFile())) << "the save replaced the link";
@@ -262,6 +292,12 @@ TEST_F(SaveFaultsTest, EveryStepFailedInTurn) {
                         EXPECT_EQ(ReadFileBytes(Target(start)), expected) << what;
                         continue;
                     }
+                }
+                if (step == "open legacy") {
+                    // A legacy file that cannot be read counts as none.
+                    EXPECT_EQ(error, "") << what;
+                    EXPECT_EQ(ReadFileBytes(Target(start)), expectedNew) << what;
+                    continue;
                 }
                 if (step == "link" || step == "remove") {
                     // The old file's second name is only needed when the folder
@@ -348,7 +384,7 @@ TEST_F(SaveFaultsTest, FolderSyncFailsAndTheDiskKeepsFailing) {
         {"every sync fails, no hard links", {"sync", "syncdir"}, true, TLeft::New, TLeft::Old},
     };
     for (const Case& c : cases) {
-        for (const TStart start : {TStart::OldFile, TStart::NoFile, TStart::Link}) {
+        for (const TStart start : starts_) {
             const std::string what = std::string(c.what) + ", " + StartName(static_cast<int>(start));
             Prepare(start);
             TFaultFs record;
@@ -375,7 +411,7 @@ TEST_F(SaveFaultsTest, FolderSyncFailsAndTheDiskKeepsFailing) {
             if (start != TStart::NoFile) {
                 struct stat st;
                 ASSERT_EQ(stat(Target(start).c_str(), &st), 0);
-                EXPECT_EQ(st.st_mode & 07777, 0640u) << what;
+                EXPECT_EQ(st.st_mode & 07777, kOldMode) << what;
             }
             if (start == TStart::Link) {
                 EXPECT_TRUE(fs::is_symlink(SettingsFile())) << what;
@@ -402,6 +438,9 @@ TEST_F(SaveFaultsTest, HarmlessFailuresStillSave) {
         int err;
     } cases[] = {{"open temp", EEXIST}, {"syncdir", EINVAL}, {"open dir", EACCES}, {"link", EPERM}};
     for (const Case& c : cases) {
+#ifdef _WIN32
+        if (std::string(c.step) == "open dir") continue;  // Windows syncs no folder
+#endif
         Prepare(TStart::OldFile);
         TFaultFs record;
         TIniFile recIni(kSettingsFileName, &record);
@@ -430,9 +469,15 @@ TEST_F(SaveFaultsTest, NextSaveClearsWhatKilledSavesLeft) {
                                              ".Other.ini.k3j9x0aa"};
     for (const std::string& p : {dead, alive}) WriteFileBytes(p, "[Tren1]\nDT=half");
     for (const std::string& o : others) WriteFileBytes(SettingsDir() + "/" + o, "mine");
+#ifdef _WIN32
+    // A living save has its file open for itself alone.
+    int held = -1;
+    ASSERT_EQ(_wsopen_s(&held, zemtor::test::WideOf(alive).c_str(), _O_RDONLY, _SH_DENYRW, 0), 0);
+#else
     const int held = open(alive.c_str(), O_RDONLY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
+#endif
 
     TIniFile ini(kSettingsFileName);
     WriteTrainSlots(ini, NewSlots());
@@ -445,6 +490,7 @@ TEST_F(SaveFaultsTest, NextSaveClearsWhatKilledSavesLeft) {
     EXPECT_EQ(got, want);
 }
 
+#ifndef _WIN32
 namespace {
 
 // Runs f in a child process and gives back the text it returned: for what
@@ -646,7 +692,7 @@ void KillASave(const std::function<void(pid_t)>& kill, const std::function<void(
 TEST_F(SaveFaultsTest, KilledAtEveryStep) {
     const TTrainSlots slots = NewSlots();
     fs::create_directories(root_ + "/expect");
-    for (const TStart start : {TStart::OldFile, TStart::NoFile, TStart::Link}) {
+    for (const TStart start : starts_) {
         const std::string name = StartName(static_cast<int>(start));
         const std::string old = start == TStart::NoFile ? "" : kOldFile;
         const std::string saved = BytesAfterSave(root_ + "/expect", old, slots);
@@ -742,3 +788,4 @@ TEST_F(SaveFaultsTest, KilledAtRandomMoments) {
         EXPECT_GT(midSave, 0) << "no kill fell inside a save: the test proves nothing";
     }
 }
+#endif

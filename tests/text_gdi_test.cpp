@@ -1,6 +1,7 @@
 // The GDI engine against GDI itself: plain (small) text lands on our picture
-// exactly as GDI draws it in the form's face, wherever it is placed and
-// clipped, and Resolve reports the face and metrics GDI chose.
+// exactly as GDI draws its characters in the form's face, each where the
+// text before it measures to end, wherever it is placed and clipped; and
+// Resolve reports the face and metrics GDI chose.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,8 +57,14 @@ public:
         HGDIOBJ old = SelectObject(dc_, font);
         SetBkMode(dc_, TRANSPARENT);
         SetTextColor(dc_, 0);
+        // Character by character, each where the text before it measures to
+        // end: the engine's promise that a text is the sum of its characters.
         const RECT r{clip.Left, clip.Top, clip.Right, clip.Bottom};
-        ExtTextOutW(dc_, x, y, ETO_CLIPPED, &r, s.data(), static_cast<UINT>(s.size()), nullptr);
+        for (size_t i = 0; i < s.size(); ++i) {
+            SIZE before{};
+            GetTextExtentPoint32W(dc_, s.data(), static_cast<int>(i), &before);
+            ExtTextOutW(dc_, x + before.cx, y, ETO_CLIPPED, &r, s.data() + i, 1, nullptr);
+        }
         GdiFlush();
         GetTextFaceW(dc_, LF_FACESIZE, face_);
         GetTextMetricsW(dc_, &tm_);

@@ -117,29 +117,38 @@ TEST(TextMetrics, Utf8IsDecodedAndBadBytesStillMeasure) {
     EXPECT_EQ(Width(kDialog, "\xED\xA0\x80"), 3 * replacement);  // a surrogate is not a character
 }
 
+// Upright text inks its cells and nothing else, to the last colon: a label
+// is as wide as its text measures and clips what it draws to that.
 TEST(TextDraw, FillsTheCellsAndDrawsInsideThemOnly) {
-    const TColor sentinel = 0x123456, bg = clBtnFace, fg = clBlack;
-    TBitmap b(120, 30);
-    b.FillRect({0, 0, 120, 30}, sentinel);
-    const TFont f = Font("MS Sans Serif", 11, 0, fg);
-    const TSize ext = text::Extent(f, "Velocidad:");
-    const int x = 7, y = 5;
-    text::Draw(b, {0, 0, 120, 30}, x, y, f, "Velocidad:", &bg);
+    const TColor sentinel = 0x123456, bg = clBtnFace;
+    for (const TFont& f : {kDialog, kDialogBold, kLists, kOk}) {
+        for (const char* s : {"Velocidad:", "Material:", "Vagones:", "Vehiculos:", "D.Tracción:", "Locomotoras"}) {
+            SCOPED_TRACE(f.Name + " " + std::to_string(f.Height) + (f.Bold() ? " bold '" : " '") + s + "'");
+            TBitmap b(160, 30);
+            b.FillRect({0, 0, 160, 30}, sentinel);
+            const TSize ext = text::Extent(f, s);
+            const int x = 7, y = 5;
+            text::Draw(b, {0, 0, 160, 30}, x, y, f, s, &bg);
 
-    const TRect cell = Bounds(x, y, ext.cx, ext.cy);
-    int full = 0;
-    for (int py = 0; py < b.Height(); ++py)
-        for (int px = 0; px < b.Width(); ++px) {
-            const TColor c = b.Pixel(px, py);
-            if (!cell.Contains({px, py})) {
-                ASSERT_EQ(c, sentinel) << "outside the cell at " << px << "," << py;
-                continue;
-            }
-            ASSERT_TRUE(Between(c, bg, fg)) << std::hex << c << " at " << std::dec << px << "," << py;
-            full += c == fg;
+            const TRect cell = Bounds(x, y, ext.cx, ext.cy);
+            int full = 0, lastInk = -1;
+            for (int py = 0; py < b.Height(); ++py)
+                for (int px = 0; px < b.Width(); ++px) {
+                    const TColor c = b.Pixel(px, py);
+                    if (!cell.Contains({px, py})) {
+                        ASSERT_EQ(c, sentinel) << "outside the cell at " << px << "," << py;
+                        continue;
+                    }
+                    ASSERT_TRUE(Between(c, bg, f.Color)) << std::hex << c << " at " << std::dec << px << "," << py;
+                    full += c == f.Color;
+                    if (c != bg) lastInk = std::max(lastInk, px);
+                }
+            // Ink was drawn, solid in places (how crisp is the next test's
+            // matter), and the last character is not left outside.
+            EXPECT_GT(full, 0);
+            EXPECT_GE(lastInk, cell.Right - 4);
         }
-    // Ink was drawn, solid in places (how crisp is the next test's matter).
-    EXPECT_GT(full, 0);
+    }
 }
 
 // Dialog-sized text is crisp with every face: each vertical stem has a column

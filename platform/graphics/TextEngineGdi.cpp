@@ -130,21 +130,33 @@ public:
         return *last_;
     }
 
-    int Width(const std::wstring& w) {
+    // The advance of the whole text; with advances, each character's too.
+    int Width(const std::wstring& w, std::vector<int>* advances = nullptr) {
         if (w.empty()) return 0;
+        const int n = static_cast<int>(w.size());
         SIZE size{};
-        if (!GetTextExtentPoint32W(dc_, w.data(), static_cast<int>(w.size()), &size)) return 0;
+        if (advances) ends_.resize(w.size());
+        if (!GetTextExtentExPointW(dc_, w.data(), n, 0, nullptr, advances ? ends_.data() : nullptr, &size))
+            throw Exception("Unable to measure text");
+        if (advances) {
+            advances->resize(w.size());
+            for (int i = 0; i < n; ++i) (*advances)[i] = ends_[i] - (i ? ends_[i - 1] : 0);
+        }
         return size.cx;
     }
 
     // Draws w white on black into the DIB with its cells' top-left at
-    // (ox, oy), the DIB standing for a width x height piece of the picture;
-    // returns the DIB's rows, `Stride()` pixels apart.
-    const uint32_t* Render(const std::wstring& w, int ox, int oy, int width, int height) {
+    // (ox, oy), each character advancing as measured, the DIB standing for
+    // a width x height piece of the picture; returns the DIB's rows,
+    // `Stride()` pixels apart. (Left to itself, ExtTextOutW may place the
+    // glyphs otherwise than the text measures, under Wine by a pixel here
+    // and there, and a label clipped to its width would lose its colon.)
+    const uint32_t* Render(const std::wstring& w, const std::vector<int>& advances, int ox, int oy, int width,
+                           int height) {
         Reserve(width, height);
         for (int y = 0; y < height; ++y) std::fill_n(bits_ + static_cast<size_t>(y) * dibWidth_, width, 0u);
         const RECT box{0, 0, width, height};
-        ExtTextOutW(dc_, ox, oy, ETO_CLIPPED, &box, w.data(), static_cast<UINT>(w.size()), nullptr);
+        ExtTextOutW(dc_, ox, oy, ETO_CLIPPED, &box, w.data(), static_cast<UINT>(w.size()), advances.data());
         GdiFlush();  // GDI may batch; the bits are read directly next
         return bits_;
     }
@@ -220,6 +232,7 @@ private:
     }
 
     HDC dc_ = nullptr;
+    std::vector<int> ends_;  // scratch: where each character's cell ends
     HBITMAP dib_ = nullptr;
     HGDIOBJ oldBitmap_ = nullptr;
     uint32_t* bits_ = nullptr;
@@ -251,14 +264,15 @@ void Draw(TBitmap& dst, const TRect& clipIn, int x, int y, const TFont& font, st
     Engine& e = TheEngine();
     const Font& f = e.FontFor(font);
     const std::wstring w = Widen(s);
-    const int width = e.Width(w);
+    std::vector<int> advances;
+    const int width = e.Width(w, &advances);
     if (background) dst.FillRect(TRect{x, y, x + width, y + f.lineHeight}.Intersect(clip), *background);
     if (w.empty()) return;
 
     // Only the piece of the picture that the clip leaves is drawn by GDI.
     const TRect area = TRect{x - f.margin, y, x + width + f.margin, y + f.lineHeight}.Intersect(clip);
     if (area.Empty()) return;
-    const uint32_t* ink = e.Render(w, x - area.Left, y - area.Top, area.Width(), area.Height());
+    const uint32_t* ink = e.Render(w, advances, x - area.Left, y - area.Top, area.Width(), area.Height());
 
     // Ink blends with what is under it: the cells' fill when there is one,
     // the picture itself when drawing transparently. White on black, the

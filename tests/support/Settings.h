@@ -64,8 +64,8 @@ protected:
     void SetUp() override {
         root_ = MakeTempDir();
         ASSERT_FALSE(root_.empty()) << "no temporary folder";
-        if (const char* old = std::getenv(kSettingsHome)) saved_ = old;
-        if (const char* home = std::getenv("HOME")) savedHome_ = home;
+        saved_ = GetEnv(kSettingsHome);
+        savedHome_ = GetEnv("HOME");
         SetEnv(kSettingsHome, SettingsHome().c_str());
     }
     void TearDown() override {
