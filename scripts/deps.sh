@@ -14,6 +14,7 @@ pkgs=(build-essential cmake pkg-config git
       lintian                           # checks the Debian package cpack makes
       linux-perf                        # where the time goes: bench/figures.sh with PERF=
       g++-mingw-w64-x86-64-posix googletest wine wine64  # zemtor.scr, its tests under wine
+      mingw-w64 e2fsprogs               # chattr: a folder that wine cannot write even as root
       libclang-rt-14-dev)  # libFuzzer and the sanitizer runtimes for clang (fuzz/)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -245,6 +245,53 @@ TEST_F(EmbedTest, APreviewPaneShowsItsLastFrame) {
     EXPECT_EQ(Pixels(320, 200).Pixel(100, 100), clWhite);
 }
 
+// Trains moving over ticks the pane holds back, their places overlapping
+// and meeting on the pane's rows: what it shows at last is the last frame
+// scaled down whole.
+TEST_F(EmbedTest, APreviewPaneAfterMovesShowsTheFrameAsAWholeRescaleDoes) {
+    MakeWindow(320, 200);
+    backend = Embed(1, TSalvapantallas::kSceneRows);
+    ASSERT_NE(backend, nullptr);
+    const TWindowId id = FormWindow();
+    const TSize ours = backend->ScreenSize();
+    const TRect all{0, 0, ours.cx, ours.cy};
+    TBitmap frame = Pattern(ours.cx, ours.cy);
+    backend->PresentRegions(id, frame, &all, 1);
+    Show();
+    // Three bands: two apart, the third right below the second, so that
+    // their rows meet on the pane.
+    const TBitmap train = Pattern(151, 50);
+    const int tops[] = {1, 101, 151};
+    int x = 13;
+    for (int tick = 0; tick < 9; ++tick, x += 7) {
+        std::vector<TRect> changed;
+        for (const int top : tops) {
+            const TRect before = Bounds(x, top, train.Width(), train.Height());
+            const TRect after = before.Offset(7, 0);
+            frame.FillRect(before, RGB(0, 0, 90));
+            frame.CopyRect(after.Left, after.Top, train, {0, 0, train.Width(), train.Height()});
+            changed.push_back(before.Union(after));
+        }
+        backend->PresentRegions(id, frame, changed.data(), static_cast<int>(changed.size()));
+        if (tick == 4) {  // one pane shown in between, the rest held back
+            backend->WaitEvent(backend->NowUs() + 40'000);
+            Show();
+        }
+    }
+    backend->WaitEvent(backend->NowUs() + 40'000);  // past the pane's next frame
+    Show();
+
+    TPixelScaler scaler;
+    scaler.SetViewport(MakeViewport({320, 200}, 1, TSalvapantallas::kSceneRows));
+    TBitmap want(320, 200);
+    scaler.Draw(frame, {0, 0, 320, 200}, want.ScanLine(0), static_cast<size_t>(want.Stride()));
+    const TBitmap got = Pixels(320, 200);
+    for (int py = 0; py < 200; ++py)
+        for (int px = 0; px < 320; ++px)
+            ASSERT_EQ(got.Pixel(px, py), want.Pixel(px, py)) << "at " << px << "," << py;
+    EXPECT_EQ(TXServer::Errors(), 0);
+}
+
 TEST_F(EmbedTest, AScaleDrawsBlocks) {
     MakeWindow(400, 300);
     // 300 rows are too few for the six tracks at 2: they are fitted in.

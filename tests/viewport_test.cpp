@@ -111,6 +111,37 @@ TEST(PixelScaler, WholeFactorsDrawSharpBlocks) {
     }
 }
 
+TEST(PixelScaler, ARectangleOfBlocksFillsItselfAndNothingElse) {
+    // Rectangles that cut blocks, at odd places and against the display's
+    // last column and row (a display that is no whole number of blocks),
+    // wider and narrower than the four pixels taken at a time.
+    const TBitmap src = Pattern(37, 11);
+    struct Case {
+        int n;
+        TRect r;
+    };
+    const Case cases[] = {
+        {2, {1, 1, 2, 2}},    {2, {3, 0, 30, 5}},   {2, {0, 3, 73, 21}}, {2, {5, 7, 74, 22}},
+        {3, {1, 2, 2, 7}},    {3, {4, 1, 35, 4}},   {3, {2, 2, 110, 32}}, {3, {13, 5, 100, 31}},
+        {4, {5, 6, 7, 9}},    {4, {3, 3, 41, 13}},  {4, {6, 1, 147, 43}}, {4, {0, 0, 148, 44}},
+    };
+    for (const Case& c : cases) {
+        // One pixel short of whole blocks on the right and at the bottom.
+        const TViewport v = MakeViewport({37 * c.n - 1, 11 * c.n - 1}, c.n);
+        TPixelScaler s;
+        s.SetViewport(v);
+        TDisplay d(v);
+        s.Draw(src, c.r, d.px.data(), static_cast<size_t>(d.w), 0xFF000000u);
+        const TRect in = c.r.Intersect({0, 0, d.w, d.h});
+        for (int y = 0; y < d.h; ++y)
+            for (int x = 0; x < d.w; ++x) {
+                const uint32_t want = in.Contains({x, y}) ? src.Pixel(x / c.n, y / c.n) | 0xFF000000u : 0xDEADBEEFu;
+                ASSERT_EQ(d.At(x, y), want) << "scale " << c.n << ", rectangle " << c.r.Left << "," << c.r.Top
+                                            << "-" << c.r.Right << "," << c.r.Bottom << ", at " << x << "," << y;
+            }
+    }
+}
+
 TEST(PixelScaler, AveragingKeepsPlainColoursAndEveryLine) {
     // A plain picture stays exactly its colour, however the areas fall.
     for (const TColor c : {clWhite, clBlack, RGB(12, 34, 56), RGB(255, 0, 129)}) {

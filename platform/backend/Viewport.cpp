@@ -4,6 +4,10 @@
 #include <cstring>
 #include <numeric>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zemtor {
 
 namespace {
@@ -49,6 +53,91 @@ TPoint ToLogical(const TViewport& v, TPoint p) {
 }
 
 // ---------------------------------------------------------------- scaling
+
+namespace {
+
+using U32x4 = TPixelScaler::U32x4;
+
+// Four pixels of ours as the 4·N display pixels of their blocks' row.
+template <int N>
+void StoreBlocks(const U32x4 p, uint32_t* out) {
+    U32x4 v[N];
+    if constexpr (N == 1) {
+        v[0] = p;
+    } else if constexpr (N == 2) {
+        v[0] = __builtin_shufflevector(p, p, 0, 0, 1, 1);
+        v[1] = __builtin_shufflevector(p, p, 2, 2, 3, 3);
+    } else if constexpr (N == 3) {
+        v[0] = __builtin_shufflevector(p, p, 0, 0, 0, 1);
+        v[1] = __builtin_shufflevector(p, p, 1, 1, 2, 2);
+        v[2] = __builtin_shufflevector(p, p, 2, 3, 3, 3);
+    } else {
+        v[0] = __builtin_shufflevector(p, p, 0, 0, 0, 0);
+        v[1] = __builtin_shufflevector(p, p, 1, 1, 1, 1);
+        v[2] = __builtin_shufflevector(p, p, 2, 2, 2, 2);
+        v[3] = __builtin_shufflevector(p, p, 3, 3, 3, 3);
+    }
+    std::memcpy(out, v, sizeof v);
+}
+
+// Display columns [left, right) of one row of blocks, from the row of ours
+// in. A block cut by either end (an odd position, the display's last
+// column) gets only its part.
+template <int N>
+void ScaleRow(const uint32_t* in, int left, int right, uint32_t orMask, uint32_t* out) {
+    const U32x4 mask = {orMask, orMask, orMask, orMask};
+    const int firstWhole = (left + N - 1) / N, endWhole = std::max(right / N, firstWhole);
+    const int head = std::min(firstWhole * N, right) - left;
+    out = std::fill_n(out, head, in[left / N] | orMask);
+    int sx = firstWhole;
+    for (; sx + 4 <= endWhole; sx += 4, out += 4 * N) {
+        U32x4 p;
+        std::memcpy(&p, in + sx, sizeof p);
+        StoreBlocks<N>(p | mask, out);
+    }
+    for (; sx < endWhole; ++sx) out = std::fill_n(out, N, in[sx] | orMask);
+    if (endWhole * N < right) std::fill_n(out, right - endWhole * N, in[endWhole] | orMask);
+}
+
+// The window's memory is read next by the display server, from another
+// core: stores that go past the cache spare each line's trip to us and back
+// (about half of what scaling up cost). Ordered by StreamDone.
+void StreamRow(uint32_t* dst, const uint32_t* src, size_t n) {
+#if defined(__SSE2__)
+    size_t i = 0;
+    for (; i < n && reinterpret_cast<uintptr_t>(dst + i) % 16 != 0; ++i) dst[i] = src[i];
+    for (; i + 4 <= n; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+    for (; i < n; ++i) dst[i] = src[i];
+#else
+    std::memcpy(dst, src, n * 4);
+#endif
+}
+
+void StreamDone() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+}  // namespace
+
+// Every pixel of ours in r as N by N display pixels; out is r's top left.
+// Each row of ours is scaled once, then copied to the N display rows it
+// covers within r (fewer where r cuts its blocks).
+template <int N>
+void TPixelScaler::DrawBlocks(const TBitmap& src, const TRect& r, uint32_t* out, size_t stride,
+                              uint32_t orMask) const {
+    const size_t w = static_cast<size_t>(r.Width());
+    row_.resize(w);
+    for (int y = r.Top; y < r.Bottom;) {
+        const int sy = y / N;
+        const int rows = std::min((sy + 1) * N, r.Bottom) - y;
+        ScaleRow<N>(src.ScanLine(sy), r.Left, r.Right, orMask, row_.data());
+        for (int k = 0; k < rows; ++k, ++y) StreamRow(out + static_cast<size_t>(y - r.Top) * stride, row_.data(), w);
+    }
+    StreamDone();
+}
 
 void TPixelScaler::BuildAxis(int physical, int num, int den, std::vector<TTaps>& taps,
                              std::vector<uint16_t>& weights) {
@@ -101,28 +190,14 @@ void TPixelScaler::Draw(const TBitmap& src, const TRect& displayRect, uint32_t* 
                         static_cast<int>(int64_t{src.Height()} * view_.Num / view_.Den)};
     const TRect r = displayRect.Intersect(covered).Intersect({0, 0, view_.Physical.cx, view_.Physical.cy});
     if (r.Empty()) return;
-    const size_t w = static_cast<size_t>(r.Width());
 
     if (view_.Integral()) {
-        const int n = view_.Num;
-        int madeFrom = -1;  // the row of ours the previous display row shows
-        uint32_t* prev = nullptr;
-        for (int dy = r.Top; dy < r.Bottom; ++dy) {
-            uint32_t* out = dst + static_cast<size_t>(dy - origin.y) * stride + (r.Left - origin.x);
-            const int sy = dy / n;
-            if (sy == madeFrom) {
-                std::memcpy(out, prev, w * 4);
-            } else {
-                const uint32_t* in = src.ScanLine(sy);
-                uint32_t* o = out;
-                for (int sx = r.Left / n, last = (r.Right - 1) / n; sx <= last; ++sx) {
-                    const uint32_t v = in[sx] | orMask;
-                    const int from = std::max(r.Left, sx * n), to = std::min(r.Right, sx * n + n);
-                    for (int dx = from; dx < to; ++dx) *o++ = v;
-                }
-                madeFrom = sy;
-            }
-            prev = out;
+        uint32_t* out = dst + static_cast<size_t>(r.Top - origin.y) * stride + (r.Left - origin.x);
+        switch (view_.Num) {
+            case 2: DrawBlocks<2>(src, r, out, stride, orMask); break;
+            case 3: DrawBlocks<3>(src, r, out, stride, orMask); break;
+            case 4: DrawBlocks<4>(src, r, out, stride, orMask); break;
+            default: DrawBlocks<1>(src, r, out, stride, orMask); break;
         }
         return;
     }

@@ -77,6 +77,8 @@ private:
         int first = 0, count = 0;
         size_t weights = 0;  // index into weights_
     };
+    template <int N>
+    void DrawBlocks(const TBitmap& src, const TRect& r, uint32_t* out, size_t stride, uint32_t orMask) const;
     static void BuildAxis(int physical, int num, int den, std::vector<TTaps>& taps, std::vector<uint16_t>& weights);
 
     TViewport view_;
@@ -88,6 +90,8 @@ private:
     using U16x8 = uint16_t __attribute__((vector_size(16)));
     mutable std::vector<U16x8> accBR_, accGA_;
     mutable std::vector<uint32_t> down_;
+    // One display row of blocks, scaled once for the rows it repeats on.
+    mutable std::vector<uint32_t> row_;
 };
 
 }  // namespace zemtor

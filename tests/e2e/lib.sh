@@ -274,16 +274,16 @@ start_weston() {  # WIDTH HEIGHT
 
 # ---------------------------------------------------------------- wine
 
-# The Windows program under wine, in the prefix PREFIX (scripts/windows-tests.sh
-# makes it in the Windows build folder): a wineserver of the script's own,
-# bound to the prefix and started while DISPLAY is the script's server, so
-# that every window of the run goes there. On exit `wineserver -k` ends it
+# The Windows program under wine, in the prefix PREFIX (the Windows build's
+# ctest makes it, build-win/wine): a wineserver of the script's own, bound
+# to the prefix and started while DISPLAY is the script's server, so that
+# every window of the run goes there. On exit `wineserver -k` ends it
 # with every process of the prefix. WINE_USER is the Windows user's folder
 # (C:\users\NAME) as a path of this machine; WINE_APPDATA its
 # AppData\Roaming.
 start_wine() {  # PREFIX
   need_tools wine wineserver
-  [ -f "$1/system.reg" ] || fail "no wine prefix in $1 (scripts/windows-tests.sh makes it)"
+  [ -f "$1/system.reg" ] || fail "no wine prefix in $1 (ctest of the Windows build makes it)"
   export WINEPREFIX=$1
   # Quiet, and no offer to download Mono or Gecko, which nothing here needs.
   export WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
@@ -293,6 +293,13 @@ start_wine() {  # PREFIX
   # windows would go to its own display.
   [ "$rc" -eq 0 ] || fail "a wineserver runs already for $WINEPREFIX (exit code $rc)"
   at_exit "WINEPREFIX='$WINEPREFIX' wineserver -k 2>/dev/null; WINEPREFIX='$WINEPREFIX' wineserver -w"
+  # No window manager runs on our servers: wine's own windows then, not
+  # managed ones, or hiding a full-screen window waits 2 s for a window
+  # manager to withdraw it.
+  if ! grep -q '^"Managed"="N"' "$WINEPREFIX/user.reg"; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
+      fail "could not tell wine that no window manager runs"
+  fi
   # Wine names the user's folder after the user of this machine.
   WINE_USER=$WINEPREFIX/drive_c/users/$(id -un)
   [ -d "$WINE_USER" ] || fail "no user folder $WINE_USER in the prefix"
@@ -333,4 +340,52 @@ xwd_shot() {  # FILE.png
   xwd -root -silent >"$1.xwd" || fail "xwd could not read the screen"
   convert "xwd:$1.xwd" "$1" || fail "no PNG of the screen"
   rm -f "$1.xwd"
+}
+
+# x0 x1 of the non-black pixels of row Y of a picture ([x0, x1)), or "none".
+row_span() {  # FILE Y
+  local g
+  g=$(convert "$1" -crop "x1+0+$2" +repage -bordercolor black -border 1 -format "%@" info: 2>/dev/null)
+  # WxH+X+Y of the box inside the 1-pixel border; an all-black row gives 0x0.
+  if [[ $g =~ ^([1-9][0-9]*)x[0-9]+\+([0-9]+)\+ ]]; then
+    echo "$((BASH_REMATCH[2] - 1)) $((BASH_REMATCH[2] - 1 + BASH_REMATCH[1]))"
+  else
+    echo none
+  fi
+}
+
+# The scene on the screen against the Linux build's headless snapshot of the
+# same settings after as many ticks: every pixel the same. The train of the
+# track on row ROW runs at speed 1 towards DIR (left or right); where its
+# front stands says how many ticks the scene has made. ZEMTOR is the Linux
+# program, CONFIG its XDG_CONFIG_HOME; the pictures are left in OUT as
+# NAME.png, NAME-linux.png and, when they differ, NAME-diff.png.
+scene_as_linux() {  # NAME ZEMTOR CONFIG ROW DIR OUT
+  local name=$1 zemtor=$2 cfg=$3 row=$4 dir=$5 out=$6
+  local size shot=$E2E_TMP/$name.png ref=$E2E_TMP/$name-linux.png
+  xwd_shot "$shot"
+  size=$(convert "$shot" -format "%wx%h" info:)
+  # Calibrated on the snapshot after 100 ticks: a left-running train is
+  # still outside the screen at 0.
+  XDG_CONFIG_HOME=$cfg "$zemtor" /s --snapshot="$ref" --ticks=100 --screen="$size" || fail "no headless snapshot"
+  local a0 a1 b0 b1 ticks
+  read -r a0 a1 <<<"$(row_span "$ref" "$row")"
+  read -r b0 b1 <<<"$(row_span "$shot" "$row")"
+  [ "$a0" != none ] && [ "$b0" != none ] || fail "$name: no train on row $row (wine: $b0 $b1, Linux: $a0 $a1)"
+  if [ "$dir" = right ]; then ticks=$((100 + b1 - a1)); else ticks=$((100 + a0 - b0)); fi
+  [ "$ticks" -ge 0 ] || fail "$name: the train on row $row stands behind its start"
+  XDG_CONFIG_HOME=$cfg "$zemtor" /s --snapshot="$ref" --ticks="$ticks" --screen="$size" ||
+    fail "no headless snapshot after $ticks ticks"
+  local ae
+  ae=$(compare -metric AE "$shot" "$ref" "$E2E_TMP/$name-diff.png" 2>&1 || true)
+  cp "$shot" "$ref" "$out/"
+  if [ "$ae" != 0 ]; then
+    cp "$E2E_TMP/$name-diff.png" "$out/"
+    local y
+    for y in 26 126 226 326 426 526; do
+      echo "row $y: on the screen $(row_span "$shot" "$y"), Linux $(row_span "$ref" "$y")" >&2
+    done
+    fail "$name: $ae pixels differ from the Linux snapshot after $ticks ticks (pictures in $out)"
+  fi
+  echo "$name: every pixel as the Linux snapshot after $ticks ticks"
 }

@@ -46,6 +46,9 @@ extern volatile sig_atomic_t g_signalled;
 // Adds r to a list of rectangles to show: one within another counts once,
 // and past kMaxPendingRects the list becomes its hull.
 void AddRegion(std::vector<TRect>& list, const TRect& r);
+// Joins rectangles of the list that overlap into their bounding box, where
+// that box is no larger than the two: what they share then counts once.
+void MergeOverlapping(std::vector<TRect>& list);
 
 // Which SDL video drivers may show our windows.
 enum class VideoDrivers { Any, X11Only };
@@ -178,9 +181,11 @@ private:
     TWindowId AdoptHostWindow();
     void Flush();
     void FlushWindow(Window& w);
-    // Our pixels of region into the window surface, to be shown by the next
-    // flush; false where nothing could be copied.
-    bool CopyIntoWindowSurface(Window& w, const TBitmap& surface, const TRect& region);
+    // Our pixels of the regions into the window surface, to be shown by the
+    // next flush; false where nothing could be copied.
+    bool CopyIntoWindowSurface(Window& w, const TBitmap& surface, const TRect* regions, int count);
+    // One display rectangle of them, the surface locked.
+    void CopyRect(Window& w, SDL_Surface* ws, const TBitmap& surface, const TRect& r);
     bool Spawn(std::vector<std::string> args);  // a desktop helper, no shell
     void Pump();  // native events into queue_, without blocking
     void Translate(const SDL_Event& e);
@@ -248,6 +253,7 @@ private:
     std::vector<SDL_Rect> monitors_;   // the display's pixels, the primary first
     std::vector<SDL_Rect> sdlDisplays_;
     std::vector<SDL_Rect> update_;     // a flush's rectangles, as SDL takes them
+    std::vector<TRect> copies_;        // a copy's display rectangles
 };
 
 }  // namespace zemtor::sdl

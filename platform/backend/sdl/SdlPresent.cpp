@@ -22,7 +22,22 @@ void AddRegion(std::vector<TRect>& list, const TRect& r) {
     if (list.size() > kMaxPendingRects) list.assign(1, Hull(list));
 }
 
-bool TSdlBackend::CopyIntoWindowSurface(Window& w, const TBitmap& surface, const TRect& region) {
+void MergeOverlapping(std::vector<TRect>& list) {
+    const auto area = [](const TRect& r) { return int64_t{r.Width()} * r.Height(); };
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < list.size(); ++i)
+            for (size_t j = i + 1; j < list.size(); ++j) {
+                const TRect hull = list[i].Union(list[j]);
+                if (list[i].Intersect(list[j]).Empty() || area(hull) > area(list[i]) + area(list[j])) continue;
+                list[i] = hull;
+                list.erase(list.begin() + static_cast<ptrdiff_t>(j--));
+                joined = true;
+            }
+    }
+}
+
+bool TSdlBackend::CopyIntoWindowSurface(Window& w, const TBitmap& surface, const TRect* regions, int count) {
     if (!surface.HasPixelMemory() || (w.kind == WindowKind::Host && HostWindowGone())) return false;
     SDL_Surface* ws = w.lent;
     if (!ws && !GuardX11([&] { ws = SDL_GetWindowSurface(w.sdl); })) return false;
@@ -30,13 +45,29 @@ bool TSdlBackend::CopyIntoWindowSurface(Window& w, const TBitmap& surface, const
     if (w.scaler.Viewport().Physical != TSize{ws->w, ws->h}) SetPhysicalSize(w, {ws->w, ws->h});
     const TViewport& view = w.scaler.Viewport();
     const bool oneToOne = view.Integral() && view.Num == 1;
-    const TRect ours = region.Intersect({0, 0, surface.Width(), surface.Height()});
-    const TRect r = oneToOne ? ours.Intersect({0, 0, ws->w, ws->h}) : ToPhysical(view, ours);
-    if (r.Empty()) return false;
+    // On the display, where parts of ours meet or overlap (a train's places
+    // over the ticks a thumbnail waited, rows shared when shrinking), each
+    // display pixel is still drawn once.
+    copies_.clear();
+    for (int i = 0; i < count; ++i) {
+        const TRect ours = regions[i].Intersect({0, 0, surface.Width(), surface.Height()});
+        const TRect r = oneToOne ? ours.Intersect({0, 0, ws->w, ws->h}) : ToPhysical(view, ours);
+        if (!r.Empty()) copies_.push_back(r);
+    }
+    if (copies_.empty()) return false;
+    MergeOverlapping(copies_);
 
     w.seen = ws;
     w.seenPixels = ws->pixels;
     if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
+    for (const TRect& r : copies_) CopyRect(w, ws, surface, r);
+    if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+    return true;
+}
+
+void TSdlBackend::CopyRect(Window& w, SDL_Surface* ws, const TBitmap& surface, const TRect& r) {
+    const TViewport& view = w.scaler.Viewport();
+    const bool oneToOne = view.Integral() && view.Num == 1;
     auto* base = static_cast<uint8_t*>(ws->pixels);
     const uint32_t fmt = ws->format->format;
     if (surface.ScanLine(0) == ws->pixels) {
@@ -73,15 +104,12 @@ bool TSdlBackend::CopyIntoWindowSurface(Window& w, const TBitmap& surface, const
                           base + static_cast<ptrdiff_t>(r.Top) * ws->pitch + r.Left * ws->format->BytesPerPixel,
                           ws->pitch);
     }
-    if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
-
     AddRegion(w.pending, r);
-    return true;
 }
 
 void TSdlBackend::Present(TWindowId id, const TBitmap& surface, const TRect& region) {
     // Shown together with whatever else is drawn before the next poll or wait.
-    if (Window* w = Find(id); w && DisplayAlive()) CopyIntoWindowSurface(*w, surface, region);
+    if (Window* w = Find(id); w && DisplayAlive()) CopyIntoWindowSurface(*w, surface, &region, 1);
 }
 
 void TSdlBackend::PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) {
@@ -95,7 +123,7 @@ void TSdlBackend::PresentRegions(TWindowId id, const TBitmap& surface, const TRe
         if (NowUs() + kThumbnailSlackUs >= w->shownUs + kThumbnailFrameUs) ShowDeferred(*w);
         return;
     }
-    for (int i = 0; i < count; ++i) CopyIntoWindowSurface(*w, surface, regions[i]);
+    CopyIntoWindowSurface(*w, surface, regions, count);
     FlushWindow(*w);  // one frame: all its rectangles in one update
 }
 
@@ -159,7 +187,7 @@ uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
 
 void TSdlBackend::ShowDeferred(Window& w) {
     if (w.deferredFrom)
-        for (const TRect& r : w.deferred) CopyIntoWindowSurface(w, *w.deferredFrom, r);
+        CopyIntoWindowSurface(w, *w.deferredFrom, w.deferred.data(), static_cast<int>(w.deferred.size()));
     w.deferred.clear();
     w.deferredFrom = nullptr;
     w.shownUs = NowUs();

@@ -6,7 +6,8 @@
 # mouse movement of 6 pixels, not of 5.
 #
 # Usage: scene.sh LINUX_BUILD WINDOWS_BUILD
-#   WINDOWS_BUILD/e2e-wine-scene.png   the screen under wine, as compared
+#   WINDOWS_BUILD/e2e-wine-scene.png, e2e-wine-scene-linux.png   the screen
+#   under wine and the Linux snapshot it was compared with
 set -euo pipefail
 
 linux=$(cd "$1" && pwd)
@@ -23,7 +24,7 @@ tmp=$E2E_TMP
 zpid=""
 W=1280 H=600
 start_xvfb "$W" "$H"
-start_wine "$win/wineprefix"
+start_wine "$win/wine"
 show_on_fail "$tmp/err"
 
 data=$here/../../data/scene/Zemtor.INI
@@ -49,22 +50,11 @@ done
 
 # ---------------------------------------------------------------- the scene
 
-# x0 x1 of the non-black pixels of row y ([x0, x1)), or "none".
-span() {  # FILE Y
-  local g
-  g=$(convert "$1" -crop "${W}x1+0+$2" +repage -bordercolor black -border 1 -format "%@" info: 2>/dev/null)
-  if [[ $g =~ ^([1-9][0-9]*)x[0-9]+\+([0-9]+)\+ ]]; then
-    echo "$((BASH_REMATCH[2] - 1)) $((BASH_REMATCH[2] - 1 + BASH_REMATCH[1]))"
-  else
-    echo none
-  fi
-}
-
 # The full-screen frame: track 1's overhead line across its 1280 columns
 # (the window comes up smaller before it is maximised).
 full_frame() {
   xwd_shot "$tmp/first.png"
-  [ "$(span "$tmp/first.png" 0)" = "0 $W" ]
+  [ "$(row_span "$tmp/first.png" 0)" = "0 $W" ]
 }
 
 start_scene() {
@@ -76,38 +66,13 @@ start_scene() {
   wait_until "the scene's full-screen frame" full_frame
 }
 
-# Track 4 runs right at speed 1 (tests/data/scene/Zemtor.INI): its front on
-# row 326 says how many ticks the scene has made since its first frame.
-FRONT_ROW=326
-front() {  # FILE
-  local x0 x1
-  read -r x0 x1 <<<"$(span "$1" "$FRONT_ROW")"
-  [ "$x0" != none ] || fail "no train on track 4 in $1"
+# Track 4 runs right at speed 1 (tests/data/scene/Zemtor.INI): it tells
+# how many ticks the scene has made.
+as_linux() { scene_as_linux "$1" "$zemtor" "$tmp/cfg" 326 right "$win"; }
+front_now() {
+  xwd_shot "$tmp/now.png"
+  read -r _ x1 <<<"$(row_span "$tmp/now.png" 326)"
   echo "$x1"
-}
-XDG_CONFIG_HOME=$tmp/cfg "$zemtor" /s --snapshot="$tmp/linux-0.png" --ticks=0 --screen="${W}x$H" ||
-  fail "no headless snapshot"
-front0=$(front "$tmp/linux-0.png")
-
-# The screen under wine at one moment against the Linux snapshot after as
-# many ticks: every pixel the same.
-same_as_linux() {  # NAME
-  xwd_shot "$tmp/$1.png"
-  local ticks=$(($(front "$tmp/$1.png") - front0))
-  [ "$ticks" -ge 0 ] || fail "$1: track 4's train is behind its start"
-  XDG_CONFIG_HOME=$tmp/cfg "$zemtor" /s --snapshot="$tmp/$1-linux.png" --ticks="$ticks" --screen="${W}x$H" ||
-    fail "no headless snapshot after $ticks ticks"
-  local ae k
-  ae=$(compare -metric AE "$tmp/$1.png" "$tmp/$1-linux.png" "$tmp/$1-diff.png" 2>&1 || true)
-  if [ "$ae" != 0 ]; then
-    for k in 1 2 3 4 5 6; do
-      echo "track $k, row $(((k - 1) * 100 + 26)): wine $(span "$tmp/$1.png" $(((k - 1) * 100 + 26)))," \
-        "Linux $(span "$tmp/$1-linux.png" $(((k - 1) * 100 + 26)))" >&2
-    done
-    cp "$tmp/$1.png" "$tmp/$1-linux.png" "$tmp/$1-diff.png" "$win/" 2>/dev/null || true
-    fail "$1: $ae pixels differ from the Linux snapshot after $ticks ticks (pictures in $win)"
-  fi
-  echo "$1: the same pixels as the Linux snapshot after $ticks ticks"
 }
 
 xdotool mousemove 640 300
@@ -115,15 +80,13 @@ start_scene
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 [ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,$W,$H" ] || fail "window at $X,$Y size ${WIDTH}x$HEIGHT, not full screen"
 [ "$(maps_seen)" -ge 1 ] || fail "the watcher saw no window even for the scene"
-same_as_linux early
-cp "$tmp/early.png" "$win/e2e-wine-scene.png"
-# Later, after the fast trains have gone round once.
-made_steps() {  # N
-  xwd_shot "$tmp/now.png"
-  [ $(($(front "$tmp/now.png") - front0)) -ge "$1" ]
-}
-wait_until "track 4's train to make 400 steps" made_steps 400
-same_as_linux later
+as_linux e2e-wine-scene
+# Again after track 4's train has come 400 pixels further, when track 3's
+# has gone round once.
+front=$(front_now)
+further() { [ "$(front_now)" -ge $((front + 400)) ]; }
+wait_until "track 4's train to come 400 pixels further" further
+as_linux e2e-wine-scene-later
 xdotool key a
 scene_ends_on "$zpid" "a key" "$tmp/err"
 
