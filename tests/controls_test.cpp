@@ -2,6 +2,7 @@
 // routing, focus and tab order, drag and drop, and the form's own settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -634,6 +635,33 @@ TEST(Form, SystemCommandsGoToTheFormsHandler) {
     ui.Backend().RequestClose(saver->BackendWindow());
     ui.Process();
     EXPECT_TRUE(ui.App().Terminated());
+}
+
+// The system asks a window of ours to start its screensaver (a display
+// driver's ScreenSaverDue): the window's own command decides, through the
+// queue, as a posted WM_SYSCOMMAND.
+TEST(Form, TheSystemsScreensaverWishGoesThroughTheFormsHandler) {
+    HeadlessApp ui;
+    auto* saver = ui.App().CreateForm<TSaver>();
+    auto* plain = ui.App().CreateForm<TForm>();
+    ui.Show(saver);
+    ui.Show(plain);
+    std::vector<UINT> filtered;
+    ui.App().OnMessage = [&](TMsg& m, bool&) { filtered.push_back(m.message); };
+    TBackendEvent due;
+    due.kind = TBackendEvent::ScreenSaverDue;
+    due.window = saver->BackendWindow();
+    ui.Backend().Inject(due);
+    ui.Process();
+    EXPECT_EQ(saver->ignored, 1);
+    EXPECT_EQ(ui.Backend().ScreenSaverRequests(), 0);
+    EXPECT_NE(std::find(filtered.begin(), filtered.end(), WM_SYSCOMMAND), filtered.end());
+    due.window = plain->BackendWindow();
+    ui.Backend().Inject(due);
+    ui.Process();
+    EXPECT_EQ(saver->ignored, 1);
+    EXPECT_EQ(ui.Backend().ScreenSaverRequests(), 1);
+    ui.App().OnMessage = nullptr;
 }
 
 TEST(Form, ScreenCentreAndCaption) {
