@@ -387,8 +387,13 @@ std::string Usage(const std::string& settingsFile, const std::string& helpPage) 
         "~/.config/zemtor/Zemtor.INI)";
 #endif
     if (!settingsFile.empty()) u += "; here " + settingsFile;
+#ifdef _WIN32
+    // No manual pages there: the help page is all.
+    if (!helpPage.empty()) u += ".\nMore on composing the trains in " + helpPage;
+#else
     u += ".\nMore in man zemtor";
     if (!helpPage.empty()) u += ", and on composing the trains in " + helpPage;
+#endif
     u += ".\n";
     return u;
 }

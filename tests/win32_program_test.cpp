@@ -161,11 +161,17 @@ TEST(Program, VersionAndNameAreThere) {
     EXPECT_EQ(std::wstring(name), L"Zemtor");
 }
 
-TEST(Program, PrintsItsVersionAndEndsAtOnceOnThePreviewSwitch) {
+TEST(Program, AnswersHelpAndVersionAndEndsAtOnceOnThePreviewSwitch) {
     const TRun version = RunScr(L"--version");
     EXPECT_EQ(version.code, 0u);
     // A text stream, with the line end Windows programs write.
     EXPECT_EQ(version.out, std::string("zemtor ") + zemtor::kVersion + "\r\n");
+    // The usage says where a Windows user's settings are, and no Linux
+    // manual page.
+    const TRun help = RunScr(L"--help");
+    EXPECT_EQ(help.code, 0u);
+    EXPECT_NE(help.out.find("%APPDATA%\\Zemtor\\Zemtor.INI"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("man zemtor"), std::string::npos) << help.out;
     for (const wchar_t* args : {L"/p 1234", L"/a", L"", L"x /s"}) {
         const TRun r = RunScr(args);
         EXPECT_EQ(r.code, 0u) << std::filesystem::path(args).string();
