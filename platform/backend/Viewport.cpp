@@ -227,6 +227,9 @@ void TPixelScaler::Draw(const TBitmap& src, const TRect& displayRect, uint32_t* 
         const auto down = [&](size_t q, const auto& load) {
             U16x8 br{}, ga{};
             for (size_t j = 0; j < in.size(); ++j) {
+                // Rows the scene drew a while ago are often out of the cache
+                // by now: asked for ahead, they are there when needed.
+                __builtin_prefetch(in[j] + 4 * q + 64);
                 const U32x4 p = load(in[j] + 4 * q);
                 br += reinterpret_cast<U16x8>(p & low) * wy[j];
                 ga += reinterpret_cast<U16x8>((p >> 8) & low) * wy[j];
