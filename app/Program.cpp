@@ -379,11 +379,21 @@ std::string Usage(const std::string& settingsFile, const std::string& helpPage) 
         "Options after /s:\n" +
         OptionLines(TOptionScope::Scene) + "Options after /s or /c:\n" + OptionLines(TOptionScope::Either) +
         "\n"
+#ifdef _WIN32
+        "The trains are kept in %APPDATA%\\Zemtor\\Zemtor.INI (until it is there, a Zemtor.INI\n"
+        "in the Windows folder is read; saves go to the first)";
+#else
         "The trains are kept in $XDG_CONFIG_HOME/zemtor/Zemtor.INI (by default\n"
         "~/.config/zemtor/Zemtor.INI)";
+#endif
     if (!settingsFile.empty()) u += "; here " + settingsFile;
+#ifdef _WIN32
+    // No manual pages there: the help page is all.
+    if (!helpPage.empty()) u += ".\nMore on composing the trains in " + helpPage;
+#else
     u += ".\nMore in man zemtor";
     if (!helpPage.empty()) u += ", and on composing the trains in " + helpPage;
+#endif
     u += ".\n";
     return u;
 }
@@ -405,7 +415,7 @@ std::optional<int> AnswerLinuxWords(int argc, const char* const argv[], std::ost
         std::string page = FindHelpPage(ProgramPathOf(argc, argv), ZEMTOR_DATADIR);
         std::error_code ec;
         if (!std::filesystem::is_regular_file(page, ec)) page.clear();
-        out << Usage(dir.empty() ? std::string() : dir + "/" + kSettingsFileName, page) << std::flush;
+        out << Usage(dir.empty() ? std::string() : JoinPath(dir, kSettingsFileName), page) << std::flush;
         return 0;
     }
     if (first == "--version") {

@@ -46,6 +46,10 @@ int main() {
     const uint64_t freq = SDL_GetPerformanceFrequency();
     const uint64_t period = freq / 64;
     uint64_t next = SDL_GetPerformanceCounter();
+    // The first frame shows the whole window surface unwritten: on X11 it is
+    // a fresh shared-memory segment, zero-filled, so black already, and only
+    // the rows of the bands are ever touched (a clear would make all 8 MB of
+    // it resident for nothing).
     bool first = true;
     for (;;) {
         SDL_Event e;
@@ -59,7 +63,6 @@ int main() {
         if (!ws) break;
         const int w = ws->w < kPicW ? ws->w : kPicW;
         if (first) {
-            SDL_FillRect(ws, nullptr, 0);
             SDL_UpdateWindowSurface(win);
             first = false;
         }

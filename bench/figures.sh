@@ -22,7 +22,8 @@
 # from /proc/PID/status every 2 ms from the program's start to the end of
 # its window; its parts are shown for the last sample, in the running
 # animation, and for each round's sample with the most resident memory: when
-# it was taken and how near the VmHWM it came. The scene is measured with
+# it was taken and how near the VmHWM it came; round 1 also tells which
+# mappings hold it (/proc/PID/smaps). The scene is measured with
 # six long trains, the figure, and with the six example trains of
 # docs/Zemtor.INI, which the CPU figures use too.
 #
@@ -39,6 +40,10 @@
 # little: take the figures from a run without it.
 set -euo pipefail
 
+if [ $# -lt 1 ] || [ ! -d "$1" ]; then
+  echo "usage: bench/figures.sh BUILD_DIR [ROUNDS] [SECONDS] [memory|scale|preview...]" >&2
+  exit 2
+fi
 build=$(cd "$1" && pwd)
 rounds=${2:-3}
 secs=${3:-6}
@@ -128,6 +133,7 @@ run_full() {
   first_frame_seen
   record "$fig.first" "$FIRST_MS"
   measure_cpu "$fig" "$hdx"
+  [ "$round" -gt 1 ] || resident_by_mapping "$PID" >"$res/$fig.maps"
   touch "$flag"
   wait "$spid"
   local rss hwm anon file shmem ms
@@ -232,6 +238,8 @@ if wants memory; then
     row "    RssShmem" %8.1f "$who.last.shmem"
     echo "  $name, the highest sample of each round, MB:"
     sed 's/^/    /' "$res/$who.peak"
+    echo "  $name, resident by mapping at the end of round 1, MB:" \
+      "$(awk '{ n = $0; sub(/^[^ ]+ /, "", n); printf "%s%s %s", (NR > 1 ? ", " : ""), n, $1 }' "$res/$who.maps")"
   done
   row "CPU, zemtor (long trains) / bare, program + X server" %8.2f scene.all bare.all "(issue: 0.74)"
   row "first frame, ms: zemtor /s, six long trains" %8.0f scene.first

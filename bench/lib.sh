@@ -84,6 +84,26 @@ sample_memory() {  # PID FLAG OUT
   } >"$out"
 }
 
+# Where a process's resident memory lies, by mapping: "MB NAME" lines, the
+# largest first, the first COUNT of them and the rest summed on one line.
+# NAME is a file's base name, [heap], [stack], [anonymous], or SYSV for
+# shared memory (the X server's shared images).
+resident_by_mapping() {  # PID [COUNT]
+  awk -v count="${2:-8}" '
+    /^[0-9a-f]+-[0-9a-f]+ / {
+      name = NF >= 6 ? $6 : "[anonymous]"
+      if (name ~ /^\/SYSV/) name = "SYSV"
+      sub(/.*\//, "", name)
+      next
+    }
+    /^Rss:/ { rss[name] += $2 }
+    END { for (n in rss) if (rss[n] > 0) printf "%d %s\n", rss[n], n }' "/proc/$1/smaps" |
+    sort -rn | awk -v count="${2:-8}" '
+      NR <= count { printf "%.1f %s\n", $1 / 1024, $2; next }
+      { rest += $1; n++ }
+      END { if (n) printf "%.1f (%d more)\n", rest / 1024, n }'
+}
+
 # CPU seconds per second of PID and of the X server XPID over SECONDS of
 # wall time, starting now: prints "program server seconds". Fails when the
 # program ended during the window.

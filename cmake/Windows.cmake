@@ -24,21 +24,9 @@ if(NOT gdi_text)
   list(APPEND ZEMTOR_WIN32_MISSING "the GDI text engine (platform/graphics/TextEngineGdi.cpp)")
 endif()
 
-# Files: the Windows API's file system in place of the POSIX one.
-file(GLOB files_win32 CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/files/*Win32.cpp)
-if(files_win32)
-  set(ZEMTOR_WIN32_FILES_EXCLUDE "Posix\\.cpp$")
-else()
-  # Until then only what needs no file system builds.
-  set(ZEMTOR_WIN32_FILES_EXCLUDE "/FileSystem\\.cpp$" "/IniFile\\.cpp$")
-  list(APPEND ZEMTOR_WIN32_MISSING "the Windows file system (platform/files/*Win32.cpp)")
-endif()
-
-# The driver that shows windows: platform/backend/win32/.
-file(GLOB win32_driver CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/backend/win32/*.cpp)
-if(NOT win32_driver)
-  list(APPEND ZEMTOR_WIN32_MISSING "the Win32 driver (platform/backend/win32/)")
-endif()
+# Files: the Windows API's file system (FileSystemWin32.cpp) in place of
+# the POSIX one.
+set(ZEMTOR_WIN32_FILES_EXCLUDE "Posix\\.cpp$")
 
 if(ZEMTOR_WIN32_MISSING)
   list(JOIN ZEMTOR_WIN32_MISSING "\n  " missing)
@@ -47,6 +35,12 @@ if(ZEMTOR_WIN32_MISSING)
   set(ZEMTOR_WIN32_COMPLETE FALSE)
 else()
   set(ZEMTOR_WIN32_COMPLETE TRUE)
+endif()
+# Without its driver the program still links: it draws headless
+# (--snapshot) and says it has no display driver for anything else.
+file(GLOB win32_driver CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/backend/win32/*.cpp)
+if(NOT win32_driver)
+  message(STATUS "Windows build: no Win32 driver yet (platform/backend/win32/): zemtor.scr shows no window")
 endif()
 
 # No Google Benchmark or libFuzzer for mingw in Debian.
@@ -132,7 +126,8 @@ function(zemtor_windows_program)
     return()
   endif()
   add_executable(zemtor WIN32 ${CMAKE_SOURCE_DIR}/app/WinMain.cpp ${ZEMTOR_PROGRAM_RC})
-  target_link_options(zemtor PRIVATE -municode)
+  # A release ships without its symbols (half the file).
+  target_link_options(zemtor PRIVATE -municode $<$<CONFIG:Release,MinSizeRel>:-s>)
   target_link_libraries(zemtor PRIVATE zemtor_app)
   add_dependencies(zemtor zemtor_ico)
   set_target_properties(zemtor PROPERTIES SUFFIX .scr)

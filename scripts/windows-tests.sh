@@ -30,9 +30,15 @@ stage() {  # NAME: the time since the last stage
 }
 
 # The README's command, warnings as errors.
-cmake --preset windows -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --preset windows -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >"$E2E_TMP/configure.log"
 cmake --build --preset windows -j"$jobs"
-[ -f "$win/zemtor.scr" ] || fail "the Windows build made no build-win/zemtor.scr"
+# The build links zemtor.scr only when every piece is there: the target must
+# exist, or a file of an earlier build would be tested.
+if ! cmake --build --preset windows --target zemtor >/dev/null 2>&1; then
+  grep -A4 'not there' "$E2E_TMP/configure.log" >&2 || true
+  fail "the Windows build has no target zemtor.scr"
+fi
+echo "zemtor.scr: $(stat -c %s "$win/zemtor.scr") bytes"
 stage "build"
 
 # ctest makes the build folder's prefix the first time (its fixture

@@ -489,6 +489,17 @@ TEST_F(IniTest, UserNamesInAnyScript) {
         EXPECT_EQ(ini.ReadString("Tren1", "DT", "?"), user);
         EXPECT_EQ(OtherEntries(home + "\\Zemtor", "Zemtor.INI"), 0) << user;
     }
+    // A profile deeper than the old 260 characters of a path.
+    std::string deep = root_;
+    while (deep.size() < 300) deep += "\\carpeta-de-configuracion";
+    zemtor::test::SetEnv("APPDATA", deep.c_str());
+    TIniFile ini("Zemtor.INI");
+    ini.WriteString("Tren1", "Titular", "269");
+    ini.WriteString("Tren1", "DT", "269");
+    EXPECT_EQ(ini.ReadString("Tren1", "Titular", "?"), "269");
+    // (The C++ library lists no folder this deep, so no count of strays.)
+    EXPECT_TRUE(std::filesystem::is_regular_file(zemtor::test::PathOf(deep + "\\Zemtor\\Zemtor.INI")));
+    EXPECT_EQ(TIniFile(deep + "\\Zemtor\\Zemtor.INI").ReadString("Tren1", "DT", "?"), "269");
 }
 
 // A file with the read-only attribute stays as it is, attribute and all.

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
+#include <process.h>
 #include <share.h>
 #else
 #include <grp.h>
@@ -490,6 +491,105 @@ TEST_F(SaveFaultsTest, NextSaveClearsWhatKilledSavesLeft) {
     EXPECT_EQ(got, want);
 }
 
+namespace {
+
+// A save of NewSlots() that dies at its step `at` (after `partial` of its
+// write, when that is the step), in a process of its own.
+#ifdef _WIN32
+// This program again: started with ZEMTOR_DIE_AT set, it makes that one
+// save before any test runs, and dies as TFaultFs kills.
+const bool kSaveAndDie = [] {
+    const char* at = std::getenv("ZEMTOR_DIE_AT");
+    if (!at) return false;
+    TFaultFs killer;
+    killer.failAt = std::atoi(at);
+    killer.kill = true;
+    killer.partial = static_cast<TFaultFs::TPartial>(std::atoi(std::getenv("ZEMTOR_DIE_PARTIAL")));
+    TIniFile ini(kSettingsFileName, &killer);
+    WriteTrainSlots(ini, NewSlots());
+    std::_Exit(0);
+}();
+
+void KillASaveAt(int at, TFaultFs::TPartial partial) {
+    ASSERT_FALSE(kSaveAndDie);
+    const zemtor::test::TEnv dieAt("ZEMTOR_DIE_AT", std::to_string(at).c_str());
+    const zemtor::test::TEnv dieAfter("ZEMTOR_DIE_PARTIAL", std::to_string(static_cast<int>(partial)).c_str());
+    const char* self = _pgmptr;  // this program's path, as the C runtime has it
+    ASSERT_NE(self, nullptr);
+    const std::string quoted = "\"" + std::string(self) + "\"";  // spawn joins the words unquoted
+    const char* argv[] = {quoted.c_str(), nullptr};
+    ASSERT_EQ(_spawnv(_P_WAIT, self, argv), 9) << "the save did not die at its step";
+}
+#else
+// The settings file after a save killed with SIGKILL: what `kill` does in a
+// child that saves; the child must die by the signal.
+void KillASave(const std::function<void(pid_t)>& kill, const std::function<void()>& save) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        save();
+        _exit(0);
+    }
+    kill(pid);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+}
+
+void KillASaveAt(int at, TFaultFs::TPartial partial) {
+    KillASave([](pid_t) {},
+              [&] {
+                  TFaultFs killer;
+                  killer.failAt = at;
+                  killer.kill = true;
+                  killer.partial = partial;
+                  TIniFile ini(kSettingsFileName, &killer);
+                  WriteTrainSlots(ini, NewSlots());
+              });
+}
+#endif
+
+}  // namespace
+
+// A save killed before each of its steps, and in the middle of its write,
+// leaves the old file or the new one; the next save leaves nothing else.
+TEST_F(SaveFaultsTest, KilledAtEveryStep) {
+    const TTrainSlots slots = NewSlots();
+    fs::create_directories(root_ + "/expect");
+    for (const TStart start : starts_) {
+        const std::string name = StartName(static_cast<int>(start));
+        const std::string old = start == TStart::NoFile ? "" : kOldFile;
+        const std::string saved = BytesAfterSave(root_ + "/expect", old, slots);
+        Prepare(start);
+        TFaultFs record;
+        TIniFile recIni(kSettingsFileName, &record);
+        WriteTrainSlots(recIni, slots);
+
+        for (size_t i = 0; i < record.steps.size(); ++i) {
+            for (const auto partial : {TFaultFs::TPartial::OneByte, TFaultFs::TPartial::AllButOne}) {
+                if (partial == TFaultFs::TPartial::AllButOne && record.steps[i] != "write") continue;
+                const std::string what = name + ", killed at step " + std::to_string(i) + " (" + record.steps[i] + ")";
+                Prepare(start);
+                KillASaveAt(static_cast<int>(i), partial);
+                if (::testing::Test::HasFatalFailure()) return;
+                const bool present = fs::exists(Target(start));
+                const std::string now = present ? ReadFileBytes(Target(start)) : "";
+                EXPECT_TRUE(now == old || now == saved) << what << ": the file holds\n" << now;
+                if (start == TStart::Link) {
+                    EXPECT_TRUE(fs::is_symlink(SettingsFile())) << what;
+                }
+                // Another save, with other slots, clears what the killed one left.
+                TIniFile ini(kSettingsFileName);
+                WriteTrainSlots(ini, NewSlots("333"));
+                EXPECT_EQ(Strays(SettingsDir()), std::vector<std::string>()) << what;
+                if (start == TStart::Link) {
+                    EXPECT_EQ(Strays(root_ + "/dotfiles", "zemtor.ini"), std::vector<std::string>()) << what;
+                }
+            }
+        }
+    }
+}
+
 #ifndef _WIN32
 namespace {
 
@@ -666,71 +766,6 @@ TEST_F(SaveFaultsTest, FileSizeLimit) {
     });
     EXPECT_EQ(got, kWriteError);
     ExpectUntouched(TStart::OldFile, "file size limit");
-}
-
-namespace {
-
-// The settings file after a save killed with SIGKILL: what `kill` does in a
-// child that saves; the child must die by the signal.
-void KillASave(const std::function<void(pid_t)>& kill, const std::function<void()>& save) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        save();
-        _exit(0);
-    }
-    kill(pid);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
-}
-
-}  // namespace
-
-// A save killed before each of its steps, and in the middle of its write,
-// leaves the old file or the new one; the next save leaves nothing else.
-TEST_F(SaveFaultsTest, KilledAtEveryStep) {
-    const TTrainSlots slots = NewSlots();
-    fs::create_directories(root_ + "/expect");
-    for (const TStart start : starts_) {
-        const std::string name = StartName(static_cast<int>(start));
-        const std::string old = start == TStart::NoFile ? "" : kOldFile;
-        const std::string saved = BytesAfterSave(root_ + "/expect", old, slots);
-        Prepare(start);
-        TFaultFs record;
-        TIniFile recIni(kSettingsFileName, &record);
-        WriteTrainSlots(recIni, slots);
-
-        for (size_t i = 0; i < record.steps.size(); ++i) {
-            for (const auto partial : {TFaultFs::TPartial::OneByte, TFaultFs::TPartial::AllButOne}) {
-                if (partial == TFaultFs::TPartial::AllButOne && record.steps[i] != "write") continue;
-                const std::string what = name + ", killed at step " + std::to_string(i) + " (" + record.steps[i] + ")";
-                Prepare(start);
-                KillASave([](pid_t) {},
-                          [&] {
-                              TFaultFs killer;
-                              killer.failAt = static_cast<int>(i);
-                              killer.kill = true;
-                              killer.partial = partial;
-                              TIniFile ini(kSettingsFileName, &killer);
-                              WriteTrainSlots(ini, slots);
-                          });
-                const bool present = fs::exists(Target(start));
-                const std::string now = present ? ReadFileBytes(Target(start)) : "";
-                EXPECT_TRUE(now == old || now == saved) << what << ": the file holds\n" << now;
-                if (start == TStart::Link) {
-                    EXPECT_TRUE(fs::is_symlink(SettingsFile())) << what;
-                }
-                // Another save, with other slots, clears what the killed one left.
-                TIniFile ini(kSettingsFileName);
-                WriteTrainSlots(ini, NewSlots("333"));
-                EXPECT_EQ(Strays(SettingsDir()), std::vector<std::string>()) << what;
-                if (start == TStart::Link) {
-                    EXPECT_EQ(Strays(root_ + "/dotfiles", "zemtor.ini"), std::vector<std::string>()) << what;
-                }
-            }
-        }
-    }
 }
 
 // Saves killed at random moments, again and again: the file is always one

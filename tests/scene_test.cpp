@@ -586,12 +586,14 @@ TEST_F(SceneTest, BadSettingsFilesNeverStopTheScene) {
         {"a directory in its place",
          [](const std::string& p) { std::filesystem::create_directories(p); },
          {61, 61, 61, 61, 61, 61}},
+#ifndef _WIN32  // Windows' file systems have no FIFOs
         {"a FIFO in its place",
          [](const std::string& p) {
              std::filesystem::create_directories(std::filesystem::path(p).parent_path());
              ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
          },
          {61, 61, 61, 61, 61, 61}},
+#endif
         {"binary garbage",
          [](const std::string& p) { WriteFileBytes(p, std::string("\0[Tren1\xff\xfe=\r\r\n\0\0", 14)); },
          {61, 61, 61, 61, 61, 61}},

@@ -33,6 +33,13 @@ namespace {
 size_t HeapInUse() {
 #if defined(__SANITIZE_ADDRESS__)
     return __sanitizer_get_current_allocated_bytes();
+#elif defined(_WIN32)
+    // The C runtime's heap, block by block.
+    _HEAPINFO info{};
+    size_t used = 0;
+    while (_heapwalk(&info) == _HEAPOK)
+        if (info._useflag == _USEDENTRY) used += info._size;
+    return used;
 #else
     return mallinfo2().uordblks;
 #endif

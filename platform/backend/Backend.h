@@ -4,8 +4,8 @@
 // surface per form; a driver only shows those pixels, turns native input
 // into TBackendEvent, keeps the clock and waits.
 //
-// Drivers: headless (in-memory screen, virtual clock, injected input) and
-// sdl (SDL2 on X11/Wayland). Only Backends.cpp names them.
+// Drivers: headless (in-memory screen, virtual clock, injected input), sdl
+// (SDL2 on X11/Wayland) and win32 (Windows). Only Backends.cpp names them.
 
 #include <cstdint>
 #include <memory>
@@ -48,6 +48,10 @@ struct TBackendEvent {
         Exposed,      // the window must be shown again (whole surface)
         Resized,      // new client size in X, Y
         Quit,         // the display went away or the process was asked to end
+        // The system wants to start its screensaver now (SC_SCREENSAVE): the
+        // window's system command decides, and only DefWindowProcA passes it
+        // back (StartScreenSaver).
+        ScreenSaverDue,
     };
     Kind kind = None;
     TWindowId window = 0;
@@ -101,6 +105,10 @@ public:
     // window or the window's destruction; its holder moves out before
     // either.
     virtual uint32_t* SurfaceMemory(TWindowId, TSize /*size*/, int& /*stride*/) { return nullptr; }
+    // Whether the memory SurfaceMemory last gave for the window is black for
+    // certain (fresh from the system, nothing drawn in it yet): rows of the
+    // form that are black then need no writing at all. False when unsure.
+    virtual bool SurfaceMemoryBlack(TWindowId) { return false; }
     // A borderless window covering a whole monitor (wsMaximized), or back:
     // the monitor that holds most of the bounds last given to the window.
     virtual void SetFullscreen(TWindowId, bool) {}
@@ -178,7 +186,7 @@ inline constexpr int kMaxScreenSide = 16384;
 
 // Which driver a run asks for.
 enum class TDriver {
-    Display,   // a real display: SDL on X11 or Wayland
+    Display,   // a real display: SDL on X11 or Wayland, the system's own on Windows
     Headless,  // a screen in memory, no display needed (snapshots, nothing to show)
 };
 

@@ -1,5 +1,5 @@
-// The one place that names the drivers: SDL when a display is there, the
-// headless driver when asked for.
+// The one place that names the drivers: on Windows the system's own, else
+// SDL when a display is there; the headless driver when asked for.
 #include <cstdlib>
 
 #include "platform/backend/Backend.h"
@@ -8,6 +8,9 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #ifdef ZEMTOR_HAVE_SDL
 #include "platform/backend/sdl/SdlBackend.h"
+#endif
+#ifdef ZEMTOR_HAVE_WIN32
+#include "platform/backend/win32/Win32Backend.h"
 #endif
 
 namespace zemtor {
@@ -41,6 +44,10 @@ std::unique_ptr<TBackend> CreateHeadless(const TBackendRequest& request) {
 }
 
 std::unique_ptr<TBackend> CreateDisplay(const TDisplayOptions& options, std::string* whyNot) {
+#ifdef ZEMTOR_HAVE_WIN32
+    // Windows always has its screen; the driver refuses what needs X11.
+    return CreateWin32Backend(whyNot, options);
+#endif
     if (options.Embed && !EnvironmentHas("DISPLAY")) {
         if (whyNot)
             *whyNot = EnvironmentHas("WAYLAND_DISPLAY")

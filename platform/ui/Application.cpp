@@ -430,6 +430,9 @@ void TApplication::Translate(const TBackendEvent& ev) {
         case TBackendEvent::Resized:
             if (f) f->WindowResized(ev.X, ev.Y);
             break;
+        case TBackendEvent::ScreenSaverDue:
+            if (f) Post(h, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+            break;
         case TBackendEvent::Quit:
             displayGone_ = true;
             Terminate();

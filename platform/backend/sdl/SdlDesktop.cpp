@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/sdl/SdlCursors.h"
+#include "platform/backend/CursorPictures.h"
 #include "platform/backend/sdl/SdlDriver.h"
 #include "platform/backend/sdl/SdlX11.h"
 

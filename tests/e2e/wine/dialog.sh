@@ -140,9 +140,14 @@ want=$'Titular=269\nDT=311\nComposicion=9000,J,TOLVA,\nDireccion=Izquierda\nVelo
 $got
 not
 $want"
+for n in 2 3 4 5 6; do
+  got=$(section "$ini" "Tren$n")
+  [ "$got" = $'Titular=\nDT=\nComposicion=\nDireccion=Izquierda\nVelocidad=1' ] || fail "Tren$n is not empty: $got"
+done
 
-# The Linux build reads the file to the same train: its scene from the file
-# is the scene from the same train written by hand, after 900 ticks.
+# The Linux build reads the file to the same six slots: its scene from the
+# file is the scene of the same train written by hand, with five empty
+# slots, after 900 ticks.
 mkdir -p "$tmp/saved" "$tmp/ref/zemtor"
 ln -s "$folder" "$tmp/saved/zemtor"
 printf '[Tren1]\nTitular=269\nDT=311\nComposicion=9000,J,TOLVA,\nDireccion=Izquierda\nVelocidad=1\n' \
@@ -161,8 +166,14 @@ wine "$scr" /s 2>"$tmp/err" &
 app_pid=$!
 track "$app_pid"
 wait_window '^Salvapantallas$' "the scene window to come up"
-in_view() { xwd_shot "$tmp/view.png"; [ "$(row_span "$tmp/view.png" 26)" != none ]; }
-wait_until "the composed train to come into view" in_view
+# Compared once its two locomotives and a wagon are in view.
+in_view() {
+  xwd_shot "$tmp/view.png"
+  local x0
+  read -r x0 _ <<<"$(row_span "$tmp/view.png" 26)"
+  [ "$x0" != none ] && [ "$x0" -le $((1024 - 400)) ]
+}
+wait_until "the composed train to come 400 pixels in" in_view
 scene_as_linux e2e-wine-composed "$zemtor" "$tmp/saved" 26 left "$win"
 xdotool key a
 scene_ends_on "$app_pid" "a key" "$tmp/err"

@@ -2,8 +2,9 @@
 # zemtor.scr's starts under wine on Xvfb: /p 1234 and no argument end at once
 # with exit code 0 and map no window; /s covers the screen with the six
 # tracks, pixel for pixel as the Linux build's headless snapshot of the same
-# settings file after the same number of ticks, and ends on a key and on a
-# mouse movement of 6 pixels, not of 5.
+# settings file after the same number of ticks, from the per-user
+# %APPDATA%\Zemtor\Zemtor.INI or, without it, the Windows directory's
+# Zemtor.INI; it ends on a key and on a mouse movement of 6 pixels, not of 5.
 #
 # Usage: scene.sh LINUX_BUILD WINDOWS_BUILD
 #   WINDOWS_BUILD/e2e-wine-scene.png, e2e-wine-scene-linux.png   the screen
@@ -89,6 +90,20 @@ wait_until "track 4's train to come 400 pixels further" further
 as_linux e2e-wine-scene-later
 xdotool key a
 scene_ends_on "$zpid" "a key" "$tmp/err"
+
+# Without the per-user file the Windows directory's Zemtor.INI, where the
+# first design kept the trains, is read instead.
+legacy=$WINEPREFIX/drive_c/windows/Zemtor.INI
+rm -rf "$WINE_APPDATA/Zemtor"
+cp "$data" "$legacy"
+at_exit "rm -f '$legacy'"
+start_scene
+as_linux e2e-wine-scene-legacy
+xdotool key a
+scene_ends_on "$zpid" "a key" "$tmp/err"
+rm -f "$legacy"
+mkdir -p "$WINE_APPDATA/Zemtor"
+cp "$data" "$WINE_APPDATA/Zemtor/Zemtor.INI"
 
 xdotool mousemove 640 300
 start_scene

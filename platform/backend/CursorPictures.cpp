@@ -1,9 +1,9 @@
-#include "platform/backend/sdl/SdlCursors.h"
+#include "platform/backend/CursorPictures.h"
 
 #include <cmath>
 #include <string_view>
 
-namespace zemtor::sdl {
+namespace zemtor {
 namespace {
 
 // 'X' black, '.' white, anything else clear. Hot spot: the arrow's tip.
@@ -64,4 +64,4 @@ TCursorPicture CursorPicture(CursorPictureOf which) {
     return p;
 }
 
-}  // namespace zemtor::sdl
+}  // namespace zemtor

@@ -1,12 +1,13 @@
 #pragma once
 // The drag-and-drop cursors, drawn by us since a desktop's cursor theme has
 // no "drag" or "no drop" of the original platform's look: an arrow carrying a
-// small page, and a barred circle.
+// small page, and a barred circle. Every display driver makes its cursors
+// from these pictures, so they look alike everywhere.
 
 #include <cstdint>
 #include <vector>
 
-namespace zemtor::sdl {
+namespace zemtor {
 
 struct TCursorPicture {
     int width = 0, height = 0;
@@ -20,4 +21,4 @@ enum class CursorPictureOf {
 };
 TCursorPicture CursorPicture(CursorPictureOf which);
 
-}  // namespace zemtor::sdl
+}  // namespace zemtor

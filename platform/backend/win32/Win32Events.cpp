@@ -1,0 +1,282 @@
+// Events and waiting: window messages made ours, the wait for input, the
+// deadline or a wake-up, and the ends of the loop the system asks for.
+#include <algorithm>
+
+#include "platform/backend/win32/Win32Driver.h"
+
+namespace zemtor::win32 {
+namespace {
+
+constexpr WPARAM kScreenSave = 0xF140;  // SC_SCREENSAVE
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool Held(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+
+}  // namespace
+
+LRESULT CALLBACK TWin32Backend::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<TWin32Backend*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (msg == WM_NCCREATE) {
+        // The first message: the window learns whose it is.
+        self = static_cast<TWin32Backend*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        if (Window* w = self->Find(self->creating_)) {
+            w->hwnd = hwnd;
+            self->byHwnd_[hwnd] = self->creating_;
+        }
+    }
+    if (self) {
+        const TWindowId id = self->IdOf(hwnd);
+        if (Window* w = self->Find(id)) return self->Handle(*w, id, msg, wParam, lParam);
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void TWin32Backend::MouseEvent(TWindowId id, TBackendEvent::Kind kind, int button, POINT client) {
+    const Window* w = Find(id);
+    if (!w) return;
+    POINT screen = client;
+    ClientToScreen(w->hwnd, &screen);
+    TBackendEvent ev;
+    ev.kind = kind;
+    ev.window = id;
+    ev.Button = button;
+    ev.X = ToOurs(client.x), ev.Y = ToOurs(client.y);
+    ev.ScreenX = ToOurs(screen.x), ev.ScreenY = ToOurs(screen.y);
+    ev.Shift = Held(VK_SHIFT), ev.Ctrl = Held(VK_CONTROL), ev.Alt = Held(VK_MENU);
+    Push(std::move(ev));
+}
+
+void TWin32Backend::KeyEvent(TWindowId id, TBackendEvent::Kind kind, WPARAM vk, LPARAM lParam, bool sys) {
+    TBackendEvent ev;
+    ev.kind = kind;
+    ev.window = id;
+    ev.Key = static_cast<int>(vk);
+    ev.Shift = Held(VK_SHIFT), ev.Ctrl = Held(VK_CONTROL);
+    // The system's own word: the context bit of a system key (F10 alone
+    // is one without Alt).
+    ev.Alt = sys && (lParam & (1 << 29)) != 0;
+    Push(std::move(ev));
+}
+
+void TWin32Backend::TextEvent(TWindowId id, uint32_t cp, bool alt) {
+    // Control characters come from their keys (Return, Escape, Backspace);
+    // the loop makes those itself.
+    if (cp < 0x20 || cp == 0x7F) return;
+    TBackendEvent ev;
+    ev.kind = TBackendEvent::TextInput;
+    ev.window = id;
+    AppendUtf8(ev.Text, cp);
+    ev.Shift = Held(VK_SHIFT), ev.Ctrl = Held(VK_CONTROL);
+    ev.Alt = alt;
+    Push(std::move(ev));
+}
+
+void TWin32Backend::QuitOnce() {
+    if (quitSent_) return;
+    quitSent_ = true;
+    TBackendEvent ev;
+    ev.kind = TBackendEvent::Quit;
+    Push(ev);
+}
+
+LRESULT TWin32Backend::Handle(Window& w, TWindowId id, UINT msg, WPARAM wParam, LPARAM lParam) {
+    const HWND hwnd = w.hwnd;
+    const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    switch (msg) {
+        case WM_ERASEBKGND:
+            return 1;  // every pixel is ours; erasing would only flicker
+        case WM_PAINT:
+            Paint(w);
+            return 0;
+        case WM_SIZE: {
+            if (wParam == SIZE_MINIMIZED) return 0;
+            ClientSized(w, {LOWORD(lParam), HIWORD(lParam)});
+            const TSize ours = w.scaler.Viewport().Logical;
+            if (creating_ == id || ours == w.told) return 0;
+            w.told = ours;
+            TBackendEvent ev;
+            ev.kind = TBackendEvent::Resized;
+            ev.window = id;
+            ev.X = ours.cx, ev.Y = ours.cy;
+            Push(ev);
+            return 0;
+        }
+        case WM_ACTIVATE: {
+            if (w.popup) return 0;
+            TBackendEvent ev;
+            ev.kind = LOWORD(wParam) == WA_INACTIVE ? TBackendEvent::FocusOut : TBackendEvent::FocusIn;
+            ev.window = id;
+            Push(ev);
+            break;  // the system gives the window the keyboard
+        }
+        case WM_MOUSEACTIVATE:
+            if (w.popup) return MA_NOACTIVATE;
+            break;
+        case WM_CLOSE: {
+            // Closing is the application's decision.
+            TBackendEvent ev;
+            ev.kind = TBackendEvent::CloseRequest;
+            ev.window = id;
+            Push(ev);
+            return 0;
+        }
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case kScreenSave: {
+                    // The program's system command decides; the system hears
+                    // of it again only through StartScreenSaver.
+                    TBackendEvent ev;
+                    ev.kind = TBackendEvent::ScreenSaverDue;
+                    ev.window = id;
+                    Push(ev);
+                    return 0;
+                }
+                case SC_KEYMENU:
+                    return 0;  // our menu bar has its own keys; there is no system menu
+                default:
+                    break;
+            }
+            break;
+        case WM_QUERYENDSESSION:
+            return TRUE;
+        case WM_ENDSESSION:
+            if (wParam) QuitOnce();
+            return 0;
+        case WM_SETCURSOR:
+            if (LOWORD(lParam) == HTCLIENT) {
+                SetCursor(cursors_[static_cast<int>(shape_)]);
+                return TRUE;
+            }
+            break;
+
+        // ---- keyboard
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP: {
+            const bool down = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN;
+            const bool sys = msg == WM_SYSKEYDOWN || msg == WM_SYSKEYUP;
+            KeyEvent(id, down ? TBackendEvent::KeyDown : TBackendEvent::KeyUp, wParam, lParam, sys);
+            // Alt+F4 asks to close, as the system does for every window;
+            // nothing else of a system key goes on (no system menu to open).
+            if (down && sys && wParam == VK_F4 && (lParam & (1 << 29))) {
+                TBackendEvent ev;
+                ev.kind = TBackendEvent::CloseRequest;
+                ev.window = id;
+                Push(ev);
+            }
+            return 0;
+        }
+        case WM_CHAR:
+        case WM_SYSCHAR: {
+            const auto unit = static_cast<wchar_t>(wParam);
+            if (unit >= 0xD800 && unit < 0xDC00) {
+                highSurrogate_ = unit;  // the rest comes next
+                return 0;
+            }
+            uint32_t cp = unit;
+            if (unit >= 0xDC00 && unit < 0xE000) {
+                if (!highSurrogate_) return 0;
+                cp = 0x10000 + ((static_cast<uint32_t>(highSurrogate_) - 0xD800) << 10) + (unit - 0xDC00);
+            }
+            highSurrogate_ = 0;
+            TextEvent(id, cp, msg == WM_SYSCHAR);
+            return 0;
+        }
+        case WM_UNICHAR:
+            if (wParam == UNICODE_NOCHAR) return TRUE;  // yes, we take whole characters
+            TextEvent(id, static_cast<uint32_t>(wParam), false);
+            return 0;
+
+        // ---- mouse
+        case WM_MOUSEMOVE:
+            MouseEvent(id, TBackendEvent::MouseMove, 0, at);
+            return 0;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+            // Held, the window where the button went down hears the mouse
+            // wherever it goes.
+            SetCapture(hwnd);
+            MouseEvent(id, TBackendEvent::MouseDown, msg == WM_LBUTTONDOWN ? 1 : msg == WM_RBUTTONDOWN ? 2 : 3, at);
+            return 0;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP:
+            MouseEvent(id, TBackendEvent::MouseUp, msg == WM_LBUTTONUP ? 1 : msg == WM_RBUTTONUP ? 2 : 3, at);
+            if (!(wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) && GetCapture() == hwnd) ReleaseCapture();
+            return 0;
+        case WM_MOUSEWHEEL: {
+            // Whole notches only; a fine wheel's parts add up.
+            wheelRest_ += GET_WHEEL_DELTA_WPARAM(wParam);
+            const int steps = wheelRest_ / WHEEL_DELTA;
+            wheelRest_ -= steps * WHEEL_DELTA;
+            if (steps == 0) return 0;
+            POINT client = at;  // the screen's, for this message
+            ScreenToClient(hwnd, &client);
+            MouseEvent(id, TBackendEvent::MouseWheel, 0, client);
+            queue_.back().Delta = steps;
+            return 0;
+        }
+        default:
+            break;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void TWin32Backend::Pump() {
+    MSG m;
+    for (int n = 0; n < kMaxMessagesPerPoll && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++n) {
+        if (m.message == WM_QUIT) {
+            QuitOnce();
+            continue;
+        }
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+}
+
+bool TWin32Backend::PollEvent(TBackendEvent& out) {
+    if (queue_.empty()) Pump();
+    if (queue_.empty()) return false;
+    out = std::move(queue_.front());
+    queue_.pop_front();
+    return true;
+}
+
+void TWin32Backend::WaitEvent(std::optional<uint64_t> deadlineUs) {
+    if (!queue_.empty()) return;
+    DWORD timeoutMs = INFINITE;
+    if (deadlineUs) {
+        const uint64_t now = NowUs();
+        if (*deadlineUs <= now) return;
+        // Rounded up: waking before the deadline would only wait again.
+        timeoutMs = static_cast<DWORD>(std::min<uint64_t>((*deadlineUs - now + 999) / 1000, INFINITE - 1));
+    }
+    // Input already in the queue but seen by an earlier peek counts too.
+    MsgWaitForMultipleObjectsEx(1, &wake_, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+void TWin32Backend::Wake() {
+    if (wake_) SetEvent(wake_);
+}
+
+}  // namespace zemtor::win32

@@ -1,0 +1,189 @@
+// Windows: made, placed, shown and ended; full screen over a monitor.
+#include <algorithm>
+
+#include "platform/backend/Monitors.h"
+#include "platform/backend/win32/Win32Driver.h"
+#include <mmsystem.h>
+
+namespace zemtor::win32 {
+namespace {
+
+// A caption bar and a single frame that cannot be dragged to another size,
+// and no system menu, so the caption bar holds no buttons. It can still be
+// minimised, from the taskbar.
+constexpr DWORD kFramedStyle = WS_OVERLAPPED | WS_CAPTION | WS_MINIMIZEBOX;
+
+}  // namespace
+
+RECT TWin32Backend::MonitorRect(const TRect& bounds) const {
+    std::vector<TRect> ours;
+    for (const RECT& m : monitors_)
+        ours.push_back(MonitorInOurs({static_cast<int>(m.left), static_cast<int>(m.top), static_cast<int>(m.right),
+                                      static_cast<int>(m.bottom)},
+                                     scale_));
+    return monitors_[static_cast<size_t>(MonitorOf(ours, bounds))];
+}
+
+RECT TWin32Backend::OuterRect(const Window& w, const TRect& client) const {
+    RECT r{ToScreen(client.Left), ToScreen(client.Top), ToScreen(client.Left + std::max(1, client.Width())),
+           ToScreen(client.Top + std::max(1, client.Height()))};
+    if (w.framed) {
+        const HWND h = w.hwnd;
+        AdjustWindowRectEx(&r, h ? static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE)) : kFramedStyle, FALSE,
+                           h ? static_cast<DWORD>(GetWindowLongPtrW(h, GWL_EXSTYLE)) : 0);
+    }
+    return r;
+}
+
+TWindowId TWin32Backend::CreateWindow(const TWindowParams& p) {
+    const TWindowId id = nextId_++;
+    Window w;
+    w.popup = p.Popup;
+    w.fullscreen = p.Fullscreen && !p.Popup;
+    w.framed = !p.Popup && !p.Borderless;
+    w.bounds = p.Bounds;
+    DWORD style = WS_POPUP, exStyle = 0;
+    if (w.popup) {
+        exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+    } else if (w.framed) {
+        style = kFramedStyle;
+        if (p.Resizable) style |= WS_THICKFRAME | WS_MAXIMIZEBOX;
+    } else if (w.fullscreen) {
+        exStyle = WS_EX_TOPMOST;
+    }
+    RECT r = w.fullscreen ? MonitorRect(p.Bounds) : RECT{};
+    if (!w.fullscreen) {
+        r = {ToScreen(p.Bounds.Left), ToScreen(p.Bounds.Top), ToScreen(p.Bounds.Left + std::max(1, p.Bounds.Width())),
+             ToScreen(p.Bounds.Top + std::max(1, p.Bounds.Height()))};
+        if (w.framed) AdjustWindowRectEx(&r, style, FALSE, exStyle);
+    }
+    const Window* owner = Find(p.Owner);
+    const std::wstring caption = Widen(p.Caption);
+    // The messages of its making already name it.
+    windows_[id] = std::move(w);
+    creating_ = id;
+    const HWND hwnd = CreateWindowExW(exStyle, kWindowClass, caption.c_str(), style, r.left, r.top, r.right - r.left,
+                                      r.bottom - r.top, owner ? owner->hwnd : nullptr, nullptr, instance_, this);
+    creating_ = 0;
+    if (!hwnd) {
+        windows_.erase(id);
+        return 0;
+    }
+    Window& made = windows_[id];
+    made.hwnd = hwnd;
+    byHwnd_[hwnd] = id;
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    ClientSized(made, {static_cast<int>(client.right), static_cast<int>(client.bottom)});
+    // What the form asked for is what it has, unless the system said
+    // otherwise (a full-screen window: its monitor's size).
+    made.told = made.fullscreen ? made.scaler.Viewport().Logical : TSize{p.Bounds.Width(), p.Bounds.Height()};
+    if (made.scaler.Viewport().Logical != made.told) {
+        TBackendEvent ev;
+        ev.kind = TBackendEvent::Resized;
+        ev.window = id;
+        ev.X = made.scaler.Viewport().Logical.cx, ev.Y = made.scaler.Viewport().Logical.cy;
+        made.told = made.scaler.Viewport().Logical;
+        Push(ev);
+    }
+    UpdateTimerPeriod();
+    return id;
+}
+
+void TWin32Backend::ClientSized(Window& w, TSize physical) {
+    w.scaler.SetViewport(MakeViewport(physical, scale_));
+}
+
+void TWin32Backend::DestroyWindow(TWindowId id) {
+    Window* w = Find(id);
+    if (!w) return;
+    const HWND hwnd = w->hwnd;
+    // Owned windows go with their owner; they are forms of their own to us.
+    for (auto& [otherId, other] : windows_)
+        if (other.hwnd && GetWindow(other.hwnd, GW_OWNER) == hwnd) SetWindowLongPtrW(other.hwnd, GWLP_HWNDPARENT, 0);
+    if (hwnd) {
+        byHwnd_.erase(hwnd);
+        ::DestroyWindow(hwnd);
+    }
+    w = Find(id);
+    if (!w) return;
+    w->lent = false;
+    FreeSection(*w);
+    windows_.erase(id);
+    UpdateTimerPeriod();
+    // Events already queued for it name a window that no longer exists; the
+    // loop drops those, as it drops messages for destroyed windows.
+}
+
+void TWin32Backend::ShowWindow(TWindowId id, bool visible) {
+    Window* w = Find(id);
+    if (!w || !w->hwnd) return;
+    if (!visible) {
+        ::ShowWindow(w->hwnd, SW_HIDE);
+        return;
+    }
+    if (w->popup) {
+        // Shown where it is, over everything, the focus left where it was.
+        SetWindowPos(w->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        return;
+    }
+    // A shown window is the active one, as the loop expects.
+    ::ShowWindow(w->hwnd, SW_SHOW);
+    SetForegroundWindow(w->hwnd);
+}
+
+void TWin32Backend::SetWindowBounds(TWindowId id, const TRect& b) {
+    Window* w = Find(id);
+    if (!w || !w->hwnd) return;
+    w->bounds = b;
+    w->told = {b.Width(), b.Height()};
+    if (w->fullscreen) return;  // it keeps its monitor until it leaves full screen
+    const RECT r = OuterRect(*w, b);
+    SetWindowPos(w->hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TWin32Backend::SetCaption(TWindowId id, const std::string& caption) {
+    if (Window* w = Find(id); w && w->hwnd) SetWindowTextW(w->hwnd, Widen(caption).c_str());
+}
+
+void TWin32Backend::SetFullscreen(TWindowId id, bool on) {
+    Window* w = Find(id);
+    if (!w || !w->hwnd || w->popup) return;
+    w->fullscreen = on;
+    // The monitor that holds most of the window, on top of everything there
+    // (a screensaver's place), or back where the form last put it.
+    const RECT r = on ? MonitorRect(w->bounds) : OuterRect(*w, w->bounds);
+    SetWindowPos(w->hwnd, on ? HWND_TOPMOST : HWND_NOTOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOACTIVATE);
+    UpdateTimerPeriod();
+}
+
+void TWin32Backend::MinimizeWindow(TWindowId id) {
+    if (Window* w = Find(id); w && w->hwnd && !w->popup) ::ShowWindow(w->hwnd, SW_MINIMIZE);
+}
+
+void TWin32Backend::FocusWindow(TWindowId id) {
+    Window* w = Find(id);
+    if (!w || !w->hwnd || w->popup) return;
+    SetForegroundWindow(w->hwnd);
+    SetActiveWindow(w->hwnd);
+}
+
+HWND TWin32Backend::ActiveHandle() const {
+    const HWND active = GetActiveWindow();
+    if (active && byHwnd_.count(active)) return active;
+    for (const auto& [id, w] : windows_)
+        if (w.hwnd && !w.popup && IsWindowVisible(w.hwnd)) return w.hwnd;
+    return nullptr;
+}
+
+void TWin32Backend::UpdateTimerPeriod() {
+    const bool wanted = std::any_of(windows_.begin(), windows_.end(), [](const auto& e) { return e.second.fullscreen; });
+    if (wanted == finePeriod_) return;
+    if (wanted) timeBeginPeriod(1);
+    else timeEndPeriod(1);
+    finePeriod_ = wanted;
+}
+
+}  // namespace zemtor::win32
