@@ -23,11 +23,8 @@ std::string DrawingList(std::string_view direccion, std::string_view titular, st
 }
 
 TBitmap AssembleTrain(std::string_view drawingList) {
-    // The vehicles and the train's width first, so that the picture is made
-    // at its size once: widening it vehicle by vehicle copies a long train
-    // several times over and has fresh memory faulted in at every step,
-    // which costs far more than the pictures themselves. Each name is looked
-    // up once: however long the list, it holds few different vehicles.
+    // The vehicles and the train's width first. Each name is looked up once:
+    // however long the list, it holds few different vehicles.
     std::map<std::string, TBitmap, std::less<>> pictures;
     std::vector<const TBitmap*> vehicles;
     int width = 0;
@@ -49,15 +46,9 @@ TBitmap AssembleTrain(std::string_view drawingList) {
     }
     // Text after the last comma is no vehicle.
 
-    TBitmap train;
-    train.SetHeight(kTrainHeight);
-    train.SetWidth(width);
-    int x = 0;
-    for (const TBitmap* v : vehicles) {
-        train.CopyRect(x, 0, *v, {0, 0, v->Width(), v->Height()});
-        x += v->Width();
-    }
-    return train;
+    // The vehicles side by side, their pixels shared rather than copied: a
+    // long train of few kinds of vehicle costs no more than those pictures.
+    return TBitmap::SideBySide(vehicles, kTrainHeight);
 }
 
 TBitmap BuildTrainPicture(const TIniFile& ini, int slot, TBanner& banner) {

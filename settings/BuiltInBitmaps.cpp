@@ -1,7 +1,9 @@
 #include "settings/BuiltInBitmaps.h"
 
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/graphics/Bmp.h"
 #include "platform/core/Core.h"
@@ -61,28 +63,33 @@ TBitmap Decode(std::string_view file, int* bpp = nullptr) {
     }
 }
 
-// Every picture decoded once; a broken or misshapen one is a build fault and
-// is reported as such at first use.
+// Each picture decoded on its first use and kept; a broken or misshapen one
+// is a build fault and is reported as such at first use. Those nobody asks
+// for cost nothing.
 struct Store {
-    std::vector<TBitmap> entries, dialog;
-    TBitmap icon;
-    Store() {
-        for (const Entry& e : kEntries) {
-            int bpp = 0;
-            TBitmap b = Decode(e.file, &bpp);
-            if (b.Width() != e.width || b.Height() != e.height || bpp != e.bitsPerPixel)
-                throw Exception("Built-in picture " + std::string(e.file) + " is " + std::to_string(b.Width()) +
-                                " by " + std::to_string(b.Height()) + " at " + std::to_string(bpp) + " bits");
-            entries.push_back(std::move(b));
-        }
-        for (const Named& d : kDialog) dialog.push_back(Decode(d.file));
-        icon = Decode(kIconFile);
-    }
+    std::shared_ptr<const TBitmap> entries[std::size(kEntries)];
+    std::optional<TBitmap> dialog[std::size(kDialog)];
+    std::optional<TBitmap> icon;
 };
 
-const Store& TheStore() {
-    static const Store store;
+Store& TheStore() {
+    static Store store;
     return store;
+}
+
+// What a lookup hands out shares the store's pixels until it is written.
+TBitmap Kept(size_t i) {
+    std::shared_ptr<const TBitmap>& kept = TheStore().entries[i];
+    if (!kept) {
+        const BuiltInBitmaps::Entry& e = kEntries[i];
+        int bpp = 0;
+        TBitmap b = Decode(e.file, &bpp);
+        if (b.Width() != e.width || b.Height() != e.height || bpp != e.bitsPerPixel)
+            throw Exception("Built-in picture " + std::string(e.file) + " is " + std::to_string(b.Width()) + " by " +
+                            std::to_string(b.Height()) + " at " + std::to_string(bpp) + " bits");
+        kept = std::make_shared<const TBitmap>(std::move(b));
+    }
+    return TBitmap::Sharing(kept);
 }
 
 }  // namespace
@@ -92,23 +99,31 @@ std::span<const Entry> BuiltInBitmaps::Entries() { return kEntries; }
 std::optional<TBitmap> BuiltInBitmaps::ById(int64_t id) {
     if (id < 1 || id > 65535) return std::nullopt;
     for (size_t i = 0; i < std::size(kEntries); ++i)
-        if (kEntries[i].id == id) return TheStore().entries[i];
+        if (kEntries[i].id == id) return Kept(i);
     return std::nullopt;
 }
 
 std::optional<TBitmap> BuiltInBitmaps::ByKey(std::string_view key) {
     for (size_t i = 0; i < std::size(kEntries); ++i)
-        if (kEntries[i].id == 0 && SameTextAscii(kEntries[i].key, key)) return TheStore().entries[i];
+        if (kEntries[i].id == 0 && SameTextAscii(kEntries[i].key, key)) return Kept(i);
     return std::nullopt;
 }
 
 std::optional<TBitmap> BuiltInBitmaps::DialogPicture(std::string_view name) {
     for (size_t i = 0; i < std::size(kDialog); ++i)
-        if (SameTextAscii(kDialog[i].name, name)) return TheStore().dialog[i];
+        if (SameTextAscii(kDialog[i].name, name)) {
+            std::optional<TBitmap>& kept = TheStore().dialog[i];
+            if (!kept) kept = Decode(kDialog[i].file);
+            return *kept;
+        }
     return std::nullopt;
 }
 
-TBitmap BuiltInBitmaps::ApplicationIcon() { return TheStore().icon; }
+TBitmap BuiltInBitmaps::ApplicationIcon() {
+    std::optional<TBitmap>& kept = TheStore().icon;
+    if (!kept) kept = Decode(kIconFile);
+    return *kept;
+}
 
 TBitmap LoadVehicleBitmap(std::string_view name) {
     int32_t n = 0;

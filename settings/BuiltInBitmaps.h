@@ -2,9 +2,10 @@
 // The built-in pictures, compiled into the program: the 21 vehicle pictures,
 // the track strip ("VIA") and the overhead-line strip ("CAT"), each under a
 // numeric id or a text key (separate key spaces); besides them the dialog's
-// own pictures and the application icon. Every picture is decoded once, on
-// first use, and kept; each lookup hands out a copy the caller owns, so it
-// costs a copy of the pixels and may be drawn on or dropped freely.
+// own pictures and the application icon. Each picture is decoded on its
+// first use and kept; each lookup hands out a copy the caller owns, which
+// may be drawn on or dropped freely (a vehicle's or a strip's shares the
+// kept pixels until it is written).
 //
 // LoadVehicleBitmap is how a vehicle name becomes a picture: a name that
 // reads as an integer is a numeric id and nothing else, any other name is a

@@ -580,6 +580,47 @@ TEST(Form, TheSurfaceLivesInTheWindowsMemoryAndShowsTheSameAsItsOwn) {
     EXPECT_EQ(screens[1][0].Pixel(10 + 2, 20 + 2), clNavy);
 }
 
+// A black form writes only what is not black already; where something was
+// drawn before, moved away, hidden and shown or cut by a resize, black must
+// still come back, in the window's memory as in its own.
+TEST(Form, ABlackFormIsBlackAgainWhereSomethingWasDrawn) {
+    for (bool offered : {true, false}) {
+        SCOPED_TRACE(offered ? "memory offered" : "own memory");
+        HeadlessApp ui({640, 480});
+        ui.Backend().SetOffersMemory(offered);
+        TForm* f = ui.App().CreateForm<TForm>();
+        f->SetBorderStyle(bsNone);
+        f->SetBounds(0, 0, 640, 480);
+        f->SetColor(clBlack);
+        auto* patch = Put<TPatch>(f, "Patch", {30, 10, 150, 60}, clRed);
+        ui.Show(f);
+        EXPECT_TRUE(ui.RectIs({30, 10, 150, 60}, clRed));
+        EXPECT_TRUE(ui.RectIs({0, 60, 640, 480}, clBlack));
+
+        patch->SetBounds(30, 200, 120, 50);
+        ui.Process();
+        EXPECT_TRUE(ui.RectIs({0, 0, 640, 200}, clBlack)) << "moved away";
+        EXPECT_TRUE(ui.RectIs({30, 200, 150, 250}, clRed));
+
+        f->Hide();
+        ui.Process();
+        patch->SetBounds(300, 10, 100, 40);
+        ui.Show(f);
+        EXPECT_TRUE(ui.RectIs({0, 60, 640, 480}, clBlack)) << "hidden, moved and shown again";
+        EXPECT_TRUE(ui.RectIs({300, 10, 400, 50}, clRed));
+
+        f->SetBounds(0, 0, 320, 240);
+        ui.Process();
+        patch->SetBounds(0, 100, 50, 20);
+        ui.Process();
+        f->SetBounds(0, 0, 640, 480);
+        ui.Process();
+        EXPECT_TRUE(ui.RectIs({0, 0, 640, 100}, clBlack)) << "smaller, then the whole screen again";
+        EXPECT_TRUE(ui.RectIs({0, 120, 640, 480}, clBlack));
+        EXPECT_TRUE(ui.RectIs({0, 100, 50, 120}, clRed));
+    }
+}
+
 TEST(Form, SystemCommandsGoToTheFormsHandler) {
     HeadlessApp ui;
     auto* saver = ui.App().CreateForm<TSaver>();

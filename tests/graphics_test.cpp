@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/core/Core.h"
@@ -174,6 +175,115 @@ TEST(Bitmap, BorrowedMemoryHoldsThePixelsUntilTheyMoveBack) {
     TBitmap empty;
     empty.UseMemory(memory.data(), kStride);
     EXPECT_FALSE(empty.BorrowsMemory());
+}
+
+// Filling black skips rows known to be black: every way of drawing on a
+// row, and every way pixels travel with the picture, must leave a later
+// black fill writing there.
+TEST(Bitmap, BlackFillReachesEveryRowDrawnOn) {
+    struct Case {
+        const char* name;
+        std::function<void(TBitmap&)> act;
+        int x, y;  // a pixel the act leaves not black
+    };
+    static const TBitmap src = Numbered(4, 4);
+    std::vector<uint32_t> memory(12 * 6, 0);
+    const std::vector<Case> cases = {
+        {"fill", [](TBitmap& b) { b.FillRect({1, 2, 3, 3}, clRed); }, 1, 2},
+        {"copy", [](TBitmap& b) { b.CopyRect(2, 4, src, {0, 0, 2, 1}); }, 3, 4},
+        {"pixel", [](TBitmap& b) { b.SetPixel(5, 1, clBlue); }, 5, 1},
+        {"scan line", [](TBitmap& b) { b.ScanLine(3)[4] = clWhite; }, 4, 3},
+        {"copy within", [](TBitmap& b) { b.SetPixel(0, 0, clRed); b.CopyRect(0, 5, b, {0, 0, 1, 1}); }, 0, 5},
+        {"drawn, then taller",
+         [](TBitmap& b) { b.SetPixel(2, 2, clRed); b.SetSize(6, 9); }, 2, 2},
+        {"drawn, then wider",
+         [](TBitmap& b) { b.SetPixel(2, 3, clRed); b.SetSize(20, 6); }, 2, 3},
+        {"drawn, then narrower and back",
+         [](TBitmap& b) { b.SetPixel(1, 4, clRed); b.SetSize(3, 6); b.SetSize(6, 6); }, 1, 4},
+        {"drawn in lent memory",
+         [&](TBitmap& b) { b.UseMemory(memory.data(), 12, true); b.SetPixel(4, 5, clRed); }, 4, 5},
+        {"drawn, lent and back",
+         [&](TBitmap& b) { b.SetPixel(3, 1, clRed); b.UseMemory(memory.data(), 12, true); b.UseOwnMemory(); }, 3, 1},
+        {"a copy of one drawn on",
+         [](TBitmap& b) { TBitmap d(6, 6); d.SetPixel(0, 3, clRed); b = d; }, 0, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(memory.begin(), memory.end(), 0u);
+        TBitmap b(6, 6);
+        b.FillRect({0, 0, 6, 6}, clBlack);
+        c.act(b);
+        ASSERT_NE(b.Pixel(c.x, c.y), clBlack);
+        b.FillRect({0, 0, b.Width(), b.Height()}, clBlack);
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) ASSERT_EQ(b.Pixel(x, y), clBlack) << x << "," << y;
+    }
+}
+
+// Memory said to be black gets only the rows that are not black for
+// certain; other memory gets every row.
+TEST(Bitmap, BlackMemoryGetsOnlyTheRowsDrawnOn) {
+    static constexpr uint32_t kUntouched = 0xDEADBEEF;
+    for (const bool black : {true, false}) {
+        SCOPED_TRACE(black ? "black memory" : "memory of unknown content");
+        std::vector<uint32_t> memory(8 * 4, kUntouched);
+        TBitmap b(5, 4);
+        b.SetPixel(1, 2, clRed);
+        b.UseMemory(memory.data(), 8, black);
+        EXPECT_EQ(memory[8 * 2 + 1], clRed);
+        EXPECT_EQ(memory[8 * 2 + 0], clBlack);
+        EXPECT_EQ(memory[8 * 1 + 0], black ? kUntouched : clBlack);
+    }
+}
+
+// A train of shared vehicle pictures: the same pixels as one copied
+// together, every cut of it copied out alike, and each copy its own.
+TEST(Bitmap, SideBySideShowsThePicturesWithoutCopyingThem) {
+    const TBitmap a = Numbered(5, 4), b = Numbered(3, 2);
+    TBitmap empty;
+    const TBitmap* parts[] = {&a, &empty, &b, &a};
+    const TBitmap joined = TBitmap::SideBySide(parts, 4);
+    ASSERT_TRUE(joined.SharesPixels());
+    ASSERT_EQ(joined.Width(), 13);
+    ASSERT_EQ(joined.Height(), 4);
+
+    TBitmap flat(13, 4);
+    flat.CopyRect(0, 0, a, {0, 0, 5, 4});
+    flat.CopyRect(5, 0, b, {0, 0, 3, 2});  // lower: black below it
+    flat.CopyRect(8, 0, a, {0, 0, 5, 4});
+    const TRect cuts[] = {{0, 0, 13, 4}, {4, 1, 9, 3}, {5, 0, 8, 4}, {6, 2, 12, 4}, {12, 0, 20, 4}, {-3, -1, 2, 2}};
+    for (const TRect& cut : cuts) {
+        TBitmap got(16, 6), want(16, 6);
+        got.FillRect({0, 0, 16, 6}, clWhite);
+        want.FillRect({0, 0, 16, 6}, clWhite);
+        got.CopyRect(1, 1, joined, cut);
+        want.CopyRect(1, 1, flat, cut);
+        EXPECT_TRUE(got.SamePixels(want)) << cut.Left << "," << cut.Top << " to " << cut.Right << "," << cut.Bottom;
+    }
+
+    // Joined again, and copied: still shared, still the same pixels.
+    const TBitmap* again[] = {&joined, &b};
+    const TBitmap longer = TBitmap::SideBySide(again, 4);
+    EXPECT_TRUE(longer.SharesPixels());
+    EXPECT_EQ(longer.Pixel(9, 3), a.Pixel(1, 3));
+    EXPECT_EQ(longer.Pixel(14, 1), b.Pixel(1, 1));
+    TBitmap copy = joined;
+    EXPECT_TRUE(copy.SharesPixels());
+    copy.SetPixel(9, 1, clRed);
+    EXPECT_FALSE(copy.SharesPixels());
+    EXPECT_EQ(copy.Pixel(9, 1), clRed);
+    EXPECT_EQ(joined.Pixel(9, 1), a.Pixel(1, 1)) << "the original keeps its pixels";
+    EXPECT_TRUE(joined.SamePixels(flat));
+    EXPECT_FALSE(copy.SamePixels(flat));
+
+    // The pictures given may change or go: what was joined stays.
+    auto kept = std::make_shared<TBitmap>(Numbered(2, 2));
+    TBitmap shown = TBitmap::Sharing(kept);
+    EXPECT_TRUE(shown.SharesPixels());
+    TBitmap drawn = shown;
+    drawn.FillRect({0, 0, 2, 2}, clBlue);
+    EXPECT_EQ(kept->Pixel(1, 1), Numbered(2, 2).Pixel(1, 1)) << "writing a copy leaves the shared picture";
+    EXPECT_EQ(shown.Pixel(1, 1), Numbered(2, 2).Pixel(1, 1));
 }
 
 TEST(Canvas, OriginAndClip) {

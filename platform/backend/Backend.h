@@ -105,6 +105,10 @@ public:
     // window or the window's destruction; its holder moves out before
     // either.
     virtual uint32_t* SurfaceMemory(TWindowId, TSize /*size*/, int& /*stride*/) { return nullptr; }
+    // Whether the memory SurfaceMemory last gave for the window is black for
+    // certain (fresh from the system, nothing drawn in it yet): rows of the
+    // form that are black then need no writing at all. False when unsure.
+    virtual bool SurfaceMemoryBlack(TWindowId) { return false; }
     // A borderless window covering a whole monitor (wsMaximized), or back:
     // the monitor that holds most of the bounds last given to the window.
     virtual void SetFullscreen(TWindowId, bool) {}

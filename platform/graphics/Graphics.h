@@ -83,10 +83,43 @@ struct TFont {
 
 class TCanvas;
 
+// Pixel memory that starts black: large blocks come straight from the
+// system, whose pages cost nothing until something is drawn on them.
+class TPixelBlock {
+public:
+    TPixelBlock() = default;
+    explicit TPixelBlock(size_t count);
+    TPixelBlock(TPixelBlock&& o) noexcept : data_(o.data_), count_(o.count_), mapped_(o.mapped_) {
+        o.data_ = nullptr;
+        o.count_ = 0;
+    }
+    TPixelBlock& operator=(TPixelBlock&& o) noexcept;
+    TPixelBlock(const TPixelBlock&) = delete;
+    TPixelBlock& operator=(const TPixelBlock&) = delete;
+    ~TPixelBlock() { Release(); }
+    uint32_t* Data() const { return data_; }
+    size_t Count() const { return count_; }
+
+private:
+    void Release();
+    uint32_t* data_ = nullptr;
+    size_t count_ = 0;
+    bool mapped_ = false;
+};
+
 // A raster picture of 32-bit pixels. A new picture is 0 by 0 and owns no
 // pixel memory. Changing the size keeps existing pixels in place from the
 // top-left corner; widening grows storage geometrically, so a picture widened
 // vehicle by vehicle costs linear time. New pixels are black.
+//
+// The picture knows which of its rows are black for certain (fresh memory,
+// or filled black since), and filling them black again writes nothing: a
+// black screen costs no memory where nothing else is ever drawn on it.
+//
+// A picture may also show other pictures side by side without a copy of
+// their pixels (SideBySide, Sharing): copies of it share them too, and the
+// first write, or any access to its rows, gives it pixels of its own.
+// Copying a rectangle out of it reads the shared pixels directly.
 class TBitmap {
 public:
     TBitmap();
@@ -97,29 +130,54 @@ public:
     TBitmap& operator=(TBitmap&&) noexcept;
     ~TBitmap();
 
+    // A picture height rows high of the pictures laid side by side from x 0,
+    // each from the top, cut at the bottom; below a lower one it is black.
+    static TBitmap SideBySide(std::span<const TBitmap* const> pictures, int height);
+    // A picture like *picture that reads its pixels until it is written.
+    static TBitmap Sharing(const std::shared_ptr<const TBitmap>& picture);
+    bool SharesPixels() const { return pieces_ != nullptr; }
+
     int Width() const { return width_; }
     int Height() const { return height_; }
     bool Empty() const { return width_ == 0 || height_ == 0; }
     void SetWidth(int w) { SetSize(w, height_); }
     void SetHeight(int h) { SetSize(width_, h); }
     void SetSize(int w, int h);
+    // A black picture of that size in fresh memory of its own; what it held
+    // is dropped, and memory it borrowed is left as it is.
+    void Renew(int w, int h);
 
     // Deep copy; copying from no picture (nullptr) empties this one.
     void Assign(const TBitmap* source);
 
-    TColor Pixel(int x, int y) const { return pixels_[static_cast<size_t>(y) * stride_ + x]; }
-    void SetPixel(int x, int y, TColor c) { pixels_[static_cast<size_t>(y) * stride_ + x] = c; }
-    uint32_t* ScanLine(int y) { return pixels_ + static_cast<size_t>(y) * stride_; }
-    const uint32_t* ScanLine(int y) const { return pixels_ + static_cast<size_t>(y) * stride_; }
-    int Stride() const { return stride_; }  // pixels from one row to the next
-    bool HasPixelMemory() const { return pixels_ != nullptr; }
+    TColor Pixel(int x, int y) const { return Rows()[static_cast<size_t>(y) * stride_ + x]; }
+    void SetPixel(int x, int y, TColor c) {
+        WritableRow(y)[x] = c;
+    }
+    // Writing through the pointer is allowed: the picture then knows no row
+    // black for certain any more.
+    uint32_t* ScanLine(int y) {
+        uint32_t* rows = Rows();
+        blank_.clear();
+        return rows + static_cast<size_t>(y) * stride_;
+    }
+    const uint32_t* ScanLine(int y) const { return Rows() + static_cast<size_t>(y) * stride_; }
+    int Stride() const {
+        Rows();
+        return stride_;
+    }  // pixels from one row to the next
+    bool HasPixelMemory() const { return pixels_ != nullptr || pieces_ != nullptr; }
+    // Row y is black for certain (it may be black without it).
+    bool RowKnownBlack(int y) const { return !blank_.empty() && blank_[static_cast<size_t>(y)]; }
 
     // Holds the pixels in memory that someone else owns (a window's own
     // surface, which the driver shows without copying): Height rows of at
-    // least Width pixels, stride pixels apart. The pixels move there; the
-    // owner must keep it until UseOwnMemory, which moves them back. A size
-    // change or a copy assigned to the picture moves them back first.
-    void UseMemory(uint32_t* memory, int stride);
+    // least Width pixels, stride pixels apart; black says that memory is
+    // black already, so rows known black are not copied into it. The pixels
+    // move there; the owner must keep it until UseOwnMemory, which moves
+    // them back. A size change or a copy assigned to the picture moves them
+    // back first.
+    void UseMemory(uint32_t* memory, int stride, bool black = false);
     void UseOwnMemory();
     bool BorrowsMemory() const { return borrowed_; }
 
@@ -135,11 +193,34 @@ public:
     bool SamePixels(const TBitmap& o) const;
 
 private:
-    int width_ = 0, height_ = 0, stride_ = 0;
-    std::vector<uint32_t> rows_;
-    uint32_t* pixels_ = nullptr;  // rows_'s memory, or the borrowed memory
+    // One shown picture, its left edge at x.
+    struct TPiece {
+        int x;
+        std::shared_ptr<const TBitmap> picture;
+    };
+    using TPieces = std::vector<TPiece>;
+
+    uint32_t* Rows() const { return pieces_ ? OwnShared() : pixels_; }
+    uint32_t* WritableRow(int y) {
+        uint32_t* rows = Rows();
+        if (!blank_.empty()) blank_[static_cast<size_t>(y)] = false;
+        return rows + static_cast<size_t>(y) * stride_;
+    }
+    // Gives a picture that shows others pixels of its own. The pixels are
+    // the same before and after, so a picture read through const is still
+    // the same picture.
+    uint32_t* OwnShared() const;
+    void CopyFromPieces(int dx, int dy, int sx, int sy, int w, int h, const TBitmap& src);
+    void DropPixels();
+
+    int width_ = 0, height_ = 0;
+    mutable int stride_ = 0;
+    mutable TPixelBlock rows_;
+    mutable uint32_t* pixels_ = nullptr;  // rows_'s memory, or the borrowed memory
+    mutable std::shared_ptr<const TPieces> pieces_;
+    // Per row, black for certain; empty when none is known.
+    mutable std::vector<bool> blank_;
     bool borrowed_ = false;
-    uint32_t* OwnPixels();
     std::unique_ptr<TCanvas> canvas_;
 };
 

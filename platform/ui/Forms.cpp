@@ -93,8 +93,9 @@ void TCustomForm::HoldSurfaceInWindow(TAskMemory ask) {
     // Asking may free the memory held so far: out of it first.
     surface_.UseOwnMemory();
     int stride = 0;
-    if (uint32_t* m = Application->Backend().SurfaceMemory(window_, {surface_.Width(), surface_.Height()}, stride))
-        surface_.UseMemory(m, stride);
+    TBackend& b = Application->Backend();
+    if (uint32_t* m = b.SurfaceMemory(window_, {surface_.Width(), surface_.Height()}, stride))
+        surface_.UseMemory(m, stride, b.SurfaceMemoryBlack(window_));
 }
 
 void TCustomForm::SetCaption(const std::string& c) {
@@ -108,9 +109,12 @@ void TCustomForm::SetBounds(int left, int top, int width, int height) {
     if (left == left_ && top == top_ && width == width_ && height == height_) return;
     left_ = left;
     top_ = top;
+    const bool resized = width != width_ || height != height_;
     width_ = width;
     height_ = height;
-    surface_.SetSize(width_, height_ + clientTop_);
+    // All of it is painted again below: a new size starts black, so that
+    // nothing of the old frame is copied around only to be painted over.
+    if (resized) surface_.Renew(width_, height_ + clientTop_);
     if (window_ && Application) Application->Backend().SetWindowBounds(window_, WindowBounds());
     HoldSurfaceInWindow(TAskMemory::UnlessHeld);
     InvalidateAll();
@@ -129,7 +133,7 @@ void TCustomForm::WindowResized(int w, int h) {
     }
     width_ = std::max(w, 0);
     height_ = std::max(h, 0);
-    surface_.SetSize(width_, height_ + clientTop_);
+    surface_.Renew(width_, height_ + clientTop_);  // all painted again below
     HoldSurfaceInWindow(TAskMemory::Again);
     InvalidateAll();
     BoundsChanged();

@@ -1,6 +1,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/core/Core.h"
 #include "platform/graphics/Png.h"
@@ -83,7 +84,7 @@ TWindowId THeadlessBackend::CreateWindow(const TWindowParams& params) {
     w.params = params;
     w.fullscreen = params.Fullscreen;
     w.bounds = params.Fullscreen ? MonitorFor(params.Bounds) : params.Bounds;
-    windows_.push_back(w);
+    windows_.push_back(std::move(w));
     return w.id;
 }
 
@@ -189,13 +190,13 @@ uint32_t* THeadlessBackend::SurfaceMemory(TWindowId id, TSize size, int& stride)
     Window* w = Find(id);
     if (!w) return nullptr;
     // What was offered before is gone, as a display's window surface is.
-    std::vector<uint32_t>().swap(w->memory);
+    w->memory = TPixelBlock();
     if (!offersMemory_ || size.cx <= 0 || size.cy <= 0 || size.cx != w->bounds.Width() ||
         size.cy != w->bounds.Height())
         return nullptr;
     stride = size.cx + kMemorySlack;
-    w->memory.assign(static_cast<size_t>(stride) * static_cast<size_t>(size.cy), 0u);
-    return w->memory.data();
+    w->memory = TPixelBlock(static_cast<size_t>(stride) * static_cast<size_t>(size.cy));
+    return w->memory.Data();
 }
 
 // ---------------------------------------------------------------- events and time

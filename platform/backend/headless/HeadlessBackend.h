@@ -55,6 +55,7 @@ public:
     void SetCaption(TWindowId id, const std::string& caption) override;
     void Present(TWindowId id, const TBitmap& surface, const TRect& region) override;
     uint32_t* SurfaceMemory(TWindowId id, TSize size, int& stride) override;
+    bool SurfaceMemoryBlack(TWindowId) override { return true; }  // every offer is fresh
     void SetFullscreen(TWindowId id, bool on) override;
     void MinimizeWindow(TWindowId id) override;
     bool PollEvent(TBackendEvent& out) override;
@@ -130,7 +131,7 @@ public:
         TWindowParams params;
         TRect bounds;  // the client area on the screen
         bool visible = false, fullscreen = false, minimized = false;
-        std::vector<uint32_t> memory;  // offered for the form's surface
+        TPixelBlock memory;  // offered for the form's surface, black when offered
     };
     const Window* FindWindow(TWindowId id) const;
     // Visible windows, bottom first.

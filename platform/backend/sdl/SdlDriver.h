@@ -76,6 +76,7 @@ public:
     void Present(TWindowId id, const TBitmap& surface, const TRect& region) override;
     void PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) override;
     uint32_t* SurfaceMemory(TWindowId id, TSize size, int& stride) override;
+    bool SurfaceMemoryBlack(TWindowId id) override;
     void SetFullscreen(TWindowId id, bool on) override;
     void MinimizeWindow(TWindowId id) override;
     void FocusWindow(TWindowId id) override;
@@ -138,6 +139,11 @@ private:
         // The window surface whose pixels hold a form's surface: never asked
         // for again meanwhile, since SDL may free it when asked.
         SDL_Surface* lent = nullptr;
+        // The window surface we last drew into or lent, and whether the one
+        // lent last was a fresh one of all black memory.
+        const SDL_Surface* seen = nullptr;
+        const void* seenPixels = nullptr;
+        bool lentBlack = false;
         // A thumbnail's frames not shown yet (ours), from its form's surface.
         std::vector<TRect> deferred;
         const TBitmap* deferredFrom = nullptr;

@@ -4,6 +4,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -55,6 +57,8 @@ bool TSdlBackend::CopyIntoWindowSurface(Window& w, const TBitmap& surface, const
     if (copies_.empty()) return false;
     MergeOverlapping(copies_);
 
+    w.seen = ws;
+    w.seenPixels = ws->pixels;
     if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
     for (const TRect& r : copies_) CopyRect(w, ws, surface, r);
     if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
@@ -123,10 +127,40 @@ void TSdlBackend::PresentRegions(TWindowId id, const TBitmap& surface, const TRe
     FlushWindow(*w);  // one frame: all its rectangles in one update
 }
 
+namespace {
+
+// Whether p lies in a System V shared memory segment: SDL's X11 window
+// surface is one where the server can share it (MIT-SHM), made anew for
+// each new surface, and such a segment starts all zero. Any other memory
+// SDL gives (plain heap memory elsewhere) may hold anything.
+bool InSharedSegment(const void* p) {
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps) return false;
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    char line[512];
+    bool shared = false;
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long long from = 0, to = 0;
+        if (std::sscanf(line, "%llx-%llx", &from, &to) != 2 || at < from || at >= to) continue;
+        shared = std::strstr(line, " /SYSV") != nullptr;
+        break;
+    }
+    std::fclose(maps);
+    return shared;
+}
+
+}  // namespace
+
+bool TSdlBackend::SurfaceMemoryBlack(TWindowId id) {
+    const Window* w = Find(id);
+    return w && w->lent && w->lentBlack;
+}
+
 uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
     Window* w = Find(id);
     if (!w || !DisplayAlive()) return nullptr;
     w->lent = nullptr;
+    w->lentBlack = false;
     // Another program's window can change size under us, and a scaled
     // viewport draws through the scaler: those keep their own surface.
     if (!Allows(w->kind, WindowDeed::LendSurface)) return nullptr;
@@ -139,6 +173,13 @@ uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
     if (!ws || ws->format->format != SDL_PIXELFORMAT_RGB888 || ws->w != size.cx || ws->h != size.cy ||
         ws->pitch % 4 != 0 || SDL_MUSTLOCK(ws))
         return nullptr;
+    // A surface we never drew into nor lent before, that SDL has just made
+    // of fresh shared memory, is all black: the form's black rows need no
+    // writing. (A new surface at the address of the old one is taken for
+    // the old one: it is then written as usual.)
+    w->lentBlack = (ws != w->seen || ws->pixels != w->seenPixels) && InSharedSegment(ws->pixels);
+    w->seen = ws;
+    w->seenPixels = ws->pixels;
     w->lent = ws;
     stride = ws->pitch / 4;
     return static_cast<uint32_t*>(ws->pixels);

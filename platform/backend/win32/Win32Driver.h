@@ -104,7 +104,9 @@ private:
     // area of ours.
     RECT OuterRect(const Window& w, const TRect& client) const;
     void ClientSized(Window& w, TSize physical);
-    // Full-screen windows want the system's timer at its finest.
+    // While a window is full screen (the scene) the system's timer runs at
+    // 1 ms: by default Windows ends a wait only on its own 15.6 ms tick, so
+    // a wait for the loop's next 1/64 s tick could oversleep a whole tick.
     void UpdateTimerPeriod();
     HWND ActiveHandle() const;
 
