@@ -116,6 +116,11 @@ protected:
         XDestroyImage(img);
         return out;
     }
+    // A wait ends early on any event: waited out, then what is due is shown.
+    void PastThePanesNextFrame() {
+        for (const uint64_t end = backend->NowUs() + 40'000; backend->NowUs() < end;) backend->WaitEvent(end);
+        Show();
+    }
     TWindowId FormWindow() {
         TWindowParams p;
         p.Caption = "Salvapantallas";
@@ -273,13 +278,9 @@ TEST_F(EmbedTest, APreviewPaneAfterMovesShowsTheFrameAsAWholeRescaleDoes) {
             changed.push_back(before.Union(after));
         }
         backend->PresentRegions(id, frame, changed.data(), static_cast<int>(changed.size()));
-        if (tick == 4) {  // one pane shown in between, the rest held back
-            backend->WaitEvent(backend->NowUs() + 40'000);
-            Show();
-        }
+        if (tick == 4) PastThePanesNextFrame();  // one pane shown in between, the rest held back
     }
-    backend->WaitEvent(backend->NowUs() + 40'000);  // past the pane's next frame
-    Show();
+    PastThePanesNextFrame();
 
     TPixelScaler scaler;
     scaler.SetViewport(MakeViewport({320, 200}, 1, TSalvapantallas::kSceneRows));

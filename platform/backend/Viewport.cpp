@@ -175,10 +175,12 @@ void TPixelScaler::SetViewport(const TViewport& v) {
     xFirst_.resize(xTaps_.size());
     for (size_t d = 0; d < xTaps_.size(); ++d) xFirst_[d] = xTaps_[d].first;
     if (std::all_of(xTaps_.begin(), xTaps_.end(), [](const TTaps& t) { return t.count <= 4; })) {
-        xWeights4_.assign(xTaps_.size() * 4, 0);
+        xWeights4_.assign(xTaps_.size(), U16x8{});
         for (size_t d = 0; d < xTaps_.size(); ++d)
-            for (int i = 0; i < xTaps_[d].count; ++i)
-                xWeights4_[4 * d + static_cast<size_t>(i)] = xWeights_[xTaps_[d].weights + static_cast<size_t>(i)];
+            for (int i = 0; i < xTaps_[d].count; ++i) {
+                const uint16_t k = xWeights_[xTaps_[d].weights + static_cast<size_t>(i)];
+                xWeights4_[d][2 * i] = xWeights4_[d][2 * i + 1] = k;
+            }
     }
 }
 
@@ -212,53 +214,60 @@ void TPixelScaler::Draw(const TBitmap& src, const TRect& displayRect, uint32_t* 
     const TTaps& lastX = xTaps_[static_cast<size_t>(r.Right - 1)];
     const size_t cols = static_cast<size_t>(lastX.first + lastX.count - x0);
     const size_t groups = (cols + 3) / 4;
-    accBR_.resize(groups);
-    accGA_.resize(groups);
     down_.assign(groups * 4 + 4, 0);  // room for the unrolled taps past the end
+    std::vector<const uint32_t*>& in = rowsIn_;
+    const U32x4 low = {0x00FF00FFu, 0x00FF00FFu, 0x00FF00FFu, 0x00FF00FFu};
     for (int dy = r.Top; dy < r.Bottom; ++dy) {
         const TTaps& ty = yTaps_[static_cast<size_t>(dy)];
-        for (int j = 0; j < ty.count; ++j) {
-            const auto wy = static_cast<uint16_t>(yWeights_[ty.weights + static_cast<size_t>(j)]);
-            const uint32_t* in = src.ScanLine(ty.first + j) + x0;
-            const bool first = j == 0;  // sets the sums instead of adding to them
-            const auto add = [&](size_t q, const U32x4& p) {
-                const U16x8 br = reinterpret_cast<U16x8>(p & 0x00FF00FFu) * wy;
-                const U16x8 ga = reinterpret_cast<U16x8>((p >> 8) & 0x00FF00FFu) * wy;
-                accBR_[q] = first ? br : accBR_[q] + br;
-                accGA_[q] = first ? ga : accGA_[q] + ga;
-            };
-            const size_t whole = cols / 4;
-            for (size_t q = 0; q < whole; ++q) {
-                U32x4 p;
-                std::memcpy(&p, in + 4 * q, sizeof p);
-                add(q, p);
+        const uint16_t* wy = yWeights_.data() + ty.weights;
+        in.resize(static_cast<size_t>(ty.count));
+        for (int j = 0; j < ty.count; ++j) in[static_cast<size_t>(j)] = src.ScanLine(ty.first + j) + x0;
+        // Four columns at a time, down all the rows at once: the sums stay
+        // in registers.
+        const auto down = [&](size_t q, const auto& load) {
+            U16x8 br{}, ga{};
+            for (size_t j = 0; j < in.size(); ++j) {
+                // Rows the scene drew a while ago are often out of the cache
+                // by now: asked for ahead, they are there when needed.
+                __builtin_prefetch(in[j] + 4 * q + 64);
+                const U32x4 p = load(in[j] + 4 * q);
+                br += reinterpret_cast<U16x8>(p & low) * wy[j];
+                ga += reinterpret_cast<U16x8>((p >> 8) & low) * wy[j];
             }
-            if (whole < groups) {  // the last pixels, fewer than four
-                U32x4 p{};
-                for (size_t i = 4 * whole; i < cols; ++i) p[i - 4 * whole] = in[i];
-                add(whole, p);
-            }
-        }
-        for (size_t q = 0; q < groups; ++q) {
-            const U32x4 br = reinterpret_cast<U32x4>((accBR_[q] + 128) >> 8);
-            const U32x4 ga = reinterpret_cast<U32x4>((accGA_[q] + 128) >> 8);
-            const U32x4 px = br | (ga << 8);
+            const U32x4 px = reinterpret_cast<U32x4>((br + 128) >> 8) | (reinterpret_cast<U32x4>((ga + 128) >> 8) << 8);
             std::memcpy(down_.data() + 4 * q, &px, sizeof px);
-        }
+        };
+        const size_t whole = cols / 4;
+        for (size_t q = 0; q < whole; ++q)
+            down(q, [](const uint32_t* at) {
+                U32x4 p;
+                std::memcpy(&p, at, sizeof p);
+                return p;
+            });
+        if (whole < groups)  // the last pixels, fewer than four
+            down(whole, [&](const uint32_t* at) {
+                U32x4 p{};
+                for (size_t i = 0; i < cols - 4 * whole; ++i) p[i] = at[i];
+                return p;
+            });
         uint32_t* out = dst + static_cast<size_t>(dy - origin.y) * stride + (r.Left - origin.x);
         const uint32_t* row = down_.data() - x0;
         if (!xWeights4_.empty()) {
             // At most four pixels of ours per display column (shrinking by
-            // up to 3, or growing): four taps always, unrolled, the missing
-            // ones weighing nothing.
+            // up to 3, or growing): four taps always, the missing ones
+            // weighing nothing, the four pixels at once in 16-bit lanes (blue
+            // and red, green and the spare byte), then added up across.
             for (int dx = r.Left; dx < r.Right; ++dx) {
-                const uint32_t* p = row + xFirst_[static_cast<size_t>(dx)];
-                const uint16_t* k = xWeights4_.data() + 4 * static_cast<size_t>(dx);
-                const uint32_t rb = (p[0] & 0xFF00FFu) * k[0] + (p[1] & 0xFF00FFu) * k[1] +
-                                    (p[2] & 0xFF00FFu) * k[2] + (p[3] & 0xFF00FFu) * k[3];
-                const uint32_t g = (p[0] & 0x00FF00u) * k[0] + (p[1] & 0x00FF00u) * k[1] +
-                                   (p[2] & 0x00FF00u) * k[2] + (p[3] & 0x00FF00u) * k[3];
-                *out++ = (((rb + 0x800080u) >> 8) & 0xFF00FFu) | (((g + 0x8000u) >> 8) & 0x00FF00u) | orMask;
+                U32x4 p;
+                std::memcpy(&p, row + xFirst_[static_cast<size_t>(dx)], sizeof p);
+                const U16x8 k = xWeights4_[static_cast<size_t>(dx)];
+                U32x4 br = reinterpret_cast<U32x4>(reinterpret_cast<U16x8>(p & low) * k);
+                U32x4 ga = reinterpret_cast<U32x4>(reinterpret_cast<U16x8>((p >> 8) & low) * k);
+                br += __builtin_shufflevector(br, br, 2, 3, 0, 1);
+                ga += __builtin_shufflevector(ga, ga, 2, 3, 0, 1);
+                br += __builtin_shufflevector(br, br, 1, 0, 3, 2);
+                ga += __builtin_shufflevector(ga, ga, 1, 0, 3, 2);
+                *out++ = (((br[0] + 0x800080u) >> 8) & 0xFF00FFu) | ((((ga[0] + 0x80u) >> 8) & 0xFFu) << 8) | orMask;
             }
             continue;
         }

@@ -84,11 +84,13 @@ private:
     TViewport view_;
     std::vector<TTaps> xTaps_, yTaps_;
     std::vector<uint16_t> xWeights_, yWeights_;
-    std::vector<uint16_t> xWeights4_;  // four per column, when no column covers more
+    // Four per column, each twice (a weight for two channels), when no column
+    // covers more.
+    using U16x8 = uint16_t __attribute__((vector_size(16)));
+    std::vector<U16x8> xWeights4_;
     std::vector<int> xFirst_;          // each column's first pixel of ours, packed
     // One display row averaged down, kept between draws.
-    using U16x8 = uint16_t __attribute__((vector_size(16)));
-    mutable std::vector<U16x8> accBR_, accGA_;
+    mutable std::vector<const uint32_t*> rowsIn_;  // the rows of ours it covers
     mutable std::vector<uint32_t> down_;
     // One display row of blocks, scaled once for the rows it repeats on.
     mutable std::vector<uint32_t> row_;
