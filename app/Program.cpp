@@ -178,12 +178,12 @@ struct TOption {
     TSetResult (*set)(std::string_view value, TParse& p);
 };
 
-TSetResult SetRoot(std::string_view, TParse& p) {
+[[maybe_unused]] TSetResult SetRoot(std::string_view, TParse& p) {
     p.o.Root = true;
     return std::nullopt;
 }
 
-TSetResult SetWindowId(std::string_view id, TParse& p) {
+[[maybe_unused]] TSetResult SetWindowId(std::string_view id, TParse& p) {
     p.o.WindowId = ParseWindowId(id);
     if (p.o.WindowId) return std::nullopt;
     return "--window-id takes an X window id, 0x followed by hexadecimal digits or decimal, not \"" +
@@ -203,7 +203,7 @@ TSetResult SetScale(std::string_view value, TParse& p) {
     return std::nullopt;
 }
 
-TSetResult SetPrintEntry(std::string_view, TParse& p) {
+[[maybe_unused]] TSetResult SetPrintEntry(std::string_view, TParse& p) {
     p.o.PrintXscreensaverEntry = true;
     return std::nullopt;
 }
@@ -249,6 +249,8 @@ const std::vector<TOption>& Options() {
          {"every pixel of the scene as N by N: 1 to 4, or auto (the",
           "screen's height divided by 1080); 1 by default"},
          SetScale},
+#ifndef _WIN32
+        // An xscreensaver hack's options: X11 has them, Windows has no such host.
         {"--root", K::None, S::Scene, "--root", "--root", "",
          {"as an xscreensaver hack: into the window $XSCREENSAVER_WINDOW", "names, or the root window"}, SetRoot},
         {"--window-id", K::JoinedOrNext, S::Scene, "--window-id ID", "--window-id ID",
@@ -256,6 +258,7 @@ const std::vector<TOption>& Options() {
          SetWindowId},
         {"--print-xscreensaver-entry", K::None, S::Scene, "--print-xscreensaver-entry", "--print-xscreensaver-entry",
          "", {"prints the line for the programs list of ~/.xscreensaver"}, SetPrintEntry},
+#endif
         {"--snapshot", K::Joined, S::Either, "--snapshot=FILE.png", "--snapshot=FILE.png", "",
          {"draws without a display and writes the screen to FILE.png"}, SetSnapshot},
         {"--ticks", K::Joined, S::Either, "--ticks=N", "--ticks=N", "",

@@ -20,7 +20,7 @@
 # SECONDS that starts 1 s after the first frame is on the screen (a root
 # pixel of the scene lit, watched by bench/first_frame). Memory is sampled
 # from /proc/PID/status every 2 ms from the program's start to the end of
-# its window; its parts are shown for the last sample, in the running
+# its window, which for the scene lasts 20 s at least; its parts are shown for the last sample, in the running
 # animation, and for each round's sample with the most resident memory: when
 # it was taken and how near the VmHWM it came; round 1 also tells which
 # mappings hold it (/proc/PID/smaps). The scene is measured with
@@ -31,7 +31,7 @@
 # first frame); the figures are reported, never judged.
 #
 # Usage: bench/figures.sh BUILD_DIR [ROUNDS] [SECONDS] [GROUP...]
-#   3 rounds of 6 s windows by default: about 3.5 minutes. GROUP is memory,
+#   3 rounds of 5 s windows by default: about 4.5 minutes. GROUP is memory,
 #   scale or preview (all three by default). Build with
 #   -DCMAKE_BUILD_TYPE=Release.
 # With PERF=FOLDER, perf records the program and the X server over each
@@ -46,7 +46,7 @@ if [ $# -lt 1 ] || [ ! -d "$1" ]; then
 fi
 build=$(cd "$1" && pwd)
 rounds=${2:-3}
-secs=${3:-6}
+secs=${3:-5}
 groups=("${@:4}")
 [ ${#groups[@]} -gt 0 ] || groups=(memory scale preview)
 here=$(cd "$(dirname "$0")" && pwd)
@@ -64,6 +64,10 @@ for g in "${groups[@]}"; do
   case $g in memory | scale | preview) ;; *) fail "no group '$g': memory, scale or preview" ;; esac
 done
 wants() { [[ " ${groups[*]} " == *" $1 "* ]]; }
+# The scene's memory grows for a while after its start: rows of the window
+# are written for the first time as the trains first cover them (for about
+# 16 s with six long trains), so its memory windows are 20 s at least.
+memsecs=$(awk -v s="$secs" 'BEGIN { print s < 20 ? 20 : s }')
 if [ -n "${PERF:-}" ]; then
   need_tools perf
   mkdir -p "$PERF"
@@ -91,17 +95,18 @@ record() { echo "$2" >>"$res/$1"; }  # FIGURE VALUE: one line per round
 mb() { awk -v k="$1" 'BEGIN { print k / 1024 }'; }  # kB to MB
 
 # The CPU window of a running program: after 1 s past its first frame,
-# SECONDS measured, recorded as FIGURE.prog, FIGURE.x and FIGURE.all.
-measure_cpu() {  # FIGURE XPID
-  local w p x perfs=()
+# SECONDS (or LENGTH) measured, recorded as FIGURE.prog, FIGURE.x and
+# FIGURE.all.
+measure_cpu() {  # FIGURE XPID [LENGTH]
+  local w p x perfs=() len=${3:-$secs}
   sleep 1  # past the start: what follows is measured
   if [ -n "${PERF:-}" ]; then
-    perf record -q -F 2000 -g -o "$PERF/$1.r$round.data" -p "$PID" -- sleep "$secs" >/dev/null 2>&1 &
+    perf record -q -F 2000 -g -o "$PERF/$1.r$round.data" -p "$PID" -- sleep "$len" >/dev/null 2>&1 &
     perfs+=($!)
-    perf record -q -F 2000 -g -o "$PERF/$1.r$round.x.data" -p "$2" -- sleep "$secs" >/dev/null 2>&1 &
+    perf record -q -F 2000 -g -o "$PERF/$1.r$round.x.data" -p "$2" -- sleep "$len" >/dev/null 2>&1 &
     perfs+=($!)
   fi
-  w=$(cpu_window "$PID" "$2" "$secs")
+  w=$(cpu_window "$PID" "$2" "$len")
   [ ${#perfs[@]} -eq 0 ] || wait "${perfs[@]}" || fail "perf could not record $1"
   read -r p x _ <<<"$w"
   record "$1.prog" "$p"
@@ -120,31 +125,34 @@ stop_term() {
   wait_until "process $PID to end on SIGTERM" process_ended "$PID"
 }
 
-# FIGURE X Y COMMAND...: a full-screen program at 1920x1080 whose first
-# frame lights root pixel (X, Y), its peak memory and CPU measured; ended
-# with a key.
+# FIGURE LENGTH X Y COMMAND...: a full-screen program at 1920x1080 whose
+# first frame lights root pixel (X, Y), its peak memory and CPU measured over
+# LENGTH seconds; ended with a key. The sample with the most memory in the
+# last quarter of the window says that it was still rising.
 run_full() {
-  local fig=$1 x=$2 y=$3 flag="$tmp/stop.$RANDOM" out="$tmp/mem" spid
-  shift 3
+  local fig=$1 len=$2 x=$3 y=$4 flag="$tmp/stop.$RANDOM" out="$tmp/mem" spid
+  shift 4
   launch "$x" "$y" "$err" "$@"
   sample_memory "$PID" "$flag" "$out" &
   spid=$!
   track "$spid"
   first_frame_seen
   record "$fig.first" "$FIRST_MS"
-  measure_cpu "$fig" "$hdx"
+  measure_cpu "$fig" "$hdx" "$len"
   [ "$round" -gt 1 ] || resident_by_mapping "$PID" >"$res/$fig.maps"
   touch "$flag"
   wait "$spid"
-  local rss hwm anon file shmem ms
+  local rss hwm anon file shmem ms peakms
   {
     read -r rss hwm anon file shmem ms
+    peakms=$ms
     record "$fig.hwm" "$(mb "$hwm")"
     record "$fig.peak" "$(awk -v r="$round" -v f="$FIRST_MS" -v ms="$ms" -v rss="$rss" -v hwm="$hwm" \
       -v a="$anon" -v fi="$file" -v sh="$shmem" 'BEGIN {
       printf "round %d, %d ms from the start (first frame %.0f ms): VmRSS %.1f of VmHWM %.1f = RssAnon %.1f + RssFile %.1f + RssShmem %.1f",
              r, ms, f, rss / 1024, hwm / 1024, a / 1024, fi / 1024, sh / 1024 }')"
     read -r rss hwm anon file shmem ms
+    record "$fig.rising" "$(awk -v p="$peakms" -v l="$ms" -v len="$len" 'BEGIN { print (p > l - len * 250 ? 1 : 0) }')"
     record "$fig.last.rss" "$(mb "$rss")"
     record "$fig.last.anon" "$(mb "$anon")"
     record "$fig.last.file" "$(mb "$file")"
@@ -181,14 +189,15 @@ run_hack() {
 cores=$(nproc)
 model=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')
 type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
-echo "Zemtor's cost figures: $rounds rounds, CPU over $secs s windows; $cores cores: $model; build type ${type:-none}"
+echo "Zemtor's cost figures: $rounds rounds, CPU over $secs s windows (the scene's memory over $memsecs s);" \
+  "$cores cores: $model; build type ${type:-none}"
 [ "$type" = Release ] || echo "  (not a Release build: the figures say little about the program as shipped)"
 for round in $(seq 1 "$rounds"); do
   echo "  round $round of $rounds" >&2
   if wants memory; then
-    XDG_CONFIG_HOME="$tmp/long" run_full scene 0 0 "$zemtor" /s
-    run_full bare 0 100 "$bare"
-    XDG_CONFIG_HOME="$tmp/example" run_full example 0 0 "$zemtor" /s
+    XDG_CONFIG_HOME="$tmp/long" run_full scene "$memsecs" 0 0 "$zemtor" /s
+    run_full bare "$secs" 0 100 "$bare"
+    XDG_CONFIG_HOME="$tmp/example" run_full example "$memsecs" 0 0 "$zemtor" /s
   fi
   export XDG_CONFIG_HOME="$tmp/example"
   if wants scale; then
@@ -238,6 +247,9 @@ if wants memory; then
     row "    RssShmem" %8.1f "$who.last.shmem"
     echo "  $name, the highest sample of each round, MB:"
     sed 's/^/    /' "$res/$who.peak"
+    rising=$(awk '{ n += $1 } END { print n }' "$res/$who.rising")
+    [ "$rising" -eq 0 ] ||
+      echo "    (still rising at the end of the window in $rising of $rounds rounds: more SECONDS show more of the peak)"
     echo "  $name, resident by mapping at the end of round 1, MB:" \
       "$(awk '{ n = $0; sub(/^[^ ]+ /, "", n); printf "%s%s %s", (NR > 1 ? ", " : ""), n, $1 }' "$res/$who.maps")"
   done

@@ -37,8 +37,9 @@ set(needs_resources_test zemtor_graphics zemtor_resources)
 set(needs_png_test zemtor_graphics)
 set(needs_ini_test zemtor_files)
 set(needs_win32_backend_test zemtor_win32)
+set(needs_win32_loop_test zemtor_win32 zemtor_ui)
 # Tests that make real windows: each on an Xvfb of its own.
-set(on_xvfb win32_backend_test)
+set(on_xvfb win32_backend_test win32_loop_test)
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(WARNING "No wine found (Debian: wine, wine64): ctest cannot run the Windows tests here")

@@ -34,7 +34,7 @@ void PutU32(unsigned char* p, uint32_t v) {
 // when the module has no such resource.
 std::vector<unsigned char> FileOf(int id) {
     HMODULE module = GetModuleHandleW(nullptr);
-    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(2) /* RT_BITMAP */);
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), RT_BITMAP);
     if (!found) return {};
     HGLOBAL loaded = LoadResource(module, found);
     const DWORD size = SizeofResource(module, found);

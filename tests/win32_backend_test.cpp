@@ -248,6 +248,7 @@ TEST(Win32Events, WindowMessagesBecomeOurEvents) {
         {{"Alt+letter", WM_SYSCHAR, L'o', altDown}, {{TBackendEvent::TextInput, 0, "o", true}}},
         {{"return as a character", WM_CHAR, L'\r', 1}, {}},
         {{"a whole character", WM_UNICHAR, 0x1F682, 1}, {{TBackendEvent::TextInput, 0, "\xF0\x9F\x9A\x82"}}},
+        {{"past Unicode", WM_UNICHAR, 0x110000, 1}, {}},
         {{"close", WM_CLOSE, 0, 0}, {{TBackendEvent::CloseRequest}}},
         {{"screensaver due", WM_SYSCOMMAND, kScreenSave, 0}, {{TBackendEvent::ScreenSaverDue}}},
         {{"activated", WM_ACTIVATE, WA_ACTIVE, 0}, {{TBackendEvent::FocusIn}}},

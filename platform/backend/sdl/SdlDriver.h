@@ -144,6 +144,9 @@ private:
         const SDL_Surface* seen = nullptr;
         const void* seenPixels = nullptr;
         bool lentBlack = false;
+        // Rows of that surface that are black for certain, while we copy
+        // our pixels into it (empty: none known).
+        std::vector<bool> blackRows;
         // A thumbnail's frames not shown yet (ours), from its form's surface.
         std::vector<TRect> deferred;
         const TBitmap* deferredFrom = nullptr;

@@ -37,6 +37,30 @@ void MergeOverlapping(std::vector<TRect>& list) {
     }
 }
 
+namespace {
+
+// Whether p lies in a System V shared memory segment: SDL's X11 window
+// surface is one where the server can share it (MIT-SHM), made anew for
+// each new surface, and such a segment starts all zero. Any other memory
+// SDL gives (plain heap memory elsewhere) may hold anything.
+bool InSharedSegment(const void* p) {
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps) return false;
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    char line[512];
+    bool shared = false;
+    while (std::fgets(line, sizeof line, maps)) {
+        unsigned long long from = 0, to = 0;
+        if (std::sscanf(line, "%llx-%llx", &from, &to) != 2 || at < from || at >= to) continue;
+        shared = std::strstr(line, " /SYSV") != nullptr;
+        break;
+    }
+    std::fclose(maps);
+    return shared;
+}
+
+}  // namespace
+
 bool TSdlBackend::CopyIntoWindowSurface(Window& w, const TBitmap& surface, const TRect* regions, int count) {
     if (!surface.HasPixelMemory() || (w.kind == WindowKind::Host && HostWindowGone())) return false;
     SDL_Surface* ws = w.lent;
@@ -57,8 +81,13 @@ bool TSdlBackend::CopyIntoWindowSurface(Window& w, const TBitmap& surface, const
     if (copies_.empty()) return false;
     MergeOverlapping(copies_);
 
-    w.seen = ws;
-    w.seenPixels = ws->pixels;
+    if (ws != w.seen || ws->pixels != w.seenPixels) {
+        // A surface new to us: where it is fresh shared memory, all its rows
+        // are black, and black rows of ours need not be copied there.
+        w.blackRows.assign(InSharedSegment(ws->pixels) ? static_cast<size_t>(ws->h) : 0, true);
+        w.seen = ws;
+        w.seenPixels = ws->pixels;
+    }
     if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
     for (const TRect& r : copies_) CopyRect(w, ws, surface, r);
     if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
@@ -73,6 +102,7 @@ void TSdlBackend::CopyRect(Window& w, SDL_Surface* ws, const TBitmap& surface, c
     if (surface.ScanLine(0) == ws->pixels) {
         // Drawn in place (SurfaceMemory): nothing to copy.
     } else if (!oneToOne) {
+        w.blackRows.clear();
         // Scaled: straight into a surface of our format, else through a
         // buffer that SDL converts.
         if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
@@ -93,12 +123,17 @@ void TSdlBackend::CopyRect(Window& w, SDL_Surface* ws, const TBitmap& surface, c
             auto* dst = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * ws->pitch) + r.Left;
             const uint32_t* src = surface.ScanLine(y) + r.Left;
             if (!alpha) {
+                if (static_cast<size_t>(y) < w.blackRows.size()) {
+                    if (w.blackRows[static_cast<size_t>(y)] && surface.RowKnownBlack(y)) continue;
+                    w.blackRows[static_cast<size_t>(y)] = false;
+                }
                 std::memcpy(dst, src, static_cast<size_t>(r.Width()) * 4);
             } else {
                 for (int x = 0; x < r.Width(); ++x) dst[x] = src[x] | alpha;
             }
         }
     } else {
+        w.blackRows.clear();
         SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888, surface.ScanLine(r.Top) + r.Left,
                           surface.Stride() * 4, fmt,
                           base + static_cast<ptrdiff_t>(r.Top) * ws->pitch + r.Left * ws->format->BytesPerPixel,
@@ -126,30 +161,6 @@ void TSdlBackend::PresentRegions(TWindowId id, const TBitmap& surface, const TRe
     CopyIntoWindowSurface(*w, surface, regions, count);
     FlushWindow(*w);  // one frame: all its rectangles in one update
 }
-
-namespace {
-
-// Whether p lies in a System V shared memory segment: SDL's X11 window
-// surface is one where the server can share it (MIT-SHM), made anew for
-// each new surface, and such a segment starts all zero. Any other memory
-// SDL gives (plain heap memory elsewhere) may hold anything.
-bool InSharedSegment(const void* p) {
-    std::FILE* maps = std::fopen("/proc/self/maps", "r");
-    if (!maps) return false;
-    const auto at = reinterpret_cast<uintptr_t>(p);
-    char line[512];
-    bool shared = false;
-    while (std::fgets(line, sizeof line, maps)) {
-        unsigned long long from = 0, to = 0;
-        if (std::sscanf(line, "%llx-%llx", &from, &to) != 2 || at < from || at >= to) continue;
-        shared = std::strstr(line, " /SYSV") != nullptr;
-        break;
-    }
-    std::fclose(maps);
-    return shared;
-}
-
-}  // namespace
 
 bool TSdlBackend::SurfaceMemoryBlack(TWindowId id) {
     const Window* w = Find(id);
@@ -180,6 +191,7 @@ uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
     w->lentBlack = (ws != w->seen || ws->pixels != w->seenPixels) && InSharedSegment(ws->pixels);
     w->seen = ws;
     w->seenPixels = ws->pixels;
+    w->blackRows.clear();  // the form draws there itself now
     w->lent = ws;
     stride = ws->pitch / 4;
     return static_cast<uint32_t*>(ws->pixels);

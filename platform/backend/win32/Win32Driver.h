@@ -124,7 +124,7 @@ private:
     LRESULT Handle(Window& w, TWindowId id, UINT msg, WPARAM wParam, LPARAM lParam);
     void Pump();
     void Push(TBackendEvent ev) { queue_.push_back(std::move(ev)); }
-    void MouseEvent(TWindowId id, TBackendEvent::Kind kind, int button, POINT client);
+    void MouseEvent(TWindowId id, TBackendEvent::Kind kind, int button, POINT client, int delta = 0);
     void KeyEvent(TWindowId id, TBackendEvent::Kind kind, WPARAM vk, LPARAM lParam, bool sys);
     void TextEvent(TWindowId id, uint32_t codePoint, bool alt);
     void QuitOnce();
