@@ -45,6 +45,7 @@ public:
     void Present(TWindowId id, const TBitmap& surface, const TRect& region) override;
     void PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) override;
     uint32_t* SurfaceMemory(TWindowId id, TSize size, int& stride) override;
+    bool SurfaceMemoryBlack(TWindowId id) override;
     void SetFullscreen(TWindowId id, bool on) override;
     void MinimizeWindow(TWindowId id) override;
     void FocusWindow(TWindowId id) override;
@@ -84,6 +85,10 @@ private:
         uint32_t* bits = nullptr;
         TSize sectionSize;
         bool lent = false;
+        // The section as the system made it, all zero (black): nothing was
+        // copied into it nor drawn in it yet; and whether it was lent so.
+        bool sectionFresh = false;
+        bool lentBlack = false;
     };
 
     Window* Find(TWindowId id) {
