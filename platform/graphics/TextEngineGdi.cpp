@@ -17,6 +17,7 @@
 
 #include "platform/core/Core.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/Unicode.h"
 #include "platform/graphics/TextShared.h"
 
 // After our headers: windows.h's RGB macro would rewrite zemtor::RGB.
@@ -51,14 +52,6 @@ std::wstring Widen(std::string_view s) {
     return w;
 }
 
-std::string Narrow(const wchar_t* w) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return {};
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
-    s.resize(static_cast<size_t>(n - 1));
-    return s;
-}
 
 // The forms' faces exist here; the family tells GDI what to fall back on
 // where one is missing. "Symbol" only ever captions the OK button with
@@ -259,7 +252,7 @@ private:
             throw Exception("Unable to load the font " + font.Name);
         }
 
-        f->info.Family = Narrow(face);
+        f->info.Family = Utf8FromWide(face);
         // An outline face is scaled to the em size asked for (GDI's
         // internal leading is rounded on its own and may be a pixel off); a
         // bitmap face (the classic "MS Sans Serif") comes in the nearest
