@@ -916,8 +916,9 @@ TEST_F(SdlBackendTest, AFormMaximisedAtActivationCoversTheScreen) {
         if (first) form->SetWindowState(wsMaximized);
         first = false;
     };
+    bool closedByKey = false;
     app.OnMessage = [&](TMsg& m, bool& handled) {
-        if (m.message == WM_KEYDOWN) form->Close(), handled = true;
+        if (m.message == WM_KEYDOWN) form->Close(), handled = true, closedByKey = true;
     };
     TBitmap shot;
     bool inWindowMemory = false;
@@ -934,7 +935,10 @@ TEST_F(SdlBackendTest, AFormMaximisedAtActivationCoversTheScreen) {
         }
     });
     app.Run();
-    EXPECT_EQ(phase, 1) << "the key press did not close the form";
+    // The script's timer may come round once more before the key is read
+    // (xdotool can take longer than its interval on a busy machine): what
+    // counts is that the key, not the script's last resort, closed the form.
+    EXPECT_TRUE(closedByKey) << "the key press did not close the form";
     EXPECT_EQ(form->Width(), 1024);
     EXPECT_EQ(form->Height(), 768);
     ASSERT_FALSE(shot.Empty());
