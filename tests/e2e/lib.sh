@@ -23,6 +23,8 @@ E2E_DEADLINE=${E2E_DEADLINE:-30}
 E2E_TMP=$(mktemp -d)
 _e2e_pids=()
 _e2e_servers=()
+_e2e_holders=()
+_e2e_held=()
 _e2e_logs=()
 _e2e_at_exit=()
 
@@ -102,6 +104,7 @@ _e2e_cleanup() {
   local c
   for c in "${_e2e_at_exit[@]}"; do eval "$c"; done
   _e2e_end "${_e2e_servers[@]}"
+  _e2e_end "${_e2e_holders[@]}"
   if [ -n "${KEEP:-}" ]; then
     echo "kept $E2E_TMP" >&2
   else
@@ -152,6 +155,39 @@ file_written() { [ -s "$1" ]; }
 
 # ---------------------------------------------------------------- X
 
+# A killed server frees its display's number at once, and the next server
+# started anywhere on the machine with -displayfd takes the lowest free one:
+# a program still starting would then connect to that other server, live,
+# and be closed there by another script's input, or run on. So each server
+# has a holder that takes its name (the abstract socket the server had
+# bound, which a server must bind to take the number) the moment the server
+# ends, and keeps it, unlistened, until the script starts another server or
+# ends: a client is refused there. Perl is essential in Debian.
+_e2e_hold_name='
+  use Socket;
+  my ($pid, $name, $out) = @ARGV;
+  my $pidfd = syscall(434, $pid, 0);  # pidfd_open: readable once the server has ended
+  if ($pidfd >= 0) {
+    my $rin = "";
+    vec($rin, $pidfd, 1) = 1;
+    1 until select(my $r = $rin, undef, undef, undef) > 0;
+  }
+  socket(my $s, AF_UNIX, SOCK_STREAM, 0) or die "socket: $!";
+  my $addr = pack_sockaddr_un("\0$name");
+  my $tries = 0;
+  # Its sockets are closed before it is told ended; the loop only covers the
+  # case of a pidfd that could not be had.
+  until (bind($s, $addr)) {
+    $tries++ < 2000 or last;
+    select(undef, undef, undef, 0.001);
+  }
+  open(my $f, ">", "$out.tmp") or die;
+  print $f ($tries <= 2000 ? "held\n" : "taken\n");
+  close($f);
+  rename("$out.tmp", $out);
+  sleep;
+'
+
 # A server of its own: Xvfb picks a free display and writes its number to
 # the descriptor once it takes connections, so that scripts running at the
 # same time never race for one. Exports DISPLAY; XVFB_PID is the server.
@@ -172,6 +208,16 @@ start_xvfb() {  # WIDTH HEIGHT [XVFB-ARGS...]
   wait_until "Xvfb to take connections" _e2e_xvfb_up "$dpy"
   DISPLAY=":$(head -n 1 "$dpy")"
   export DISPLAY
+  # The names of servers ended before can go now: their programs are judged.
+  _e2e_end "${_e2e_held[@]}"
+  _e2e_held=()
+  _E2E_HOLD_FILE=$dpy.hold
+  local name
+  name=$(grep -o "@[^ ]*/\.X11-unix/X${DISPLAY#:}\$" /proc/net/unix | head -n 1) ||
+    fail "Xvfb on $DISPLAY has no abstract socket"
+  perl -e "$_e2e_hold_name" "$XVFB_PID" "${name#@}" "$_E2E_HOLD_FILE" &
+  _E2E_HOLDER=$!
+  _e2e_holders+=("$_E2E_HOLDER")
 }
 
 # Ends the server started last (SIGKILL with -9, as a crash would) and waits
@@ -182,6 +228,20 @@ stop_xvfb() {  # [-9]
   else kill -TERM "$XVFB_PID" 2>/dev/null || true; fi
   wait "$XVFB_PID" 2>/dev/null || true
   XVFB_PID=""
+  _e2e_hold_check
+}
+
+# After the server started last has ended: its name is held, or the runs
+# on it prove nothing (another server took the number first).
+_e2e_hold_check() {
+  local name=$DISPLAY end=$(($(date +%s%N) + 5000000000))
+  until [ -s "$_E2E_HOLD_FILE" ]; do
+    [ "$(date +%s%N)" -lt "$end" ] || fail "nothing holds the name of display $name after its server ended"
+    sleep 0.005
+  done
+  grep -qx held "$_E2E_HOLD_FILE" ||
+    fail "another server took display $name the moment ours ended: a program may have gone to it"
+  _e2e_held+=("$_E2E_HOLDER")
 }
 
 # A viewable window whose name matches the regular expression.
