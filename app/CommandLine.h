@@ -9,12 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Unicode.h"  // Utf8FromWide
+
 namespace zemtor {
 
 std::vector<std::string> CommandLineArguments(const wchar_t* commandLine, std::wstring_view modulePath);
-
-// UTF-16 as Windows gives it to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string Utf8FromWide(std::wstring_view text);
 
 // The running module's full file name (GetModuleFileNameW), of any length.
 std::wstring ModuleFileName();

@@ -1,14 +1,17 @@
 // The GDI engine against GDI itself: plain (small) text lands on our picture
 // exactly as GDI draws its characters in the form's face, each where the
-// text before it measures to end, wherever it is placed and clipped; and
-// Resolve reports the face and metrics GDI chose.
+// text before it measures to end, wherever it is placed and clipped; no
+// character's ink runs into the next one's; and Resolve reports the face and
+// metrics GDI chose.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/TextEngine.h"
+#include "platform/graphics/TextShared.h"
 
 // After our headers: windows.h's RGB macro would rewrite zemtor::RGB.
 #ifndef NOMINMAX
@@ -19,6 +22,13 @@
 using namespace zemtor;
 
 namespace {
+
+std::string Utf8(const std::wstring& w) {
+    std::string s(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr)), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, s.data(), static_cast<int>(s.size()), nullptr, nullptr);
+    s.pop_back();
+    return s;
+}
 
 TFont Font(const char* name, int height, uint8_t style = 0) {
     TFont f;
@@ -57,14 +67,13 @@ public:
         HGDIOBJ old = SelectObject(dc_, font);
         SetBkMode(dc_, TRANSPARENT);
         SetTextColor(dc_, 0);
-        // Character by character, each where the text before it measures to
-        // end: the engine's promise that a text is the sum of its characters.
+        // GDI's own glyphs, each where the text before it measures to end in
+        // the engine: its promise that a text is the sum of its characters.
         const RECT r{clip.Left, clip.Top, clip.Right, clip.Bottom};
-        for (size_t i = 0; i < s.size(); ++i) {
-            SIZE before{};
-            GetTextExtentPoint32W(dc_, s.data(), static_cast<int>(i), &before);
-            ExtTextOutW(dc_, x + before.cx, y, ETO_CLIPPED, &r, s.data() + i, 1, nullptr);
-        }
+        std::vector<int> dx(s.size());
+        for (size_t i = 0; i < s.size(); ++i)
+            dx[i] = text::Extent(f, Utf8(s.substr(0, i + 1))).cx - text::Extent(f, Utf8(s.substr(0, i))).cx;
+        ExtTextOutW(dc_, x, y, ETO_CLIPPED, &r, s.data(), static_cast<UINT>(s.size()), dx.data());
         GdiFlush();
         GetTextFaceW(dc_, LF_FACESIZE, face_);
         GetTextMetricsW(dc_, &tm_);
@@ -85,12 +94,6 @@ private:
     TEXTMETRICW tm_{};
 };
 
-std::string Utf8(const std::wstring& w) {
-    std::string s(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr)), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, s.data(), static_cast<int>(s.size()), nullptr, nullptr);
-    s.pop_back();
-    return s;
-}
 
 }  // namespace
 
@@ -133,5 +136,66 @@ TEST(TextGdi, PlainTextIsWhatGdiDrawsInTheFormsFace) {
         EXPECT_EQ(info.Ascent, gdi.Metrics().tmAscent);
         EXPECT_EQ(info.Descent, gdi.Metrics().tmDescent);
         EXPECT_TRUE(info.GridFitted);
+    }
+}
+
+// Digits and letters of the dialog's texts, drawn one by one where the text
+// lays them, keep at least one blank column between each one's ink and the
+// next one's on every row, in every font of the dialog: "9000" in the wagons'
+// list reads as four digits, not as one blot.
+TEST(TextGdi, NoCharacterRunsIntoTheNext) {
+    const std::string texts[] = {
+        "0123456789 9000 9001 9002 9004 269 3",
+        "Locomotoras Vagones Automotores Otros Material: Vehiculos:",
+        "Titular: D.Tracción: Dirección: Velocidad: Información OK",
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz",
+    };
+    for (const TFont& f : {Font("MS Sans Serif", 11), Font("MS Sans Serif", 11, fsBold),
+                           Font("MS Sans Serif", 13), Font("MS Sans Serif", 13, fsBold),
+                           Font("MS Sans Serif", 11, fsUnderline), Font("Symbol", 16, fsBold)}) {
+        const int h = text::Extent(f, "X").cy;
+        // Each character's ink on its own, row by row: first and last column
+        // from the text's start (first > last where it has none).
+        struct Ink {
+            std::vector<int> first, last;
+        };
+        const auto inkOf = [&](int at, const std::string& c) {
+            const int w = at + text::Extent(f, c).cx + 2 * h;
+            TBitmap b(w, h);
+            b.FillRect({0, 0, w, h}, clWhite);
+            text::Draw(b, {0, 0, w, h}, at, 0, f, c, nullptr);
+            Ink ink{std::vector<int>(h, w), std::vector<int>(h, -1)};
+            // The underline joins the characters on purpose: its row is not theirs.
+            const int rows = (f.Style & fsUnderline) ? text::Resolve(f).Ascent : h;
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (b.Pixel(x, y) != clWhite) {
+                        ink.first[y] = std::min(ink.first[y], x);
+                        ink.last[y] = x;
+                    }
+            return ink;
+        };
+        for (const std::string& s : texts) {
+            SCOPED_TRACE(f.Name + " " + std::to_string(f.Height) + (f.Bold() ? " bold" : "") +
+                         (f.Style & fsUnderline ? " underlined" : "") + " '" + s + "'");
+            Ink before;
+            std::string prev;
+            for (size_t i = 0; i < s.size();) {
+                const size_t start = i;
+                text::NextCodePoint(s, i);
+                const std::string c = s.substr(start, i - start);
+                const Ink ink = inkOf(text::Extent(f, s.substr(0, start)).cx, c);
+                if (!prev.empty() && c != " ") {
+                    for (int y = 0; y < h; ++y) {
+                        if (before.last[y] >= 0 && ink.first[y] <= ink.last[y]) {
+                            EXPECT_GE(ink.first[y] - before.last[y], 2)
+                                << "'" << prev << "' and '" << c << "' on row " << y;
+                        }
+                    }
+                }
+                before = ink;
+                prev = c == " " ? "" : c;
+            }
+        }
     }
 }

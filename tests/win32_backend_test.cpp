@@ -175,6 +175,35 @@ TEST(Win32Present, OnlyThePresentedRectangleReachesTheScreen) {
     surface.UseOwnMemory();
 }
 
+// The form skips writing black rows into memory said to be black: only a
+// section nobody has drawn in or copied into may be called so.
+TEST(Win32Present, OnlyAnUntouchedSectionIsLentAsBlack) {
+    Driver d;
+    TWindowParams p;
+    p.Borderless = true;
+    p.Bounds = Bounds(40, 40, 32, 16);
+    int stride = 0;
+
+    const TWindowId lent = d.Make(p);
+    uint32_t* memory = d.backend->SurfaceMemory(lent, {32, 16}, stride);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_TRUE(d.backend->SurfaceMemoryBlack(lent));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) ASSERT_EQ(memory[y * stride + x], 0u) << "at " << x << "," << y;
+    memory[0] = 0xFFFFFF;  // the form drew in it
+    ASSERT_EQ(d.backend->SurfaceMemory(lent, {32, 16}, stride), memory);
+    EXPECT_FALSE(d.backend->SurfaceMemoryBlack(lent));
+
+    // Pixels copied in from a surface of the form's own.
+    const TWindowId copied = d.Make(p);
+    TBitmap own;
+    own.SetSize(32, 16);
+    own.FillRect({0, 0, 32, 16}, 0x405060);
+    d.backend->Present(copied, own, {0, 0, 32, 16});
+    ASSERT_NE(d.backend->SurfaceMemory(copied, {32, 16}, stride), nullptr);
+    EXPECT_FALSE(d.backend->SurfaceMemoryBlack(copied));
+}
+
 TEST(Win32Present, AScaleShowsEveryPixelOfOursAsABlock) {
     TDisplayOptions o;
     o.Scale = 2;
@@ -248,6 +277,7 @@ TEST(Win32Events, WindowMessagesBecomeOurEvents) {
         {{"Alt+letter", WM_SYSCHAR, L'o', altDown}, {{TBackendEvent::TextInput, 0, "o", true}}},
         {{"return as a character", WM_CHAR, L'\r', 1}, {}},
         {{"a whole character", WM_UNICHAR, 0x1F682, 1}, {{TBackendEvent::TextInput, 0, "\xF0\x9F\x9A\x82"}}},
+        {{"past Unicode", WM_UNICHAR, 0x110000, 1}, {}},
         {{"close", WM_CLOSE, 0, 0}, {{TBackendEvent::CloseRequest}}},
         {{"screensaver due", WM_SYSCOMMAND, kScreenSave, 0}, {{TBackendEvent::ScreenSaverDue}}},
         {{"activated", WM_ACTIVATE, WA_ACTIVE, 0}, {{TBackendEvent::FocusIn}}},

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/core/Unicode.h"
 #include "platform/files/SaveSupport.h"
 
 namespace zemtor {
@@ -53,33 +54,12 @@ T Failed(T result) {
     return result;
 }
 
-// UTF-16 for the wide calls; false (EINVAL) for text that is no UTF-8, as
-// it names no file we could find again.
-bool Wide(const std::string& utf8, std::wstring& out) {
-    out.clear();
-    if (utf8.empty()) return true;
-    if (utf8.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return errno = EINVAL, false;
-    const int size = static_cast<int>(utf8.size());
-    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
-    if (n <= 0) return errno = EINVAL, false;
-    out.resize(static_cast<size_t>(n));
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, out.data(), n);
-    return true;
-}
-
-std::string Narrow(const wchar_t* text, size_t length) {
-    if (length == 0) return {};
-    const int size = static_cast<int>(length);
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(std::max(n, 0)), '\0');
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text, size, out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 // A path for the wide calls: UTF-16, with backslashes, and a long absolute
 // one marked as such so that MAX_PATH does not cut it.
 bool PathW(const std::string& path, std::wstring& out) {
-    if (!Wide(path, out)) return false;
+    // Text that is no UTF-8 names no file we could find again.
+    if (!WideFromUtf8Exactly(path, out)) return errno = EINVAL, false;
     for (wchar_t& c : out)
         if (c == L'/') c = L'\\';
     const bool drive = out.size() > 2 && out[1] == L':' && out[2] == L'\\';
@@ -273,14 +253,14 @@ std::string SettingsDirectory() {
         CoTaskMemFree(known);
         if (!IsAbsolute(base)) return {};
     }
-    return JoinPath(WithoutTrailingSeparators(Narrow(base.data(), base.size())), "Zemtor");
+    return JoinPath(WithoutTrailingSeparators(Utf8FromWide(base)), "Zemtor");
 }
 
 std::string LegacySettingsDirectory() {
     wchar_t dir[MAX_PATH + 1];
     const UINT n = GetWindowsDirectoryW(dir, MAX_PATH + 1);
     if (n == 0 || n > MAX_PATH) return {};
-    return WithoutTrailingSeparators(Narrow(dir, n));
+    return WithoutTrailingSeparators(Utf8FromWide({dir, n}));
 }
 
 bool HasFolder(const std::string& name) { return name.find_first_of("\\/:") != std::string::npos; }
@@ -325,7 +305,7 @@ void RemoveUnheld(TFileSystem& fs, const std::string& dir,
     if (h == INVALID_HANDLE_VALUE) return;
     do {
         if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-        const std::string name = Narrow(found.cFileName, wcslen(found.cFileName));
+        const std::string name = Utf8FromWide(found.cFileName);
         // A living save has its file open for itself alone: removing that
         // one fails, and only the dead go.
         if (isTemp(name)) fs.Remove(JoinPath(dir, name));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/core/SysUtils.h"
+#include "platform/core/Unicode.h"
 
 namespace zemtor::ini {
 
@@ -152,24 +153,6 @@ std::string_view EndOfLastLine(std::string_view t, std::string_view nl) {
     return t.back() == '\r' && nl == "\r\n" ? "\n" : nl;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        // Lone surrogates too, so that any UTF-16 text comes back unit for unit.
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 void AppendUnit(std::string& out, uint32_t u, bool le) {
     const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);

@@ -2,7 +2,8 @@
 // faces, into a DIB section of the engine's own; the ink is then laid on
 // our picture in the font's colour. Same metrics as the FreeType engine:
 // a text is as wide as GDI's advances add up (no kerning), as high as the
-// font's line (ascent + descent).
+// font's line (ascent + descent), except where a glyph's ink would touch
+// the next one (see Font::keepApart).
 #include "platform/graphics/TextEngine.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -77,11 +79,21 @@ Request RequestFor(const std::string& name) {
 
 struct Font {
     HFONT font = nullptr;
+    HFONT plain = nullptr;  // the same without its underline, to find a glyph's own ink
     TFaceInfo info;
     int lineHeight = 0;
     int margin = 0;  // how far ink may reach past the cells on either side
+    // Plain upright text in an outline face: a glyph whose ink reaches the
+    // end of its advance gets a column more, so that it never runs into the
+    // next. Outline faces that only hint heights (Liberation 2.x, which wine
+    // gives for the forms' faces) come out of GDI's black-and-white
+    // rasteriser as wide as their advances, and "9000" would read as one
+    // blot. Bitmap faces are drawn for the grid and keep their widths.
+    bool keepApart = false;
+    std::unordered_map<wchar_t, int> inkEnd;  // per character: where its ink ends, from its origin
     ~Font() {
         if (font) DeleteObject(font);
+        if (plain) DeleteObject(plain);
     }
 };
 
@@ -132,18 +144,26 @@ public:
     }
 
     // The advance of the whole text; with advances, each character's too.
-    int Width(const std::wstring& w, std::vector<int>* advances = nullptr) {
+    // The font must be the one in the DC (FontFor).
+    int Width(Font& f, const std::wstring& w, std::vector<int>* advances = nullptr) {
         if (w.empty()) return 0;
         const int n = static_cast<int>(w.size());
         SIZE size{};
-        if (advances) ends_.resize(w.size());
-        if (!GetTextExtentExPointW(dc_, w.data(), n, 0, nullptr, advances ? ends_.data() : nullptr, &size))
+        const bool each = advances || f.keepApart;
+        if (each) ends_.resize(w.size());
+        if (!GetTextExtentExPointW(dc_, w.data(), n, 0, nullptr, each ? ends_.data() : nullptr, &size))
             throw Exception("Unable to measure text");
-        if (advances) {
-            advances->resize(w.size());
-            for (int i = 0; i < n; ++i) (*advances)[i] = ends_[i] - (i ? ends_[i - 1] : 0);
+        if (!each) return size.cx;
+        if (advances) advances->resize(w.size());
+        int total = 0;
+        for (int i = 0; i < n; ++i) {
+            int advance = ends_[i] - (i ? ends_[i - 1] : 0);
+            // Halves of a surrogate pair share one glyph: left as measured.
+            if (f.keepApart && (w[i] < 0xD800 || w[i] > 0xDFFF)) advance = std::max(advance, InkEnd(f, w[i]) + 1);
+            if (advances) (*advances)[i] = advance;
+            total += advance;
         }
-        return size.cx;
+        return total;
     }
 
     // Draws w white on black into the DIB with its cells' top-left at
@@ -164,6 +184,32 @@ public:
     int Stride() const { return dibWidth_; }
 
 private:
+    // Where the ink of c alone ends, in columns from its origin (0: none).
+    int InkEnd(Font& f, wchar_t c) {
+        if (auto it = f.inkEnd.find(c); it != f.inkEnd.end()) return it->second;
+        if (f.plain) SelectObject(dc_, f.plain);
+        SIZE cell{};
+        GetTextExtentPoint32W(dc_, &c, 1, &cell);
+        const int width = static_cast<int>(cell.cx) + 2 * f.margin, height = f.lineHeight;
+        Reserve(width, height);
+        for (int y = 0; y < height; ++y) std::fill_n(bits_ + static_cast<size_t>(y) * dibWidth_, width, 0u);
+        const RECT box{0, 0, width, height};
+        ExtTextOutW(dc_, f.margin, 0, ETO_CLIPPED, &box, &c, 1, nullptr);
+        GdiFlush();
+        if (f.plain) SelectObject(dc_, f.font);
+        int end = 0;
+        for (int y = 0; y < height; ++y) {
+            const uint32_t* row = bits_ + static_cast<size_t>(y) * dibWidth_;
+            for (int x = width - 1; x - f.margin >= end; --x)
+                if (row[x] & 0xFF00) {
+                    end = x - f.margin + 1;
+                    break;
+                }
+        }
+        f.inkEnd.emplace(c, end);
+        return end;
+    }
+
     std::unique_ptr<Font> Open(const TFont& font, int px) {
         const Request req = RequestFor(font.Name);
         const bool smooth = px >= kSmoothFrom;
@@ -196,6 +242,17 @@ private:
         f->margin = tm.tmHeight / 2 + tm.tmOverhang;
         // Bitmap faces are on the grid anyway.
         f->info.GridFitted = !smooth || !outline;
+
+        f->keepApart = outline && !smooth && !font.Italic();
+        if (f->keepApart && (font.Style & fsUnderline)) {
+            f->plain = CreateFontW(-px, 0, 0, 0, font.Bold() ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                                   DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                                   DEFAULT_PITCH | req.family, req.face.c_str());
+            if (!f->plain) {
+                SelectObject(dc_, GetStockObject(SYSTEM_FONT));
+                throw Exception("Unable to load the font " + font.Name);
+            }
+        }
 
         std::vector<std::pair<bool, bool>> styles;
         LOGFONTW lf{};
@@ -254,8 +311,8 @@ Engine& TheEngine() {
 
 TSize Extent(const TFont& font, std::string_view s) {
     Engine& e = TheEngine();
-    const Font& f = e.FontFor(font);
-    return {e.Width(Widen(s)), f.lineHeight};
+    Font& f = e.FontFor(font);
+    return {e.Width(f, Widen(s)), f.lineHeight};
 }
 
 void Draw(TBitmap& dst, const TRect& clipIn, int x, int y, const TFont& font, std::string_view s,
@@ -263,10 +320,10 @@ void Draw(TBitmap& dst, const TRect& clipIn, int x, int y, const TFont& font, st
     const TRect clip = clipIn.Intersect({0, 0, dst.Width(), dst.Height()});
     if (clip.Empty()) return;
     Engine& e = TheEngine();
-    const Font& f = e.FontFor(font);
+    Font& f = e.FontFor(font);
     const std::wstring w = Widen(s);
     std::vector<int> advances;
-    const int width = e.Width(w, &advances);
+    const int width = e.Width(f, w, &advances);
     if (background) dst.FillRect(TRect{x, y, x + width, y + f.lineHeight}.Intersect(clip), *background);
     if (w.empty()) return;
 

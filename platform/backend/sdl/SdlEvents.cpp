@@ -254,6 +254,10 @@ bool TSdlBackend::PollEvent(TBackendEvent& out) {
 }
 
 void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
+    // A thumbnail's frame that waits is a deadline too, taken before the
+    // flush: one due already is shown by it, and then the wait ends as for
+    // any deadline passed, instead of waiting on for nothing.
+    if (const auto thumb = NextThumbnailUs(); thumb && (!deadlineUs || *thumb < *deadlineUs)) deadlineUs = thumb;
     Flush();
     if (queue_.empty()) Pump();
     if (!queue_.empty()) return;
@@ -271,8 +275,6 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
         }
         return;
     }
-    // A thumbnail's frame that waits is a deadline too.
-    if (const auto thumb = NextThumbnailUs(); thumb && (!deadlineUs || *thumb < *deadlineUs)) deadlineUs = thumb;
     int timeoutMs = -1;
     if (deadlineUs) {
         const uint64_t now = NowUs();

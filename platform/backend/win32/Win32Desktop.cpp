@@ -97,14 +97,14 @@ TBackend::BoxShown TWin32Backend::MessageBox(const std::string& text, const std:
     // without one it holds every window of ours.
     const HWND owner = ActiveHandle();
     if (!owner) type |= MB_TASKMODAL;
-    MessageBoxW(owner, Widen(text).c_str(), Widen(caption).c_str(), type);
+    MessageBoxW(owner, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), type);
     return BoxShown::ByDriver;
 }
 
 bool TWin32Backend::OpenWithDesktop(const std::string& path) {
     if (path.empty()) return false;
     // Absolute, so that the handler finds it wherever it starts.
-    const std::wstring wide = Widen(path);
+    const std::wstring wide = WideFromUtf8(path);
     std::wstring full(MAX_PATH, L'\0');
     DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (n >= full.size()) {

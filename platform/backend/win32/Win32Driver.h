@@ -45,6 +45,7 @@ public:
     void Present(TWindowId id, const TBitmap& surface, const TRect& region) override;
     void PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) override;
     uint32_t* SurfaceMemory(TWindowId id, TSize size, int& stride) override;
+    bool SurfaceMemoryBlack(TWindowId id) override;
     void SetFullscreen(TWindowId id, bool on) override;
     void MinimizeWindow(TWindowId id) override;
     void FocusWindow(TWindowId id) override;
@@ -84,6 +85,10 @@ private:
         uint32_t* bits = nullptr;
         TSize sectionSize;
         bool lent = false;
+        // The section as the system made it, all zero (black): nothing was
+        // copied into it nor drawn in it yet; and whether it was lent so.
+        bool sectionFresh = false;
+        bool lentBlack = false;
     };
 
     Window* Find(TWindowId id) {
@@ -124,7 +129,7 @@ private:
     LRESULT Handle(Window& w, TWindowId id, UINT msg, WPARAM wParam, LPARAM lParam);
     void Pump();
     void Push(TBackendEvent ev) { queue_.push_back(std::move(ev)); }
-    void MouseEvent(TWindowId id, TBackendEvent::Kind kind, int button, POINT client);
+    void MouseEvent(TWindowId id, TBackendEvent::Kind kind, int button, POINT client, int delta = 0);
     void KeyEvent(TWindowId id, TBackendEvent::Kind kind, WPARAM vk, LPARAM lParam, bool sys);
     void TextEvent(TWindowId id, uint32_t codePoint, bool alt);
     void QuitOnce();

@@ -3,29 +3,13 @@
 #include <algorithm>
 
 #include "platform/backend/win32/Win32Driver.h"
+#include "platform/core/Unicode.h"
 
 namespace zemtor::win32 {
 namespace {
 
 constexpr WPARAM kScreenSave = 0xF140;  // SC_SCREENSAVE
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 bool Held(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
@@ -49,7 +33,7 @@ LRESULT CALLBACK TWin32Backend::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, L
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-void TWin32Backend::MouseEvent(TWindowId id, TBackendEvent::Kind kind, int button, POINT client) {
+void TWin32Backend::MouseEvent(TWindowId id, TBackendEvent::Kind kind, int button, POINT client, int delta) {
     const Window* w = Find(id);
     if (!w) return;
     POINT screen = client;
@@ -58,6 +42,7 @@ void TWin32Backend::MouseEvent(TWindowId id, TBackendEvent::Kind kind, int butto
     ev.kind = kind;
     ev.window = id;
     ev.Button = button;
+    ev.Delta = delta;
     ev.X = ToOurs(client.x), ev.Y = ToOurs(client.y);
     ev.ScreenX = ToOurs(screen.x), ev.ScreenY = ToOurs(screen.y);
     ev.Shift = Held(VK_SHIFT), ev.Ctrl = Held(VK_CONTROL), ev.Alt = Held(VK_MENU);
@@ -78,8 +63,9 @@ void TWin32Backend::KeyEvent(TWindowId id, TBackendEvent::Kind kind, WPARAM vk, 
 
 void TWin32Backend::TextEvent(TWindowId id, uint32_t cp, bool alt) {
     // Control characters come from their keys (Return, Escape, Backspace);
-    // the loop makes those itself.
-    if (cp < 0x20 || cp == 0x7F) return;
+    // the loop makes those itself. Halves of characters and what lies past
+    // Unicode are no characters at all.
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) return;
     TBackendEvent ev;
     ev.kind = TBackendEvent::TextInput;
     ev.window = id;
@@ -232,8 +218,7 @@ LRESULT TWin32Backend::Handle(Window& w, TWindowId id, UINT msg, WPARAM wParam, 
             if (steps == 0) return 0;
             POINT client = at;  // the screen's, for this message
             ScreenToClient(hwnd, &client);
-            MouseEvent(id, TBackendEvent::MouseWheel, 0, client);
-            queue_.back().Delta = steps;
+            MouseEvent(id, TBackendEvent::MouseWheel, 0, client, steps);
             return 0;
         }
         default:

@@ -33,6 +33,7 @@ bool TWin32Backend::EnsureSection(Window& w) {
     if (!w.section) return false;
     w.bits = static_cast<uint32_t*>(bits);
     w.sectionSize = client;
+    w.sectionFresh = true;  // a new section's memory comes zeroed from the system
     return true;
 }
 
@@ -63,6 +64,7 @@ void TWin32Backend::PresentOne(Window& w, HDC dc, const TBitmap& surface, const 
     const TRect r = (oneToOne ? ours : ToPhysical(view, ours)).Intersect({0, 0, w.sectionSize.cx, w.sectionSize.cy});
     if (r.Empty()) return;
     const auto stride = static_cast<size_t>(w.sectionSize.cx);
+    if (surface.ScanLine(0) != w.bits) w.sectionFresh = false;
     if (surface.ScanLine(0) == w.bits) {
         // Drawn in place (SurfaceMemory): nothing to copy.
     } else if (oneToOne) {
@@ -94,13 +96,22 @@ uint32_t* TWin32Backend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
     // Nothing holds the section now; one of the client's size replaces it
     // if it has another.
     w->lent = false;
+    w->lentBlack = false;
     const TViewport& view = w->scaler.Viewport();
     // A scaled window draws through the scaler, from a surface of its own.
     if (!(view.Integral() && view.Num == 1) || size != view.Physical) return nullptr;
     if (!EnsureSection(*w) || w->sectionSize != size) return nullptr;
     w->lent = true;
+    // Black only the first time: once lent, the form draws in it.
+    w->lentBlack = w->sectionFresh;
+    w->sectionFresh = false;
     stride = w->sectionSize.cx;
     return w->bits;
+}
+
+bool TWin32Backend::SurfaceMemoryBlack(TWindowId id) {
+    const Window* w = Find(id);
+    return w && w->lent && w->lentBlack;
 }
 
 void TWin32Backend::Paint(Window& w) {

@@ -58,7 +58,7 @@ TWindowId TWin32Backend::CreateWindow(const TWindowParams& p) {
         if (w.framed) AdjustWindowRectEx(&r, style, FALSE, exStyle);
     }
     const Window* owner = Find(p.Owner);
-    const std::wstring caption = Widen(p.Caption);
+    const std::wstring caption = WideFromUtf8(p.Caption);
     // The messages of its making already name it.
     windows_[id] = std::move(w);
     creating_ = id;
@@ -144,7 +144,7 @@ void TWin32Backend::SetWindowBounds(TWindowId id, const TRect& b) {
 }
 
 void TWin32Backend::SetCaption(TWindowId id, const std::string& caption) {
-    if (Window* w = Find(id); w && w->hwnd) SetWindowTextW(w->hwnd, Widen(caption).c_str());
+    if (Window* w = Find(id); w && w->hwnd) SetWindowTextW(w->hwnd, WideFromUtf8(caption).c_str());
 }
 
 void TWin32Backend::SetFullscreen(TWindowId id, bool on) {
