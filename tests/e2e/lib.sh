@@ -166,23 +166,31 @@ file_written() { [ -s "$1" ]; }
 _e2e_hold_name='
   use Socket;
   my ($pid, $name, $out) = @ARGV;
-  my $pidfd = syscall(434, $pid, 0);  # pidfd_open: readable once the server has ended
-  if ($pidfd >= 0) {
-    my $rin = "";
-    vec($rin, $pidfd, 1) = 1;
-    1 until select(my $r = $rin, undef, undef, undef) > 0;
-  }
+  # SIGUSR1: the server is being ended now. One ended by SIGTERM closes its
+  # sockets first and takes a while to exit, so the name is tried from then.
+  my $ending = 0;
+  $SIG{USR1} = sub { $ending = 1 };
   socket(my $s, AF_UNIX, SOCK_STREAM, 0) or die "socket: $!";
   my $addr = pack_sockaddr_un("\0$name");
-  my $tries = 0;
-  # Its sockets are closed before it is told ended; the loop only covers the
-  # case of a pidfd that could not be had.
-  until (bind($s, $addr)) {
-    $tries++ < 2000 or last;
-    select(undef, undef, undef, 0.001);
+  # pidfd_open (a number, not a string: syscall would pass its address),
+  # readable once the server has ended.
+  my $pidfd = syscall(434, $pid + 0, 0);
+  $pidfd >= 0 or die "pidfd_open: $!";
+  my $rin = "";
+  vec($rin, $pidfd, 1) = 1;
+  open(my $r, ">", "$out.ready") and close($r);
+  my ($ended, $tries, $held) = (0, 0, 0);
+  while (1) {
+    if (($ending || $ended) && bind($s, $addr)) { $held = 1; last }
+    if ($ended) {
+      last if ++$tries > 2000;
+      select(undef, undef, undef, 0.001);
+      next;
+    }
+    $ended = 1 if select(my $w = $rin, undef, undef, $ending ? 0.0001 : undef) > 0;
   }
   open(my $f, ">", "$out.tmp") or die;
-  print $f ($tries <= 2000 ? "held\n" : "taken\n");
+  print $f ($held ? "held\n" : "taken\n");
   close($f);
   rename("$out.tmp", $out);
   sleep;
@@ -218,12 +226,19 @@ start_xvfb() {  # WIDTH HEIGHT [XVFB-ARGS...]
   perl -e "$_e2e_hold_name" "$XVFB_PID" "${name#@}" "$_E2E_HOLD_FILE" &
   _E2E_HOLDER=$!
   _e2e_holders+=("$_E2E_HOLDER")
+  _e2e_holder_up() {
+    [ -e "$_E2E_HOLD_FILE.ready" ] && return 0
+    process_ended "$_E2E_HOLDER" && fail "the holder of $DISPLAY's name ended at start"
+    return 1
+  }
+  wait_until "the holder of $DISPLAY's name to start" _e2e_holder_up
 }
 
 # Ends the server started last (SIGKILL with -9, as a crash would) and waits
 # for it.
 stop_xvfb() {  # [-9]
   [ -n "${XVFB_PID:-}" ] || return 0
+  kill -USR1 "$_E2E_HOLDER"
   if [ "${1:-}" = -9 ]; then kill -KILL "$XVFB_PID" 2>/dev/null || true
   else kill -TERM "$XVFB_PID" 2>/dev/null || true; fi
   wait "$XVFB_PID" 2>/dev/null || true
