@@ -60,7 +60,10 @@ public:
         DeleteObject(dib_);
         DeleteDC(dc_);
     }
-    void Text(const wchar_t* face, const TFont& f, int x, int y, const std::wstring& s, const TRect& clip) {
+    // With overstrike, drawn that many times more, a column further right
+    // each time: GDI's classic emboldening.
+    void Text(const wchar_t* face, const TFont& f, int x, int y, const std::wstring& s, const TRect& clip,
+              int overstrike = 0) {
         HFONT font = CreateFontW(-f.Height, 0, 0, 0, f.Bold() ? FW_BOLD : FW_NORMAL, f.Italic(),
                                  (f.Style & fsUnderline) != 0, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                  CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_SWISS, face);
@@ -73,7 +76,8 @@ public:
         std::vector<int> dx(s.size());
         for (size_t i = 0; i < s.size(); ++i)
             dx[i] = text::Extent(f, Utf8(s.substr(0, i + 1))).cx - text::Extent(f, Utf8(s.substr(0, i))).cx;
-        ExtTextOutW(dc_, x, y, ETO_CLIPPED, &r, s.data(), static_cast<UINT>(s.size()), dx.data());
+        for (int k = 0; k <= overstrike; ++k)
+            ExtTextOutW(dc_, x + k, y, ETO_CLIPPED, &r, s.data(), static_cast<UINT>(s.size()), dx.data());
         GdiFlush();
         GetTextFaceW(dc_, LF_FACESIZE, face_);
         GetTextMetricsW(dc_, &tm_);
@@ -118,18 +122,29 @@ TEST(TextGdi, PlainTextIsWhatGdiDrawsInTheFormsFace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        GdiPicture gdi(w, h);
-        gdi.Text(L"MS Sans Serif", c.font, c.x, c.y, c.text, c.clip);
         TBitmap ours(w, h);
         ours.FillRect({0, 0, w, h}, clWhite);
         text::Draw(ours, c.clip, c.x, c.y, c.font, Utf8(c.text), nullptr);
+        // Bold may be GDI's bold face as it is, or emboldened once more.
+        const auto differs = [&](int overstrike) {
+            GdiPicture gdi(w, h);
+            gdi.Text(L"MS Sans Serif", c.font, c.x, c.y, c.text, c.clip, overstrike);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (ours.Pixel(x, y) != gdi.Pixel(x, y)) return "at " + std::to_string(x) + "," + std::to_string(y);
+            return std::string();
+        };
+        const std::string plain = differs(0);
+        if (!plain.empty()) {
+            EXPECT_TRUE(c.font.Bold()) << plain;
+            EXPECT_EQ(differs(1), "");
+        }
         int ink = 0;
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                ASSERT_EQ(ours.Pixel(x, y), gdi.Pixel(x, y)) << "at " << x << "," << y;
-                ink += ours.Pixel(x, y) != clWhite;
-            }
+            for (int x = 0; x < w; ++x) ink += ours.Pixel(x, y) != clWhite;
         EXPECT_GT(ink, 0);
+        GdiPicture gdi(w, h);
+        gdi.Text(L"MS Sans Serif", c.font, c.x, c.y, c.text, c.clip);
 
         const text::TFaceInfo info = text::Resolve(c.font);
         EXPECT_EQ(info.Family, Utf8(gdi.Face()));
@@ -196,6 +211,36 @@ TEST(TextGdi, NoCharacterRunsIntoTheNext) {
                 before = ink;
                 prev = c == " " ? "" : c;
             }
+        }
+    }
+}
+
+// Bold shows in every bold font of the dialog: its stems ink at least one
+// column more than the same font's regular stems.
+TEST(TextGdi, BoldStemsAreWiderThanRegularOnes) {
+    // Columns that hold a run of ink over half the line high: the stems.
+    const auto stems = [](const TFont& f, const char* s) {
+        const TSize ext = text::Extent(f, s);
+        TBitmap b(ext.cx + 4, ext.cy);
+        b.FillRect({0, 0, b.Width(), b.Height()}, clWhite);
+        text::Draw(b, {0, 0, b.Width(), b.Height()}, 2, 0, f, s, nullptr);
+        int columns = 0;
+        for (int x = 0; x < b.Width(); ++x) {
+            int run = 0, longest = 0;
+            for (int y = 0; y < b.Height(); ++y) {
+                run = b.Pixel(x, y) != clWhite ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+            columns += 2 * longest > ext.cy;
+        }
+        return columns;
+    };
+    for (const auto& [name, px] : {std::pair{"MS Sans Serif", 11}, {"MS Sans Serif", 13}, {"Symbol", 16}}) {
+        for (const char* s : {"l", "H", "d", "Titular"}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(px) + " '" + s + "'");
+            const int regular = stems(Font(name, px), s), bold = stems(Font(name, px, fsBold), s);
+            EXPECT_GT(regular, 0);
+            EXPECT_GT(bold, regular);
         }
     }
 }

@@ -17,6 +17,7 @@
 
 #include "platform/core/Core.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/Unicode.h"
 #include "platform/graphics/TextShared.h"
 
 // After our headers: windows.h's RGB macro would rewrite zemtor::RGB.
@@ -51,14 +52,6 @@ std::wstring Widen(std::string_view s) {
     return w;
 }
 
-std::string Narrow(const wchar_t* w) {
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
-    if (n <= 1) return {};
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
-    s.resize(static_cast<size_t>(n - 1));
-    return s;
-}
 
 // The forms' faces exist here; the family tells GDI what to fall back on
 // where one is missing. "Symbol" only ever captions the OK button with
@@ -90,6 +83,11 @@ struct Font {
     // rasteriser as wide as their advances, and "9000" would read as one
     // blot. Bitmap faces are drawn for the grid and keep their widths.
     bool keepApart = false;
+    // Columns by which each glyph is drawn again to the right: GDI's classic
+    // emboldening, for a bold face whose stems at this size come out as thin
+    // as the regular face's (Liberation Sans Bold at the dialog's 11 pixels
+    // under wine), where the bold would not show.
+    int overstrike = 0;
     std::unordered_map<wchar_t, int> inkEnd;  // per character: where its ink ends, from its origin
     ~Font() {
         if (font) DeleteObject(font);
@@ -159,7 +157,8 @@ public:
         for (int i = 0; i < n; ++i) {
             int advance = ends_[i] - (i ? ends_[i - 1] : 0);
             // Halves of a surrogate pair share one glyph: left as measured.
-            if (f.keepApart && (w[i] < 0xD800 || w[i] > 0xDFFF)) advance = std::max(advance, InkEnd(f, w[i]) + 1);
+            if (f.keepApart && (w[i] < 0xD800 || w[i] > 0xDFFF))
+                advance = std::max(advance, InkEnd(f, w[i]) + f.overstrike + 1);
             if (advances) (*advances)[i] = advance;
             total += advance;
         }
@@ -173,41 +172,65 @@ public:
     // glyphs otherwise than the text measures, under Wine by a pixel here
     // and there, and a label clipped to its width would lose its colon.)
     const uint32_t* Render(const std::wstring& w, const std::vector<int>& advances, int ox, int oy, int width,
-                           int height) {
+                           int height, int overstrike) {
         Reserve(width, height);
         for (int y = 0; y < height; ++y) std::fill_n(bits_ + static_cast<size_t>(y) * dibWidth_, width, 0u);
         const RECT box{0, 0, width, height};
-        ExtTextOutW(dc_, ox, oy, ETO_CLIPPED, &box, w.data(), static_cast<UINT>(w.size()), advances.data());
+        for (int k = 0; k <= overstrike; ++k)
+            ExtTextOutW(dc_, ox + k, oy, ETO_CLIPPED, &box, w.data(), static_cast<UINT>(w.size()), advances.data());
         GdiFlush();  // GDI may batch; the bits are read directly next
         return bits_;
     }
     int Stride() const { return dibWidth_; }
 
 private:
+    // Draws c alone in the font in the DC, its origin at (margin, 0) of the
+    // DIB; returns the width of the piece drawn.
+    int RenderOne(wchar_t c, int margin, int height) {
+        SIZE cell{};
+        GetTextExtentPoint32W(dc_, &c, 1, &cell);
+        const int width = static_cast<int>(cell.cx) + 2 * margin;
+        Reserve(width, height);
+        for (int y = 0; y < height; ++y) std::fill_n(bits_ + static_cast<size_t>(y) * dibWidth_, width, 0u);
+        const RECT box{0, 0, width, height};
+        ExtTextOutW(dc_, margin, 0, ETO_CLIPPED, &box, &c, 1, nullptr);
+        GdiFlush();
+        return width;
+    }
+    bool Inked(int x, int y) const { return (bits_[static_cast<size_t>(y) * dibWidth_ + x] & 0xFF00) != 0; }
+
     // Where the ink of c alone ends, in columns from its origin (0: none).
     int InkEnd(Font& f, wchar_t c) {
         if (auto it = f.inkEnd.find(c); it != f.inkEnd.end()) return it->second;
         if (f.plain) SelectObject(dc_, f.plain);
-        SIZE cell{};
-        GetTextExtentPoint32W(dc_, &c, 1, &cell);
-        const int width = static_cast<int>(cell.cx) + 2 * f.margin, height = f.lineHeight;
-        Reserve(width, height);
-        for (int y = 0; y < height; ++y) std::fill_n(bits_ + static_cast<size_t>(y) * dibWidth_, width, 0u);
-        const RECT box{0, 0, width, height};
-        ExtTextOutW(dc_, f.margin, 0, ETO_CLIPPED, &box, &c, 1, nullptr);
-        GdiFlush();
+        const int width = RenderOne(c, f.margin, f.lineHeight);
         if (f.plain) SelectObject(dc_, f.font);
         int end = 0;
-        for (int y = 0; y < height; ++y) {
-            const uint32_t* row = bits_ + static_cast<size_t>(y) * dibWidth_;
+        for (int y = 0; y < f.lineHeight; ++y)
             for (int x = width - 1; x - f.margin >= end; --x)
-                if (row[x] & 0xFF00) {
+                if (Inked(x, y)) {
                     end = x - f.margin + 1;
                     break;
                 }
-        }
         f.inkEnd.emplace(c, end);
         return end;
+    }
+
+    // How many columns the stems of c ink in the font h: those with a run of
+    // ink over half the line high.
+    int StemColumns(HFONT h, wchar_t c, int margin, int height) {
+        SelectObject(dc_, h);
+        const int width = RenderOne(c, margin, height);
+        int columns = 0;
+        for (int x = 0; x < width; ++x) {
+            int run = 0, longest = 0;
+            for (int y = 0; y < height; ++y) {
+                run = Inked(x, y) ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+            columns += 2 * longest > height;
+        }
+        return columns;
     }
 
     std::unique_ptr<Font> Open(const TFont& font, int px) {
@@ -229,7 +252,7 @@ private:
             throw Exception("Unable to load the font " + font.Name);
         }
 
-        f->info.Family = Narrow(face);
+        f->info.Family = Utf8FromWide(face);
         // An outline face is scaled to the em size asked for (GDI's
         // internal leading is rounded on its own and may be a pixel off); a
         // bitmap face (the classic "MS Sans Serif") comes in the nearest
@@ -251,6 +274,20 @@ private:
             if (!f->plain) {
                 SelectObject(dc_, GetStockObject(SYSTEM_FONT));
                 throw Exception("Unable to load the font " + font.Name);
+            }
+        }
+
+        if (f->keepApart && font.Bold()) {
+            HFONT regular = CreateFontW(-px, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                                        DEFAULT_PITCH | req.family, req.face.c_str());
+            if (regular) {
+                for (const wchar_t c : {L'l', L'H'}) {
+                    const int bold = StemColumns(f->plain ? f->plain : h, c, f->margin, f->lineHeight);
+                    if (bold > 0 && bold <= StemColumns(regular, c, f->margin, f->lineHeight)) f->overstrike = 1;
+                }
+                SelectObject(dc_, h);
+                DeleteObject(regular);
             }
         }
 
@@ -330,7 +367,8 @@ void Draw(TBitmap& dst, const TRect& clipIn, int x, int y, const TFont& font, st
     // Only the piece of the picture that the clip leaves is drawn by GDI.
     const TRect area = TRect{x - f.margin, y, x + width + f.margin, y + f.lineHeight}.Intersect(clip);
     if (area.Empty()) return;
-    const uint32_t* ink = e.Render(w, advances, x - area.Left, y - area.Top, area.Width(), area.Height());
+    const uint32_t* ink =
+        e.Render(w, advances, x - area.Left, y - area.Top, area.Width(), area.Height(), f.overstrike);
 
     // Ink blends with what is under it: the cells' fill when there is one,
     // the picture itself when drawing transparently. White on black, the
