@@ -201,7 +201,9 @@ void TBanner::ScrollTick() {
         else
             scrollPosition_ = 0;
     }
-    RepaintChanged();
+    // Every frame is drawn from the position alone, and the one put off
+    // repaints from where the last drawn frame had the picture.
+    if (!RepaintLater()) RepaintChanged();
     if (OnScroll) OnScroll(this);
 }
 

@@ -112,6 +112,7 @@ protected:
     // draw anything else, or read the banner's buffer, answers false: its
     // frames then go through the buffer and every tick repaints all of it.
     virtual bool PaintsOnlyTheFrame() const { return true; }
+    void PaintOwed() override { RepaintChanged(); }
 
 private:
     // Extents along the axis of motion (0 for an absent picture).

@@ -293,6 +293,108 @@ TEST_F(EmbedTest, APreviewPaneAfterMovesShowsTheFrameAsAWholeRescaleDoes) {
     EXPECT_EQ(TXServer::Errors(), 0);
 }
 
+namespace {
+
+// A banner that counts its paints.
+class TCountingBanner : public TBanner {
+public:
+    using TBanner::TBanner;
+    int paints = 0;
+
+protected:
+    void Paint() override {
+        ++paints;
+        TBanner::Paint();
+    }
+};
+
+}  // namespace
+
+// Banners moving under a pane that shows every other tick: the ticks it
+// does not show are painted once, before it shows, and what it shows is
+// the frame of the last tick, as a paint of everything would draw it.
+TEST_F(EmbedTest, APreviewPanePaintsBannersOnlyForTheFramesItShows) {
+    MakeWindow(320, 200);
+    auto b = Embed(1, TSalvapantallas::kSceneRows);
+    ASSERT_NE(b, nullptr);
+    const TSize ours = b->ScreenSize();
+    TApplication app(std::move(b));
+    TForm* form = app.CreateForm<TForm>();
+    form->SetBorderStyle(bsNone);
+    form->SetColor(clBlack);
+    form->SetBounds(0, 0, ours.cx, ours.cy);
+    struct Track {
+        TScrollDirection dir;
+        bool noGap;
+        int step;
+    };
+    // Steps that are odd and larger than a pane pixel, so that a frame
+    // missed or drawn at the wrong place shows.
+    const Track tracks[] = {{sdRightToLeft, false, 7}, {sdLeftToRight, false, 5}, {sdRightToLeft, true, 3}};
+    std::vector<TCountingBanner*> banners;
+    std::vector<int> ticks;
+    int top = 20;
+    for (const Track& t : tracks) {
+        auto* banner = form->Make<TCountingBanner>();
+        banner->SetParent(form);
+        banner->SetBounds(0, top, ours.cx, 50);
+        banner->SetColor(RGB(0, 0, 90));
+        banner->SetParentColor(false);
+        banner->SetScrollDirection(t.dir);
+        banner->SetNoGap(t.noGap);
+        banner->SetScrollInterval(1);
+        banner->SetScrollPixels(static_cast<uint16_t>(t.step));
+        banner->SetBitmap(Pattern(151, 50));
+        const size_t k = banners.size();
+        banner->OnScroll = [&ticks, k](TObject*) { ++ticks[k]; };
+        banners.push_back(banner);
+        ticks.push_back(0);
+        top += 180;
+    }
+    form->Show();
+    for (TCountingBanner* banner : banners) banner->SetEnabled(true);
+    const auto run = [&](int ms) {
+        const uint64_t end = app.NowUs() + static_cast<uint64_t>(ms) * 1000;
+        while (app.NowUs() < end) {
+            app.ProcessMessages();
+            app.Backend().WaitEvent(app.NowUs() + 10'000);
+        }
+    };
+    run(400);
+    for (TCountingBanner* banner : banners) banner->SetEnabled(false);
+    // The last tick's paint may still wait: the loop wakes for it by
+    // itself, long before this timer would wake it.
+    bool rescued = false;
+    auto* rescue = form->Make<TTimer>();
+    rescue->SetInterval(3000);
+    rescue->SetOnTimer([&](TObject*) { rescued = true; });
+    while (form->OwesPaint() && !rescued) app.HandleMessage();
+    EXPECT_FALSE(rescued);
+    rescue->SetEnabled(false);
+    run(100);
+    for (size_t k = 0; k < banners.size(); ++k) {
+        EXPECT_GT(ticks[k], 10) << k;
+        EXPECT_LT(banners[k]->paints, ticks[k]) << k;
+    }
+
+    const TRect all{0, 0, ours.cx, ours.cy};
+    const TBitmap drawn = form->Surface();
+    form->PaintRegion(all);  // everything from the banners' state
+    for (int py = 0; py < ours.cy; ++py)
+        for (int px = 0; px < ours.cx; ++px)
+            ASSERT_EQ(drawn.Pixel(px, py), form->Surface().Pixel(px, py)) << "surface at " << px << "," << py;
+    TPixelScaler scaler;
+    scaler.SetViewport(MakeViewport({320, 200}, 1, TSalvapantallas::kSceneRows));
+    TBitmap want(320, 200);
+    scaler.Draw(form->Surface(), {0, 0, 320, 200}, want.ScanLine(0), static_cast<size_t>(want.Stride()));
+    XSync(x, False);
+    const TBitmap got = Pixels(320, 200);
+    for (int py = 0; py < 200; ++py)
+        for (int px = 0; px < 320; ++px)
+            ASSERT_EQ(got.Pixel(px, py), want.Pixel(px, py)) << "pane at " << px << "," << py;
+    EXPECT_EQ(TXServer::Errors(), 0);
+}
+
 TEST_F(EmbedTest, AScaleDrawsBlocks) {
     MakeWindow(400, 300);
     // 300 rows are too few for the six tracks at 2: they are fitted in.

@@ -109,6 +109,11 @@ public:
     // certain (fresh from the system, nothing drawn in it yet): rows of the
     // form that are black then need no writing at all. False when unsure.
     virtual bool SurfaceMemoryBlack(TWindowId) { return false; }
+    // Where what is presented to the window now would be held back, not
+    // shown by the next flush (a window shown less often than the loop
+    // ticks): the time from which a present shows again, so that painting
+    // can wait until then. None when a present would show, or when unsure.
+    virtual std::optional<uint64_t> HeldUntilUs(TWindowId) { return std::nullopt; }
     // A borderless window covering a whole monitor (wsMaximized), or back:
     // the monitor that holds most of the bounds last given to the window.
     virtual void SetFullscreen(TWindowId, bool) {}

@@ -329,10 +329,14 @@ LRESULT TApplication::SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 }
 
 void TApplication::FlushPresents() {
-    for (TCustomForm* f : windows_)
+    for (TCustomForm* f : windows_) {
+        // What was put off is painted before anything of the form is shown
+        // or kept to be shown, so every frame that shows is whole.
+        if (f->OwesPaint() && (f->HasPresents() || !f->HeldUntilUs())) f->PayOwedPaints();
         if (f->TakePresents(presentScratch_) && f->HandleAllocated() && f->Visible())
             backend_->PresentRegions(f->BackendWindow(), f->Surface(), presentScratch_.data(),
                                      static_cast<int>(presentScratch_.size()));
+    }
 }
 
 // ---------------------------------------------------------------- input
@@ -469,6 +473,10 @@ std::optional<uint64_t> TApplication::NextDeadlineUs() const {
     std::optional<uint64_t> next;
     for (const Timer& t : timers_)
         if (!next || t.dueUs < *next) next = t.dueUs;
+    // A repaint put off is due when its window shows again, timers or not.
+    for (const TCustomForm* f : windows_)
+        if (f->OwesPaint())
+            if (const auto held = f->HeldUntilUs(); held && (!next || *held < *next)) next = held;
     return next;
 }
 

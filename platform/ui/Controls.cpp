@@ -203,6 +203,15 @@ void TControl::Repaint(const TRect& part) {
     f->PaintRegion(r, opaque_ ? this : nullptr);
 }
 
+bool TControl::RepaintLater() {
+    TCustomForm* f = ParentForm();
+    // Painting now covers whatever was put off before.
+    owesPaint_ = f && Showing() && f->HeldUntilUs();
+    if (!owesPaint_) return false;
+    f->OwePaint();
+    return true;
+}
+
 void TControl::PaintTo() {
     TCanvas& c = Canvas();
     c.Font = font_;

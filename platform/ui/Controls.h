@@ -184,6 +184,11 @@ protected:
     virtual void FontChanged() {}
     virtual void BoundsChanged() {}
     virtual void VisibleChanged() {}
+    // For a repaint that draws from the control's state alone: true when
+    // the form's window holds frames back now, and PaintOwed is then called
+    // before the form is next presented (once, however many were put off).
+    bool RepaintLater();
+    virtual void PaintOwed() {}
 
 private:
     TWinControl* parent_ = nullptr;
@@ -194,6 +199,7 @@ private:
     TFont font_;
     bool parentFont_ = true;
     bool opaque_ = false;
+    bool owesPaint_ = false;
     TPopupMenu* popupMenu_ = nullptr;
     TDragMode dragMode_ = dmManual;
     bool showHint_ = false, parentShowHint_ = true;

@@ -390,6 +390,29 @@ bool TCustomForm::TakePresents(std::vector<TRect>& out) {
     return !out.empty();
 }
 
+std::optional<uint64_t> TCustomForm::HeldUntilUs() const {
+    if (!window_ || !visible_ || !Application) return std::nullopt;
+    return Application->Backend().HeldUntilUs(window_);
+}
+
+void TCustomForm::PayOwedPaints() {
+    if (!owesPaint_) return;
+    owesPaint_ = false;
+    // By index, depth first: a paint handler may change the lists.
+    std::vector<TWinControl*> parents{this};
+    while (!parents.empty()) {
+        TWinControl* p = parents.back();
+        parents.pop_back();
+        for (size_t i = 0; i < p->controls_.size(); ++i) {
+            TControl* c = p->controls_[i];
+            if (auto* w = dynamic_cast<TWinControl*>(c)) parents.push_back(w);
+            if (!c->owesPaint_) continue;
+            c->owesPaint_ = false;
+            c->PaintOwed();
+        }
+    }
+}
+
 void TCustomForm::PaintRegion(const TRect& region, const TControl* from) {
     const TRect r = region.Intersect(PaintableRect());
     if (r.Empty()) return;

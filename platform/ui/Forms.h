@@ -164,6 +164,12 @@ public:
     void InvalidateAll() { InvalidateRect(PaintableRect()); }
     bool TakeDirty();                 // moves the dirty regions to be painted
     bool TakePresents(std::vector<TRect>& out);
+    // Repaints put off while the window held frames back (RepaintLater).
+    std::optional<uint64_t> HeldUntilUs() const;
+    void OwePaint() { owesPaint_ = true; }
+    bool OwesPaint() const { return owesPaint_; }
+    bool HasPresents() const { return !toPresent_.empty(); }
+    void PayOwedPaints();
     void ControlRemoved(TControl* c); // forget every pointer into c's subtree
     void ControlHidden(TControl* c);  // c became invisible or disabled
     const TRect* PaintClip() const { return painting_ ? &paintClip_ : nullptr; }
@@ -216,6 +222,7 @@ private:
     std::vector<TRect> dirty_, toPaint_, toPresent_;
     TRect paintClip_{};
     bool painting_ = false;
+    bool owesPaint_ = false;
     TWinControl* activeControl_ = nullptr;
     TWinControl* focused_ = nullptr;
     TControl* capture_ = nullptr;

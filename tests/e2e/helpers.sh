@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What every end-to-end script relies on from lib.sh: a wait that does not
 # come true fails with what did not happen; a missing tool fails instead of
-# skipping; servers started at the same time get displays of their own; and
+# skipping; servers started at the same time get displays of their own, and
+# one that ended keeps its number from other servers for a while; and
 # whatever a script started is gone when it ends, by a failure or by a
 # signal, its temporary folder too.
 #
@@ -66,5 +67,17 @@ kill -TERM "$user"
 wait_ended "$user" "the user script to end on SIGTERM"
 [ "$RC" = 143 ] || fail "the user script ended with $RC after SIGTERM, not 143"
 all_gone "$tmp/c"
+
+# A server killed under a program that may still be connecting: until the
+# script starts another server, its number is not given to one started
+# elsewhere (by another script on the machine), where the program would
+# find a live display and be closed by someone else's input.
+start_xvfb 64 64
+gone=$DISPLAY
+stop_xvfb -9
+Xvfb -displayfd 3 -screen 0 64x64x24 -nolisten tcp -noreset 3>"$tmp/other" 2>/dev/null &
+track $!
+wait_until "another script's server to start" grep -qx '[0-9]\+' "$tmp/other"
+[ ":$(cat "$tmp/other")" != "$gone" ] || fail "a server started elsewhere took $gone, killed a moment before"
 
 echo "end-to-end helpers: ok"

@@ -23,6 +23,8 @@ E2E_DEADLINE=${E2E_DEADLINE:-30}
 E2E_TMP=$(mktemp -d)
 _e2e_pids=()
 _e2e_servers=()
+_e2e_holders=()
+_e2e_held=()
 _e2e_logs=()
 _e2e_at_exit=()
 
@@ -102,6 +104,7 @@ _e2e_cleanup() {
   local c
   for c in "${_e2e_at_exit[@]}"; do eval "$c"; done
   _e2e_end "${_e2e_servers[@]}"
+  _e2e_end "${_e2e_holders[@]}"
   if [ -n "${KEEP:-}" ]; then
     echo "kept $E2E_TMP" >&2
   else
@@ -152,6 +155,47 @@ file_written() { [ -s "$1" ]; }
 
 # ---------------------------------------------------------------- X
 
+# A killed server frees its display's number at once, and the next server
+# started anywhere on the machine with -displayfd takes the lowest free one:
+# a program still starting would then connect to that other server, live,
+# and be closed there by another script's input, or run on. So each server
+# has a holder that takes its name (the abstract socket the server had
+# bound, which a server must bind to take the number) the moment the server
+# ends, and keeps it, unlistened, until the script starts another server or
+# ends: a client is refused there. Perl is essential in Debian.
+_e2e_hold_name='
+  use Socket;
+  my ($pid, $name, $out) = @ARGV;
+  # SIGUSR1: the server is being ended now. One ended by SIGTERM closes its
+  # sockets first and takes a while to exit, so the name is tried from then.
+  my $ending = 0;
+  $SIG{USR1} = sub { $ending = 1 };
+  socket(my $s, AF_UNIX, SOCK_STREAM, 0) or die "socket: $!";
+  my $addr = pack_sockaddr_un("\0$name");
+  # pidfd_open (a number, not a string: syscall would pass its address),
+  # readable once the server has ended.
+  my $pidfd = syscall(434, $pid + 0, 0);
+  $pidfd >= 0 or die "pidfd_open: $!";
+  my $rin = "";
+  vec($rin, $pidfd, 1) = 1;
+  open(my $r, ">", "$out.ready") and close($r);
+  my ($ended, $tries, $held) = (0, 0, 0);
+  while (1) {
+    if (($ending || $ended) && bind($s, $addr)) { $held = 1; last }
+    if ($ended) {
+      last if ++$tries > 2000;
+      select(undef, undef, undef, 0.001);
+      next;
+    }
+    $ended = 1 if select(my $w = $rin, undef, undef, $ending ? 0.0001 : undef) > 0;
+  }
+  open(my $f, ">", "$out.tmp") or die;
+  print $f ($held ? "held\n" : "taken\n");
+  close($f);
+  rename("$out.tmp", $out);
+  sleep;
+'
+
 # A server of its own: Xvfb picks a free display and writes its number to
 # the descriptor once it takes connections, so that scripts running at the
 # same time never race for one. Exports DISPLAY; XVFB_PID is the server.
@@ -172,16 +216,47 @@ start_xvfb() {  # WIDTH HEIGHT [XVFB-ARGS...]
   wait_until "Xvfb to take connections" _e2e_xvfb_up "$dpy"
   DISPLAY=":$(head -n 1 "$dpy")"
   export DISPLAY
+  # The names of servers ended before can go now: their programs are judged.
+  _e2e_end "${_e2e_held[@]}"
+  _e2e_held=()
+  _E2E_HOLD_FILE=$dpy.hold
+  local name
+  name=$(grep -o "@[^ ]*/\.X11-unix/X${DISPLAY#:}\$" /proc/net/unix | head -n 1) ||
+    fail "Xvfb on $DISPLAY has no abstract socket"
+  perl -e "$_e2e_hold_name" "$XVFB_PID" "${name#@}" "$_E2E_HOLD_FILE" &
+  _E2E_HOLDER=$!
+  _e2e_holders+=("$_E2E_HOLDER")
+  _e2e_holder_up() {
+    [ -e "$_E2E_HOLD_FILE.ready" ] && return 0
+    process_ended "$_E2E_HOLDER" && fail "the holder of $DISPLAY's name ended at start"
+    return 1
+  }
+  wait_until "the holder of $DISPLAY's name to start" _e2e_holder_up
 }
 
 # Ends the server started last (SIGKILL with -9, as a crash would) and waits
 # for it.
 stop_xvfb() {  # [-9]
   [ -n "${XVFB_PID:-}" ] || return 0
+  kill -USR1 "$_E2E_HOLDER"
   if [ "${1:-}" = -9 ]; then kill -KILL "$XVFB_PID" 2>/dev/null || true
   else kill -TERM "$XVFB_PID" 2>/dev/null || true; fi
   wait "$XVFB_PID" 2>/dev/null || true
   XVFB_PID=""
+  _e2e_hold_check
+}
+
+# After the server started last has ended: its name is held, or the runs
+# on it prove nothing (another server took the number first).
+_e2e_hold_check() {
+  local name=$DISPLAY end=$(($(date +%s%N) + 5000000000))
+  until [ -s "$_E2E_HOLD_FILE" ]; do
+    [ "$(date +%s%N)" -lt "$end" ] || fail "nothing holds the name of display $name after its server ended"
+    sleep 0.005
+  done
+  grep -qx held "$_E2E_HOLD_FILE" ||
+    fail "another server took display $name the moment ours ended: a program may have gone to it"
+  _e2e_held+=("$_E2E_HOLDER")
 }
 
 # A viewable window whose name matches the regular expression.

@@ -77,6 +77,7 @@ public:
     void PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) override;
     uint32_t* SurfaceMemory(TWindowId id, TSize size, int& stride) override;
     bool SurfaceMemoryBlack(TWindowId id) override;
+    std::optional<uint64_t> HeldUntilUs(TWindowId id) override;
     void SetFullscreen(TWindowId id, bool on) override;
     void MinimizeWindow(TWindowId id) override;
     void FocusWindow(TWindowId id) override;

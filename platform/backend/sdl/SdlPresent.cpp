@@ -162,6 +162,16 @@ void TSdlBackend::PresentRegions(TWindowId id, const TBitmap& surface, const TRe
     FlushWindow(*w);  // one frame: all its rectangles in one update
 }
 
+std::optional<uint64_t> TSdlBackend::HeldUntilUs(TWindowId id) {
+    // Held only while the next flush is sure not to show it either: one
+    // slack more than presenting allows.
+    const Window* w = Find(id);
+    if (!w || !DisplayAlive() || !Thumbnail(*w)) return std::nullopt;
+    const uint64_t until = w->shownUs + kThumbnailFrameUs - 2 * kThumbnailSlackUs;
+    if (NowUs() >= until) return std::nullopt;
+    return until;
+}
+
 bool TSdlBackend::SurfaceMemoryBlack(TWindowId id) {
     const Window* w = Find(id);
     return w && w->lent && w->lentBlack;
