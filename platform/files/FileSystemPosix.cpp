@@ -121,15 +121,6 @@ bool TFileSystem::Info(int fd, TFileInfo& info) {
     return true;
 }
 
-std::string TFileSystem::SettingsFolder() { return SettingsDirectory(); }
-
-std::string TFileSystem::LegacySettingsFolder() { return LegacySettingsDirectory(); }
-
-TFileSystem& TFileSystem::Native() {
-    static TFileSystem native;
-    return native;
-}
-
 std::string SettingsDirectory() {
     std::string base;
     if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') {

@@ -232,15 +232,6 @@ bool TFileSystem::Info(int fd, TFileInfo& info) {
     return true;
 }
 
-std::string TFileSystem::SettingsFolder() { return SettingsDirectory(); }
-
-std::string TFileSystem::LegacySettingsFolder() { return LegacySettingsDirectory(); }
-
-TFileSystem& TFileSystem::Native() {
-    static TFileSystem native;
-    return native;
-}
-
 std::string SettingsDirectory() {
     // The variable first, as the user's session gives it (and as a test
     // points it elsewhere); the shell's answer when it is unset or relative.
