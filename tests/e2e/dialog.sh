@@ -28,14 +28,6 @@ app_pid=""
 # A display of our own; the second run connects as another user.
 start_xvfb 1024 768 -ac
 
-# The geometry of the top-level window whose name is exactly $1: "W H X Y".
-window_geometry() {
-    local line geo
-    line=$(xwininfo -root -tree | grep -F "\"$1\":" | head -1) || return 1
-    geo=$(echo "$line" | grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -1)
-    [ -n "$geo" ] || return 1
-    echo "$geo" | sed 's/[x+]/ /g'
-}
 box_shown() { window_geometry "Zemtor11_32" >/dev/null; }
 # Clicks the one button of the message box.
 dismiss_box() {

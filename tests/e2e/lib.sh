@@ -464,3 +464,12 @@ scene_as_linux() {  # NAME ZEMTOR CONFIG ROW DIR OUT
   fi
   echo "$name: every pixel as the Linux snapshot after $ticks ticks"
 }
+
+# The geometry of the top-level window whose name is exactly $1: "W H X Y".
+window_geometry() {
+  local line geo
+  line=$(xwininfo -root -tree | grep -F "\"$1\":" | head -1) || return 1
+  geo=$(echo "$line" | grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -1)
+  [ -n "$geo" ] || return 1
+  echo "$geo" | sed 's/[x+]/ /g'
+}

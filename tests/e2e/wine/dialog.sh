@@ -37,14 +37,6 @@ ini=$folder/Zemtor.INI
 rm -rf "$folder" "$WINEPREFIX/drive_c/windows/Zemtor.INI"
 at_exit "rm -rf '$folder'"
 
-# The geometry of the top-level window whose name is exactly $1: "W H X Y".
-window_geometry() {
-  local line geo
-  line=$(xwininfo -root -tree | grep -F "\"$1\":" | head -1) || return 1
-  geo=$(echo "$line" | grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -1)
-  [ -n "$geo" ] || return 1
-  echo "$geo" | sed 's/[x+]/ /g'
-}
 box_shown() { window_geometry "Zemtor11_32" >/dev/null; }
 
 # The dialog's client area starts under its 19-pixel menu bar.
