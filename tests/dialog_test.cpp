@@ -246,7 +246,7 @@ TEST_F(DialogTest, NoSettingsFileGivesSixEmptyTrainsAndOkWritesThem) {
     ClickCentre(d->SpeedButton1);
     std::string expected;
     for (int n = 1; n <= 6; ++n) expected += DefaultSlot(n);
-    EXPECT_EQ(ReadFileBytes(SettingsFile()), expected);
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), zemtor::test::SystemLines(expected));
     EXPECT_TRUE(ui.App().Terminated()) << "OK closes the main window";
     EXPECT_TRUE(ui.MessageBoxes().empty());
 }

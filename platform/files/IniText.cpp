@@ -136,13 +136,13 @@ std::optional<TKey> FindKey(std::string_view t, const TSection& s, std::string_v
     return std::nullopt;
 }
 
-// The line end new lines get: the file's own (that of its first line), LF for
-// a file without one. A file whose only line ends in a bare CR gets its LF
+// The line end new lines get: the file's own (that of its first line), the
+// system's for a file without one. A file whose only line ends in a bare CR gets its LF
 // after that CR, so it counts as CRLF already: the style must not change
 // between a save and the next.
 std::string_view NewLine(std::string_view t) {
     const size_t lf = Find(t, '\n', 0, t.size());
-    if (lf == npos) return !t.empty() && t.back() == '\r' ? "\r\n" : "\n";
+    if (lf == npos) return !t.empty() && t.back() == '\r' ? "\r\n" : kSystemNewLine;
     return lf > 0 && t[lf - 1] == '\r' ? "\r\n" : "\n";
 }
 
@@ -361,10 +361,12 @@ std::optional<std::string> FindValueInFile(std::string_view bytes, std::string_v
     return v;
 }
 
+std::string_view LineEnd(std::string_view text) { return NewLine(text); }
+
 bool WriteValue(std::string& text, std::string_view Section, std::string_view Ident,
-                std::string_view Value) {
+                std::string_view Value, std::optional<std::string_view> lineEnd) {
     const std::string written = AsWritten(Value);
-    const std::string_view nl = NewLine(text);
+    const std::string_view nl = lineEnd ? *lineEnd : NewLine(text);
     const auto s = FindSection(text, Trim(Section));
     if (!s) {
         std::string add(EndOfLastLine(text, nl));
