@@ -470,6 +470,8 @@ std::optional<TRunOptions> OptionsForMode(TStartMode mode, int argc, const char*
 std::optional<TBackendRequest> RequestFor(TStartMode mode, const TRunOptions& options, std::ostream& err) {
     TBackendRequest request;
     request.Display.Scale = options.Scale;
+    // The dialog is laid out for 96 DPI and scales nothing itself.
+    request.Display.StretchedBySystem = mode == TStartMode::Config;
     // Windows starts the scene with /s alone: the pixel size lives in the
     // settings file there, and a --scale given here wins over it.
     if (mode == TStartMode::Saver && !options.ScaleGiven) {

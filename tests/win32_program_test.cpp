@@ -161,6 +161,60 @@ TEST(Program, VersionAndNameAreThere) {
     EXPECT_EQ(std::wstring(name), L"Zemtor");
 }
 
+// The application manifest, as the system reads it when it starts the
+// program: an activation context made from zemtor.scr's resource, which
+// fails on a manifest the system cannot parse, and its settings read back.
+TEST(Program, TheManifestAsTheSystemReadsIt) {
+    ACTCTXW ctx{};
+    ctx.cbSize = sizeof ctx;
+    ctx.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    ctx.lpSource = ScrPath().c_str();
+    ctx.lpResourceName = MAKEINTRESOURCEW(1);  // CREATEPROCESS_MANIFEST_RESOURCE_ID
+    const HANDLE actx = CreateActCtxW(&ctx);
+    ASSERT_NE(actx, INVALID_HANDLE_VALUE) << "no manifest the system can read: error " << GetLastError();
+    const wchar_t* windowsSettings2005 = L"http://schemas.microsoft.com/SMI/2005/WindowsSettings";
+    const wchar_t* windowsSettings2016 = L"http://schemas.microsoft.com/SMI/2016/WindowsSettings";
+    struct Setting {
+        const wchar_t* ns;
+        const wchar_t* name;
+        std::wstring value;
+    };
+    const Setting settings[] = {
+        {windowsSettings2005, L"dpiAware", L"true/pm"},
+        {windowsSettings2016, L"dpiAwareness", L"PerMonitorV2,PerMonitor"},
+    };
+    for (const Setting& s : settings) {
+        wchar_t value[64] = {};
+        SIZE_T written = 0;
+        EXPECT_TRUE(QueryActCtxSettingsW(0, actx, s.ns, s.name, value, 64, &written))
+            << std::filesystem::path(s.name).string() << ": error " << GetLastError();
+        EXPECT_EQ(std::wstring(value), s.value) << std::filesystem::path(s.name).string();
+    }
+    ReleaseActCtx(actx);
+
+    // What the context does not tell: the text itself, blanks made one.
+    TMapped scr;
+    ASSERT_TRUE(scr.module);
+    const std::vector<unsigned char> bytes = scr.Resource(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    std::string text;
+    for (const unsigned char c : bytes) {
+        if (!std::isspace(c)) text += static_cast<char>(c);
+        else if (!text.empty() && text.back() != ' ') text += ' ';
+    }
+    const std::string version = std::string(zemtor::kVersion) + ".0.0";
+    for (const std::string& part : {
+             std::string("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
+             std::string("publicKeyToken=\"6595b64144ccf1df\""),
+             std::string("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"),
+             std::string("<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>"),  // 7
+             std::string("<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>"),  // 8
+             std::string("<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>"),  // 8.1
+             std::string("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"),  // 10 and 11
+             "name=\"Zemtor.Screensaver\" version=\"" + version + "\"",
+         })
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\nnot in:\n" << text;
+}
+
 TEST(Program, AnswersHelpAndVersionAndEndsAtOnceOnThePreviewSwitch) {
     const TRun version = RunScr(L"--version");
     EXPECT_EQ(version.code, 0u);
