@@ -53,22 +53,22 @@ if(ZEMTOR_FUZZ)
   set(ZEMTOR_FUZZ OFF)
 endif()
 
-# The icon file windres takes, made from resources/ICON.bmp by a tool of
-# ours built for and run on the build machine.
+# The icon file windres takes (16 to 256 pixels, 32-bit with alpha), drawn
+# by a tool of ours built for and run on the build machine.
 find_program(ZEMTOR_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
 set(ZEMTOR_ICON ${CMAKE_BINARY_DIR}/generated/zemtor.ico)
-set(icon_tool ${CMAKE_BINARY_DIR}/host/IconFromBmp)
+set(icon_tool ${CMAKE_BINARY_DIR}/host/MakeIcon)
 add_custom_command(
   OUTPUT ${icon_tool}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
-  COMMAND ${ZEMTOR_HOST_CXX} -std=c++20 -O1 -Wall -Wextra -o ${icon_tool} ${CMAKE_SOURCE_DIR}/cmake/IconFromBmp.cpp
-  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/IconFromBmp.cpp
+  COMMAND ${ZEMTOR_HOST_CXX} -std=c++20 -O1 -Wall -Wextra -o ${icon_tool} ${CMAKE_SOURCE_DIR}/cmake/MakeIcon.cpp -lz
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/MakeIcon.cpp
   COMMENT "Building the icon tool for the build machine")
 add_custom_command(
   OUTPUT ${ZEMTOR_ICON}
-  COMMAND ${icon_tool} ${CMAKE_SOURCE_DIR}/resources/ICON.bmp ${ZEMTOR_ICON}
-  DEPENDS ${icon_tool} ${CMAKE_SOURCE_DIR}/resources/ICON.bmp
-  COMMENT "Making zemtor.ico from resources/ICON.bmp")
+  COMMAND ${icon_tool} --ico ${ZEMTOR_ICON}
+  DEPENDS ${icon_tool}
+  COMMENT "Drawing zemtor.ico")
 add_custom_target(zemtor_ico DEPENDS ${ZEMTOR_ICON})
 
 # The application manifest: the current controls, DPI awareness, the

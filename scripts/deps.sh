@@ -4,6 +4,7 @@ set -euo pipefail
 pkgs=(build-essential cmake pkg-config git
       libgtest-dev libgmock-dev libbenchmark-dev
       libfreetype-dev libfontconfig-dev fontconfig libpng-dev libsdl2-dev libx11-dev libxfixes-dev
+      zlib1g-dev                        # the icon tool packs its PNG pictures
       fonts-liberation fonts-dejavu-core
       fonts-liberation2                 # the text tested with each face a Debian machine may have
       xvfb xdotool x11-utils x11-apps x11-xkb-utils imagemagick xdg-utils clang
