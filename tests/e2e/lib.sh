@@ -51,7 +51,7 @@ show_on_fail() { _e2e_logs+=("$@"); }
 # A missing tool or program is a failure: a check that is skipped proves nothing.
 need_tools() {
   local t
-  for t; do command -v "$t" >/dev/null || fail "$t is missing (scripts/deps.sh installs it)"; done
+  for t; do command -v "$t" >/dev/null || fail "$t is missing (scripts/deps.sh test installs it)"; done
 }
 need_programs() {
   local f
