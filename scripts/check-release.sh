@@ -28,7 +28,8 @@ DESTDIR="$dest" cmake --install "$build" --prefix /usr >"$tmp/install.log" ||
 # documents; more may come (every install() rule counts).
 for f in usr/bin/zemtor usr/share/xscreensaver/config/zemtor.xml usr/share/man/man6/zemtor.6.gz \
          usr/share/applications/zemtor-settings.desktop usr/share/icons/hicolor/32x32/apps/zemtor.png \
-         usr/share/zemtor/help/zemtor.html usr/share/doc/zemtor/copyright usr/share/doc/zemtor/changelog.Debian.gz; do
+         usr/share/zemtor/help/zemtor.html usr/share/zemtor/xscreensaver-add.awk \
+         usr/share/doc/zemtor/copyright usr/share/doc/zemtor/changelog.Debian.gz; do
   [ -f "$dest/$f" ] || fail "the install has no /$f"
 done
 [ -x "$dest/usr/bin/zemtor" ] || fail "/usr/bin/zemtor is not executable"
@@ -37,6 +38,10 @@ done
 # Compressed as Debian does (gzip -9n): the same bytes gzip makes of the page.
 gzip -9n -c desktop/zemtor.6 | cmp -s - "$dest/usr/share/man/man6/zemtor.6.gz" ||
   fail "the man page is not desktop/zemtor.6 compressed with gzip -9n"
+# The README's xscreensaver step runs the installed script (the program's
+# tests run it from the tree at that name).
+cmp -s desktop/xscreensaver-add.awk "$dest/usr/share/zemtor/xscreensaver-add.awk" ||
+  fail "/usr/share/zemtor/xscreensaver-add.awk is not desktop/xscreensaver-add.awk"
 grep -rqF "$dest" "$dest" && fail "the staging folder leaked into the installed files"
 
 echo "== the Debian package"
