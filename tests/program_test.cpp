@@ -663,6 +663,43 @@ TEST_F(ProgramTest, TheReadmesXscreensaverStepKeepsTheSelectedHack) {
     }
 }
 
+// Installed from the package, the example trains show from the first start:
+// with only the system's file (/etc/xdg/zemtor/Zemtor.INI, here the test's
+// own XDG_CONFIG_DIRS), the scene and the dialog show what they show with
+// that file as the user's, and write nothing; with no file anywhere the
+// tracks stay empty.
+TEST_F(ProgramTest, TheSystemsExampleTrainsShowFromTheFirstStart) {
+    const std::string example = ReadFileBytes(std::string(ZEMTOR_SOURCE_DIR) + "/docs/Zemtor.INI");
+    ASSERT_NE(example, "");
+    auto shot = [&](const char* mode, const std::string& name, TBitmap& picture) {
+        const std::string png = root_ + "/" + name + ".png";
+        const TRunResult o = RunZemtor({mode, "--snapshot=" + png, "--ticks=64", "--screen=800x600"});
+        ASSERT_EQ(o.code, 0) << o.err;
+        ASSERT_TRUE(ReadPng(png, picture)) << png;
+    };
+    for (const char* mode : {"/s", "/c"}) {
+        SCOPED_TRACE(mode);
+        TBitmap none, system, own;
+        shot(mode, "none", none);
+        WriteFileBytes(SystemFile(), example);
+        shot(mode, "system", system);
+        EXPECT_FALSE(std::filesystem::exists(SettingsDir())) << "a snapshot wrote the user's settings";
+        WriteFileBytes(SettingsFile(), example);
+        shot(mode, "own", own);
+        EXPECT_TRUE(system.SamePixels(own)) << "the system's file is not what the program showed";
+        EXPECT_FALSE(none.SamePixels(own)) << "the example trains showed without a file";
+        EXPECT_EQ(ReadFileBytes(SystemFile()), example);
+        std::filesystem::remove_all(SettingsDir());
+        std::filesystem::remove(SystemFile());
+        if (std::string(mode) == "/s") {
+            bool black = true;
+            for (int y = 0; y < none.Height() && black; ++y)
+                for (int x = 0; x < none.Width() && black; ++x) black = none.Pixel(x, y) == 0;
+            EXPECT_TRUE(black) << "a track without a train is not black";
+        }
+    }
+}
+
 // A display that is named but not there: one line on stderr that names it,
 // exit code 1, and no fall-back to a driver that shows nothing (SDL's
 // off-screen one would run on, invisible, for ever).
