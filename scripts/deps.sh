@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Zemtor needs:
-#   scripts/deps.sh run    to build the program and run it (scripts/run.sh)
+#   scripts/deps.sh run    to build the program and run it (scripts/run.sh),
+#                          and to make the README's Debian package
 #   scripts/deps.sh test   that, and every tool the tests use: Xvfb and its
 #                          helpers, the Windows cross build and wine, clang
 #                          for the fuzzers, weston, lintian, perf (scripts/test.sh)
@@ -11,7 +12,8 @@ run=(build-essential cmake pkg-config
      libfreetype-dev libfontconfig-dev fontconfig libpng-dev
      libsdl2-dev libx11-dev libxrandr-dev  # the window; the monitors of an X screen
      libwayland-dev                        # the SDL driver sees the compositor go away
-     fonts-liberation fonts-dejavu-core)
+     fonts-liberation fonts-dejavu-core
+     file)  # cpack -G DEB finds the package's dependencies with it (the README's package)
 test=(git
       libgtest-dev libgmock-dev libbenchmark-dev
       libxfixes-dev                     # the cursor probe of the end-to-end tests
