@@ -44,7 +44,15 @@ void TSdlBackend::InstallSignalHandlers() {
     sigemptyset(&sa.sa_mask);
     for (int sig : kEndSignals) sigaddset(&sa.sa_mask, sig);
     sa.sa_flags = SA_RESTART;  // the wait ends through the eventfd, nothing else is cut short
-    for (size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &sa, &oldActions_[i]);
+    for (size_t i = 0; i < std::size(kEndSignals); ++i) {
+        sigaction(kEndSignals[i], nullptr, &oldActions_[i]);
+        // SIGINT and SIGHUP that whoever started us ignored (nohup, a job in
+        // the background) stay ignored, as shells expect. SIGTERM, how
+        // xscreensaver stops a hack, always ends us in order.
+        const bool ignored = !(oldActions_[i].sa_flags & SA_SIGINFO) && oldActions_[i].sa_handler == SIG_IGN;
+        if (kEndSignals[i] != SIGTERM && ignored) continue;
+        sigaction(kEndSignals[i], &sa, nullptr);
+    }
     // A display that goes away makes Xlib's next write fail: as an error,
     // which ends the loop in order, not as SIGPIPE, which ends the process.
     struct sigaction ignore {};
