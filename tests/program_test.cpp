@@ -275,6 +275,8 @@ TEST_F(ProgramTest, TheSnapshotReplacesAFileAndRefusesAnythingElse) {
          [&] {
              WriteFileBytes(shot, "the picture before");
              chmod(shot.c_str(), 0640);
+             // Another user's, where we may give it away (root): it stays theirs.
+             if (lchown(shot.c_str(), 65534, 65534) != 0) std::cerr << "the file stays ours: " << strerror(errno) << "\n";
              return shot;
          },
          ""},
@@ -344,6 +346,8 @@ TEST_F(ProgramTest, TheSnapshotReplacesAFileAndRefusesAnythingElse) {
             EXPECT_EQ(back.Height(), 48);
             if (existed) {
                 EXPECT_EQ(is.st_mode & 07777, 0640u);
+                EXPECT_EQ(is.st_uid, was.st_uid);
+                EXPECT_EQ(is.st_gid, was.st_gid);
             }
             // The link is still a link; nothing but the target changed, and
             // nothing new stands beside it (no temporary file).

@@ -34,6 +34,7 @@ struct TFailingFs : TFileSystem {
         errno = error;
         return true;
     }
+    bool Writable(const std::string& p) override { return !Fails("Writable") && TFileSystem::Writable(p); }
     int Open(const std::string& p, TOpenFor how) override { return Fails("Open") ? -1 : TFileSystem::Open(p, how); }
     bool SetMode(int fd, mode_t m) override { return !Fails("SetMode") && TFileSystem::SetMode(fd, m); }
     bool Write(int fd, const char* d, size_t n) override { return !Fails("Write") && TFileSystem::Write(fd, d, n); }
@@ -64,8 +65,10 @@ TEST_F(WholeFileTest, EachFailedStepLeavesTheOldFile) {
         const char* step;
         int error;
     };
-    const Case cases[] = {{"", 0},          {"Open", EACCES}, {"SetMode", EPERM}, {"Write", ENOSPC},
-                          {"Sync", EIO},    {"Close", EIO},   {"Rename", EXDEV}};
+    // Writable: a file we may not write (read-only, as another user's) stays
+    // as it is, though the rename would need only its folder.
+    const Case cases[] = {{"", 0},           {"Writable", EACCES}, {"Open", EACCES}, {"SetMode", EPERM},
+                          {"Write", ENOSPC}, {"Sync", EIO},        {"Close", EIO},   {"Rename", EXDEV}};
     const std::string file = root_ + zemtor::test::kSeparator + "shot.png";
     for (const Case& c : cases) {
         SCOPED_TRACE(*c.step ? c.step : "no failure");
