@@ -56,7 +56,7 @@ echo \$\$ >"$work/handler.pid.part" && mv "$work/handler.pid.part" "$work/handle
 case \$(cat "$work/mode") in
   fails) echo "xdg-open: no method available for opening '\$1'" >&2; exit 3 ;;
   shows) exit 0 ;;
-  runs) exec sleep 100000 ;;
+  runs) exec sleep infinity ;;  # a browser left open
 esac
 EOF
 chmod 755 "$work/bin/xdg-open"
