@@ -120,17 +120,23 @@ void TIniFile::Fail() const { throw Exception("Unable to write to " + fileName_)
 
 std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident,
                                  std::string_view Default) const {
+    return ReadValue(Section, Ident, Default).Text;
+}
+
+TIniFile::TValue TIniFile::ReadValue(std::string_view Section, std::string_view Ident,
+                                     std::string_view Default) const {
+    bool cut = false;
     if (pending_) {
-        const auto v = ini::FindValue(pending_->Text, Section, Ident, pending_->Old.Doc.Encoding);
-        return std::string(v ? *v : Default);
+        const auto v = ini::FindValue(pending_->Text, Section, Ident, pending_->Old.Doc.Encoding, &cut);
+        return v ? TValue{std::string(*v), cut} : TValue{std::string(Default)};
     }
     size_t size;
     TFileInfo st;
     TReadResult read = ReadWhole(*fs_, Path(), buffer_, capacity_, size, st);
     if (read == TReadResult::Missing) read = ReadWhole(*fs_, LegacyPath(), buffer_, capacity_, size, st);
-    if (read != TReadResult::Ok) return std::string(Default);
-    const auto v = ini::FindValueInFile(std::string_view(buffer_.get(), size), Section, Ident, scratch_);
-    return v ? *v : std::string(Default);
+    if (read != TReadResult::Ok) return {std::string(Default)};
+    auto v = ini::FindValueInFile(std::string_view(buffer_.get(), size), Section, Ident, scratch_, &cut);
+    return v ? TValue{std::move(*v), cut} : TValue{std::string(Default)};
 }
 
 int32_t TIniFile::ReadInteger(std::string_view Section, std::string_view Ident,

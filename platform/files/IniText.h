@@ -38,16 +38,17 @@ inline constexpr std::string_view kSystemNewLine = "\r\n";
 inline constexpr std::string_view kSystemNewLine = "\n";
 #endif
 
-// The value of the first key Ident in the first section Section, trimmed,
-// unquoted and cut to kMaxValue bytes; nullopt when the section, the key or
-// its "=" is missing. Names are trimmed and match without regard to ASCII
-// case. `encoding` is the file's: in a UTF-16 file the cut falls before the
-// character it would split, so that the value is whole characters of what
-// the file holds and a save writes back exactly what was read; other files
-// are bytes, cut where the count ends.
+// The value of the first key Ident in the first section Section, up to a
+// NUL, trimmed, unquoted and cut to kMaxValue bytes; nullopt when the
+// section, the key or its "=" is missing. Names are trimmed and match
+// without regard to ASCII case. `encoding` is the file's: in a UTF-16 file
+// the cut falls before the character it would split, so that the value is
+// whole characters of what the file holds and a save writes back exactly
+// what was read; other files are bytes, cut where the count ends. `cut`,
+// when given, tells whether the value was cut.
 std::optional<std::string_view> FindValue(std::string_view text, std::string_view Section,
                                           std::string_view Ident,
-                                          TEncoding encoding = TEncoding::Bytes);
+                                          TEncoding encoding = TEncoding::Bytes, bool* cut = nullptr);
 
 // The same value, found in the bytes of a whole file, whatever its
 // encoding: FindValue(Decode(bytes).Text, ..., its encoding). A UTF-16 file
@@ -55,11 +56,11 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
 // one key costs no copy of the file's text; `scratch` is working memory the
 // caller may keep for its capacity between calls.
 std::optional<std::string> FindValueInFile(std::string_view bytes, std::string_view Section,
-                                           std::string_view Ident, std::string& scratch);
+                                           std::string_view Ident, std::string& scratch,
+                                           bool* cut = nullptr);
 
-// The line end new lines of a text get: that of its first line, the
-// system's in a text without one (a bare CR ending the only line counts as
-// CRLF: its LF comes after it).
+// The line end new lines of a text get: that of its first LF, CRLF in a
+// text of bare CRs, the system's in a text without line ends.
 std::string_view LineEnd(std::string_view text);
 
 // The changes; each returns whether the text changed. A value that a read
@@ -73,7 +74,8 @@ bool WriteValue(std::string& text, std::string_view Section, std::string_view Id
 bool EraseSection(std::string& text, std::string_view Section);
 
 // True when a section, key or value can be written as one line: no line
-// break and no NUL, which would break the lines around it.
+// break and no NUL, which would break the lines around it. Every value a
+// read gives back is such a value.
 bool FitsOnLine(std::string_view s);
 
 }  // namespace zemtor::ini
