@@ -156,13 +156,11 @@ protected:
         return ui.RectIs(b->BoundsRect(), b->Color());
     }
 
-    // Its painters count as drawing more than the frame.
+    // A class of its own, with the banner's painters: its frames go through
+    // the buffer.
     class TDescendant : public TBanner {
     public:
         using TBanner::TBanner;
-
-    protected:
-        bool PaintsOnlyTheFrame() const override { return false; }
     };
 
     TForm* form = nullptr;
@@ -524,9 +522,10 @@ TEST_F(BannerTest, AGapModeTickShowsOnlyWhereThePictureWasAndIs) {
     EXPECT_TRUE(BackgroundOnly(b));
 }
 
-// A descendant that draws more than the frame says so, and then every tick
-// repaints all of it: its mark, below the picture and away from it, moves
-// on the surface as it moves in the painter.
+// A descendant that draws more than the frame, knowing nothing of how the
+// banner saves on its own painting: every tick repaints all of it, so its
+// mark, below the picture and away from it, moves on the surface as it
+// moves in the painter.
 TEST_F(BannerTest, ADescendantThatDrawsMoreThanTheFrameIsRepaintedWhole) {
     class TMarkedBanner : public TBanner {
     public:
@@ -538,7 +537,6 @@ TEST_F(BannerTest, ADescendantThatDrawsMoreThanTheFrameIsRepaintedWhole) {
             TBanner::PaintWithGap();
             Canvas().Pixel(MarkX(), Height() - 1, clRed);
         }
-        bool PaintsOnlyTheFrame() const override { return false; }
     };
     auto* b = form->Make<TMarkedBanner>();
     b->SetParent(form);
