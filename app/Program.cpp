@@ -553,6 +553,7 @@ int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostre
             return 1;
         }
         TApplication app(std::move(backend));
+        app.OnReport = [&err](const std::string& line) { err << "zemtor: " << line << std::endl; };
         StartForms(app, mode, ProgramPathOf(argc, argv));
         return options->Snapshot ? RunToSnapshot(app, *options->Snapshot, err) : RunOnDisplay(app, err);
     } catch (const std::exception& e) {

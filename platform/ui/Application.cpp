@@ -482,6 +482,13 @@ std::optional<uint64_t> TApplication::NextDeadlineUs() const {
 
 // ---------------------------------------------------------------- errors, help, cursor
 
+void TApplication::Report(const std::string& line) {
+    if (OnReport)
+        OnReport(line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 void TApplication::ShowException(const std::exception& e) {
     MessageBox(std::string(e.what()) + ".", title_, TBackend::BoxIcon::Stop);
 }

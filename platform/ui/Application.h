@@ -138,6 +138,11 @@ public:
     // ---- errors and help
     // The error box: the message followed by ".", caption the title.
     void ShowException(const std::exception& e);
+    // A line about something the program did instead of what was asked, for
+    // whoever started it (a box would stop a screensaver): to OnReport, set
+    // by start-up, else to stderr as it stands.
+    std::function<void(const std::string& line)> OnReport;
+    void Report(const std::string& line);
     // A modal box with one OK button, centred on the active
     // window or the screen; what was drawn is shown first. It returns once
     // the box is dismissed or the application is terminated. Meanwhile the
