@@ -200,6 +200,11 @@ TEST_F(BannerTest, NewBannerIsIdleWithItsDefaults) {
     EXPECT_EQ(b->Color(), clWindow);
     EXPECT_TRUE(b->ParentColor());
     EXPECT_TRUE(b->ControlEnabled());  // the platform's own enabled state is not ours
+    // The platform's other properties, at the platform's defaults.
+    EXPECT_EQ(b->Align(), alNone);
+    EXPECT_EQ(b->Tag(), 0);
+    EXPECT_EQ(b->Cursor(), crDefault);
+    EXPECT_EQ(b->Hint(), "");
 }
 
 TEST_F(BannerTest, SwitchingOnWithoutContentFailsAndChangesNothing) {

@@ -119,6 +119,7 @@ void TCustomForm::SetBounds(int left, int top, int width, int height) {
     HoldSurfaceInWindow(TAskMemory::UnlessHeld);
     InvalidateAll();
     BoundsChanged();
+    AlignControls();
 }
 
 void TCustomForm::WindowResized(int w, int h) {
@@ -137,6 +138,7 @@ void TCustomForm::WindowResized(int w, int h) {
     HoldSurfaceInWindow(TAskMemory::Again);
     InvalidateAll();
     BoundsChanged();
+    AlignControls();
 }
 
 TMonitor TCustomForm::Monitor() const {
@@ -358,7 +360,7 @@ void TCustomForm::ControlRemoved(TControl* c) {
     if (Inside(drag_.target, c)) drag_.target = nullptr;
     if (Inside(drag_.source, c)) {
         drag_.source = nullptr;
-        SetDragCursor(TBackend::CursorShape::Arrow);
+        SetPointerShape(TBackend::CursorShape::Arrow);
     }
 }
 
@@ -555,6 +557,14 @@ void TCustomForm::RouteMouse(TMessage& m) {
     if ((menus::Active(this) || !capture_) && menus::MouseInput(this, m.Msg, {p.x, p.y + clientTop_})) return;
 
     const bool up = m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP || m.Msg == WM_MBUTTONUP;
+    if (m.Msg == WM_MOUSEMOVE) {
+        // The pointer takes the shape of the control it is over, held or not.
+        const TControl* under = ControlAtPoint(p);
+        const TCursor c = under ? under->Cursor() : crDefault;
+        SetPointerShape(c == crDrag     ? TBackend::CursorShape::Drag
+                        : c == crNoDrop ? TBackend::CursorShape::NoDrop
+                                        : TBackend::CursorShape::Arrow);
+    }
     TControl* target = capture_ ? capture_ : ControlAtPoint(p);
     dispatching_ = target;
     if (down) {
@@ -680,10 +690,10 @@ TControl* TCustomForm::DragTargetAt(TPoint p) const {
     return ClientRect().Contains(p) ? ControlAtPoint(p) : nullptr;
 }
 
-void TCustomForm::SetDragCursor(TBackend::CursorShape shape) {
+void TCustomForm::SetPointerShape(TBackend::CursorShape shape) {
     // Set only when it changes: a drag moves many times over the same control.
-    if (shape == dragCursor_ || !Application) return;
-    dragCursor_ = shape;
+    if (shape == pointerShape_ || !Application) return;
+    pointerShape_ = shape;
     Application->Backend().SetCursorShape(shape);
 }
 
@@ -707,7 +717,7 @@ void TCustomForm::DragMoveTo(TPoint p) {
         const TPoint o = t->FormOrigin();
         accept = t->DragOver(source, p.x - o.x, p.y - o.y, dsDragMove);
     }
-    if (drag_.source == source) SetDragCursor(accept ? TBackend::CursorShape::Drag : TBackend::CursorShape::NoDrop);
+    if (drag_.source == source) SetPointerShape(accept ? TBackend::CursorShape::Drag : TBackend::CursorShape::NoDrop);
 }
 
 void TCustomForm::EndDrag(TDragEnd end) {
@@ -739,7 +749,7 @@ void TCustomForm::EndDrag(TDragEnd end) {
                 t->DragDrop(source, lp.x, lp.y);
             }
         }
-        SetDragCursor(TBackend::CursorShape::Arrow);
+        SetPointerShape(TBackend::CursorShape::Arrow);
     }
     if (drag_.source != source) return;  // the source went away in a handler
     drag_ = {};
