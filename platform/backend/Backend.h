@@ -24,6 +24,11 @@ struct TWindowParams {
     TRect Bounds;             // screen coordinates of the client area
     bool Borderless = false;  // no caption bar, no frame
     bool Resizable = false;
+    // A framed window's window menu, and the buttons of its caption bar,
+    // which show only with that menu, as on the original platform.
+    bool SystemMenu = true;
+    bool MinimizeBox = true;
+    bool MaximizeBox = true;
     // Covers a whole monitor: the one that holds most of Bounds (see Monitors).
     bool Fullscreen = false;
     bool Popup = false;       // a pop-up (menu): on top, takes no focus, no frame

@@ -192,6 +192,9 @@ void TCustomForm::CreateWindowNow() {
     p.Bounds = WindowBounds();
     p.Borderless = borderStyle_ == bsNone;
     p.Resizable = borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin;
+    p.SystemMenu = (borderIcons_ & biSystemMenu) != 0;
+    p.MinimizeBox = (borderIcons_ & biMinimize) != 0;
+    p.MaximizeBox = (borderIcons_ & biMaximize) != 0;
     p.Fullscreen = windowState_ == wsMaximized && borderStyle_ == bsNone;
     p.Owner = ownerWindow_;
     window_ = Application->Backend().CreateWindow(p);

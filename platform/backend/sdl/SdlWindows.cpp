@@ -114,6 +114,17 @@ TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
         }
         return 0;
     }
+    if (!p.Popup) {
+        // SDL tells a window manager only whether there is a frame, if that:
+        // the form says what the frame offers.
+        TX11Frame frame;
+        frame.decorated = !(flags & SDL_WINDOW_BORDERLESS);
+        frame.resizable = p.Resizable;
+        frame.menu = p.SystemMenu;
+        frame.minimize = p.MinimizeBox;
+        frame.maximize = p.MaximizeBox;
+        if (!GuardX11([&] { X11SetFrame(sw, frame); })) return CreateWindow(p);
+    }
     WatchDisplay(sw);
     const TWindowId id = nextId_++;
     windows_[id].sdl = sw;

@@ -84,6 +84,44 @@ bool GuardX11(void (*body)(void*), void* context) {
     return true;
 }
 
+bool X11SetFrame(SDL_Window* window, const TX11Frame& f) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    // Motif's hints: flags, functions, decorations, input mode, status.
+    enum : unsigned long { kFunctions = 1, kDecorations = 2 };
+    enum : unsigned long { kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16, kFuncClose = 32 };
+    enum : unsigned long {
+        kDecorBorder = 2,
+        kDecorResize = 4,
+        kDecorTitle = 8,
+        kDecorMenu = 16,
+        kDecorMinimize = 32,
+        kDecorMaximize = 64
+    };
+    long hints[5] = {static_cast<long>(kDecorations), 0, 0, 0, 0};
+    if (f.decorated) {
+        // The functions too: window managers that draw their buttons by what
+        // a window allows would otherwise offer all of them.
+        unsigned long functions = kFuncMove, decorations = kDecorBorder | kDecorTitle;
+        if (f.resizable) functions |= kFuncResize, decorations |= kDecorResize;
+        if (f.menu) {
+            functions |= kFuncClose, decorations |= kDecorMenu;
+            if (f.minimize) functions |= kFuncMinimize, decorations |= kDecorMinimize;
+            if (f.maximize) functions |= kFuncMaximize, decorations |= kDecorMaximize;
+        }
+        hints[0] = static_cast<long>(kFunctions | kDecorations);
+        hints[1] = static_cast<long>(functions);
+        hints[2] = static_cast<long>(decorations);
+    }
+    Display* d = info.info.x11.display;
+    const Atom atom = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(d, info.info.x11.window, atom, atom, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints),
+                    5);
+    XFlush(d);
+    return true;
+}
+
 bool X11Bell(SDL_Window* window) {
     Display* d = DisplayOf(window);
     if (!d) return false;
@@ -238,6 +276,7 @@ bool GuardX11(void (*body)(void*), void* context) {
     body(context);
     return true;
 }
+bool X11SetFrame(SDL_Window*, const TX11Frame&) { return false; }
 bool X11Bell(SDL_Window*) { return false; }
 bool X11Sync(SDL_Window*) { return false; }
 bool X11ActivateScreenSaver(SDL_Window*) { return false; }

@@ -35,6 +35,17 @@ bool GuardX11(F&& f) {
     return GuardX11([](void* c) { (*static_cast<F*>(c))(); }, &f);
 }
 
+// What the window manager may draw around a window of ours and let the
+// user do with it, told by Motif's hints, which window managers read.
+struct TX11Frame {
+    bool decorated = true;  // border and caption bar; none of the rest without
+    bool resizable = false;
+    bool menu = true;       // the window menu and the close button; the other buttons only come with it
+    bool minimize = true, maximize = true;
+};
+// Sets them on window before it is shown; false when it is not on X11.
+bool X11SetFrame(SDL_Window* window, const TX11Frame& frame);
+
 // Rings the X server's bell for window; false when it is not on X11.
 bool X11Bell(SDL_Window* window);
 // Waits until the X server has handled every request so far and its events
