@@ -509,6 +509,9 @@ int RunOnDisplay(TApplication& app, std::ostream& err) {
         err << "zemtor: " << lost << "\n";
         return 1;
     }
+    // Another program destroyed our window: it ended as by its close.
+    if (const std::string gone = app.Backend().DestroyedFromOutside(); !gone.empty())
+        err << "zemtor: " << gone << "\n";
     return 0;
 }
 

@@ -50,6 +50,7 @@ struct TBackendEvent {
         FocusIn,      // the window became the active one
         FocusOut,
         CloseRequest, // the user asked the window to close
+        Destroyed,    // another program destroyed the window: it closes
         Exposed,      // the window must be shown again (whole surface)
         Resized,      // new client size in X, Y
         Quit,         // the display went away or the process was asked to end
@@ -79,6 +80,9 @@ public:
     // Quit): a line saying which display; empty while it is there, and when
     // the loop ended for any other reason.
     virtual std::string DisplayLost() const { return {}; }
+    // Once another program has destroyed a window of ours (the loop has been
+    // given Destroyed for it): a line saying which; empty otherwise.
+    virtual std::string DestroyedFromOutside() const { return {}; }
 
     // ---- screen
     virtual TSize ScreenSize() = 0;  // the primary monitor in pixels

@@ -428,6 +428,11 @@ void TApplication::Translate(const TBackendEvent& ev) {
         case TBackendEvent::CloseRequest:
             if (f) Post(h, WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
+        case TBackendEvent::Destroyed:
+            // Closed as by the window's own close, which no box up keeps
+            // back: a window that is gone cannot wait for it.
+            if (f) Post(h, WM_CLOSE, 0, 0);
+            break;
         case TBackendEvent::Exposed:
             if (f) f->InvalidateAll();
             break;

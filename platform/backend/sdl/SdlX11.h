@@ -68,6 +68,25 @@ struct TX11Monitor {
 };
 bool X11Monitors(std::vector<TX11Monitor>& out);
 
+// ---- our own windows, which another program may destroy under us
+
+// Notes window as ours: from now on an X error saying it does not exist
+// (BadWindow, BadDrawable) marks it destroyed instead of ending the process.
+// Its destruction may come to light as such an error, before the event that
+// tells it. Returns its X id; 0 when it is not on X11.
+uint64_t X11TakeErrorsOf(SDL_Window* window);
+// We destroyed it ourselves, and it was there to the end: its errors go
+// where they went before. One destroyed under us stays noted, since SDL's
+// requests about it fail until we end.
+void X11ForgetWindow(uint64_t id);
+// Whether an X error has said that window no longer exists.
+bool X11ErrorSaidGone(uint64_t id);
+// Waits until the errors of every request so far have come in: before SDL
+// closes the connection, which it may do under an error handler of its own.
+void X11SettleWindowErrors();
+// Gives Xlib's error handling back once SDL has closed its connection.
+void X11EndWindowErrors();
+
 // ---- a window of another program (embedding)
 
 // Finds window (0: the root window of the default screen, which is then
@@ -84,7 +103,7 @@ bool X11WindowGone();
 // owner. False when window is not on X11.
 bool X11WatchHostWindow(SDL_Window* window);
 // Whether an X event that SDL passed on (SDL_SYSWMEVENT) says the window
-// with that id was destroyed.
+// with that id was destroyed (ours or the other program's).
 bool X11IsDestroyed(const SDL_SysWMmsg* msg, uint64_t window);
 
 }  // namespace zemtor::sdl
