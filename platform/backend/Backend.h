@@ -97,6 +97,9 @@ public:
     virtual void ShowWindow(TWindowId id, bool visible) = 0;
     virtual void SetWindowBounds(TWindowId id, const TRect& screenBounds) = 0;
     virtual void SetCaption(TWindowId, const std::string&) {}
+    // The application's title: what the desktop lists the running program
+    // by, where that is not each window's own caption (Windows' task bar).
+    virtual void SetApplicationTitle(const std::string&) {}
     // Shows the given region of the window's surface (same size as the client
     // area). Drivers copy only that region; the frame shows whole, never half.
     virtual void Present(TWindowId id, const TBitmap& surface, const TRect& region) = 0;

@@ -87,7 +87,12 @@ public:
     TBackend& Backend() const { return *backend_; }
 
     const std::string& Title() const { return title_; }
-    void SetTitle(const std::string& t) { title_ = t; }
+    // Also what the task bar shows for the program, where the desktop lists
+    // applications rather than windows (Windows).
+    void SetTitle(const std::string& t) {
+        title_ = t;
+        backend_->SetApplicationTitle(t);
+    }
     const std::string& HelpFile() const { return helpFile_; }
     void SetHelpFile(const std::string& f) { helpFile_ = f; }
     // Our own help, an HTML page, shown when HelpFile is not there.
