@@ -560,15 +560,15 @@ void TCustomForm::RouteMouse(TMessage& m) {
     if ((menus::Active(this) || !capture_) && menus::MouseInput(this, m.Msg, {p.x, p.y + clientTop_})) return;
 
     const bool up = m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP || m.Msg == WM_MBUTTONUP;
+    TControl* const under = ControlAtPoint(p);
     if (m.Msg == WM_MOUSEMOVE) {
         // The pointer takes the shape of the control it is over, held or not.
-        const TControl* under = ControlAtPoint(p);
         const TCursor c = under ? under->Cursor() : crDefault;
         SetPointerShape(c == crDrag     ? TBackend::CursorShape::Drag
                         : c == crNoDrop ? TBackend::CursorShape::NoDrop
                                         : TBackend::CursorShape::Arrow);
     }
-    TControl* target = capture_ ? capture_ : ControlAtPoint(p);
+    TControl* target = capture_ ? capture_ : under;
     dispatching_ = target;
     if (down) {
         if (!capture_) capture_ = target;
