@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "tests/support/Settings.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/IniFile.h"
@@ -430,6 +432,48 @@ TEST_F(IniTest, PathsAndTheSettingsDirectory) {
     EXPECT_EQ(ReadFileBytes(named), "[A]\nx=1\n");
 }
 
+// While the user has no file, the system's is read: the first folder of
+// XDG_CONFIG_DIRS that holds zemtor/NAME, /etc/xdg when the list is unset
+// or empty, relative entries ignored.
+TEST_F(IniTest, TheSystemsFileByTheXdgRules) {
+    const struct Case {
+        const char* dirs;  // nullptr: unset
+        std::set<std::string> files;
+        std::string folder;
+    } cases[] = {
+        {nullptr, {"/etc/xdg/zemtor/Zemtor.INI"}, "/etc/xdg/zemtor"},
+        {"", {"/etc/xdg/zemtor/Zemtor.INI"}, "/etc/xdg/zemtor"},
+        {nullptr, {}, ""},
+        {nullptr, {"/etc/xdg/zemtor/Other.INI"}, ""},
+        {"/a:/b", {"/b/zemtor/Zemtor.INI"}, "/b/zemtor"},
+        {"/a:/b", {"/a/zemtor/Zemtor.INI", "/b/zemtor/Zemtor.INI"}, "/a/zemtor"},
+        {"/a", {"/etc/xdg/zemtor/Zemtor.INI"}, ""},  // a list of its own replaces the default
+        {"a:/b", {"a/zemtor/Zemtor.INI", "/b/zemtor/Zemtor.INI"}, "/b/zemtor"},
+        {"zemtor", {"zemtor/zemtor/Zemtor.INI", "/etc/xdg/zemtor/Zemtor.INI"}, ""},
+        {"::/a//::/b/", {"/a/zemtor/Zemtor.INI"}, "/a/zemtor"},
+        {"/", {"/zemtor/Zemtor.INI"}, "/zemtor"},
+    };
+    for (const Case& c : cases) {
+        const auto exists = [&](const std::string& path) { return c.files.count(path) > 0; };
+        EXPECT_EQ(XdgConfigFolder(c.dirs, "Zemtor.INI", exists), c.folder)
+            << "XDG_CONFIG_DIRS=" << (c.dirs ? c.dirs : "(unset)");
+    }
+
+    // The same through the environment and the disk: the file is read,
+    // and the first write goes to the user's file, starting from it.
+    const std::string empty = root_ + "/empty", system = SystemHome();
+    WriteFileBytes(SystemFile(), "[Other]\nkeep=1\n[Tren1]\nTitular=269\n");
+    WriteFileBytes(empty + "/zemtor/Else.INI", "");
+    setenv("XDG_CONFIG_DIRS", ("relative:" + empty + ":" + system + "/").c_str(), 1);
+    EXPECT_EQ(LegacySettingsDirectory("Zemtor.INI"), system + "/zemtor");
+    TIniFile ini("Zemtor.INI");
+    EXPECT_EQ(ini.ReadString("Tren1", "Titular", ""), "269");
+    ini.WriteString("Tren1", "Titular", "311");
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Other]\nkeep=1\n[Tren1]\nTitular=311\n");
+    EXPECT_EQ(ReadFileBytes(SystemFile()), "[Other]\nkeep=1\n[Tren1]\nTitular=269\n");
+    EXPECT_EQ(TIniFile("Zemtor.INI").ReadString("Other", "keep", ""), "1");
+}
+
 #else
 // %APPDATA%\Zemtor, by the variable while it names a folder, else by the
 // shell; the Windows directory for the legacy file.
@@ -443,7 +487,7 @@ TEST_F(IniTest, PathsAndTheSettingsDirectory) {
         const std::string shell = SettingsDirectory();
         EXPECT_TRUE(shell.size() > 10 && shell[1] == ':' && shell.ends_with("\\Zemtor")) << shell;
     }
-    const std::string windows = LegacySettingsDirectory();
+    const std::string windows = LegacySettingsDirectory("Zemtor.INI");
     EXPECT_TRUE(std::filesystem::is_directory(zemtor::test::PathOf(windows + "\\system32"))) << windows;
 
     struct Case {

@@ -275,7 +275,7 @@ TEST_F(TrainSettingsTest, FailedSaveLeavesTheOldFile) {
 TEST_F(TrainSettingsTest, TheLegacyFileCarriesOver) {
     struct LegacyFs : TFileSystem {
         std::string legacy;
-        std::string LegacySettingsFolder() override { return legacy; }
+        std::string LegacySettingsFolder(const std::string&) override { return legacy; }
     } fs;
     fs.legacy = root_ + zemtor::test::kSeparator + "windows";
     const std::string legacyFile = fs.legacy + zemtor::test::kSeparator + "Zemtor.INI";
@@ -304,6 +304,13 @@ TEST_F(TrainSettingsTest, TheLegacyFileCarriesOver) {
     WriteFileBytes(SettingsFile(), "[Tren2]\nTitular=444\n");
     EXPECT_EQ(ReadTrainSlot(ini, 1, Dir::Left), Slot("", "", {}, Dir::Left, 1));
     EXPECT_EQ(ReadTrainSlot(ini, 2, Dir::Left).Titular, "444");
+
+    // Saving the legacy file's trains as they are still writes the user's
+    // file (an OK that changed nothing), and leaves the legacy one alone.
+    std::filesystem::remove(zemtor::test::PathOf(SettingsFile()));
+    WriteTrainSlots(ini, ExampleSlots());
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), legacyBytes);
+    EXPECT_EQ(ReadFileBytes(legacyFile), legacyBytes);
 
     // A legacy file that cannot be read counts as none.
     std::filesystem::remove(zemtor::test::PathOf(SettingsFile()));

@@ -80,8 +80,10 @@ public:
 
     // Makes the writes inside `changes` one save: the file is read once, the
     // writes change that copy (reads inside see them), and the file is
-    // replaced once at the end. When `changes` or the save throws, the file
-    // is left as it was. Nested calls join the outer one.
+    // replaced once at the end (also when nothing changed but the text came
+    // from the legacy file: the save makes it the user's). When `changes` or
+    // the save throws, the file is left as it was. Nested calls join the
+    // outer one.
     void Update(const std::function<void()>& changes);
 
 private:
