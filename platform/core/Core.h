@@ -3,6 +3,7 @@
 // the notify-event slot, and TComponent, the owner/loading-state base that
 // forms, controls, timers and menus stand on.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -43,6 +44,10 @@ public:
     TComponent* Owner() const { return owner_; }
     const std::string& Name() const { return name_; }
     void SetName(const std::string& n) { name_ = n; }
+    // A number of the program's own, for its handlers to tell components
+    // apart; nothing in the platform reads it.
+    int32_t Tag() const { return tag_; }
+    void SetTag(int32_t v) { tag_ = v; }
 
     // Hands ownership of a component to this one; returns it for convenience.
     template <class T>
@@ -73,6 +78,7 @@ private:
     TComponent* owner_;
     bool loading_ = false;
     std::string name_;
+    int32_t tag_ = 0;
     std::vector<std::unique_ptr<TComponent>> owned_;
 };
 
