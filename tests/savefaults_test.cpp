@@ -460,8 +460,8 @@ TEST_F(SaveFaultsTest, HarmlessFailuresStillSave) {
 }
 
 // A save killed part-way leaves its temporary file; the next save clears
-// away such files, but none that a living save still holds, and nothing
-// else that lies beside the settings file.
+// away such files, but none while another save lives beside it (whose files
+// they may be), and nothing else that lies beside the settings file.
 TEST_F(SaveFaultsTest, NextSaveClearsWhatKilledSavesLeft) {
     Prepare(TStart::OldFile);
     const std::string dead = SettingsDir() + "/.Zemtor.INI.k3j9x0aa";
@@ -470,25 +470,35 @@ TEST_F(SaveFaultsTest, NextSaveClearsWhatKilledSavesLeft) {
                                              ".Other.ini.k3j9x0aa"};
     for (const std::string& p : {dead, alive}) WriteFileBytes(p, "[Tren1]\nDT=half");
     for (const std::string& o : others) WriteFileBytes(SettingsDir() + "/" + o, "mine");
+    const auto left = [&] {
+        std::vector<std::string> got = Strays(SettingsDir());
+        std::sort(got.begin(), got.end());
+        return got;
+    };
+    const auto plus = [&](std::vector<std::string> names) {
+        names.insert(names.end(), others.begin(), others.end());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    TIniFile ini(kSettingsFileName);
 #ifdef _WIN32
-    // A living save has its file open for itself alone.
+    // A file a save writes is open for it alone: held so, it stays.
     int held = -1;
     ASSERT_EQ(_wsopen_s(&held, zemtor::test::WideOf(alive).c_str(), _O_RDONLY, _SH_DENYRW, 0), 0);
-#else
-    const int held = open(alive.c_str(), O_RDONLY);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-#endif
-
-    TIniFile ini(kSettingsFileName);
     WriteTrainSlots(ini, NewSlots());
     close(held);
-    std::vector<std::string> want = others;
-    want.push_back(".Zemtor.INI.a1b2c3d4");
-    std::vector<std::string> got = Strays(SettingsDir());
-    std::sort(want.begin(), want.end());
-    std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(left(), plus({".Zemtor.INI.a1b2c3d4"}));
+#else
+    // Another save living, as a save marks itself: its folder held shared.
+    const int living = open(SettingsDir().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(living, 0);
+    ASSERT_EQ(::flock(living, LOCK_SH), 0);
+    WriteTrainSlots(ini, NewSlots());
+    EXPECT_EQ(left(), plus({".Zemtor.INI.a1b2c3d4", ".Zemtor.INI.k3j9x0aa"})) << "a living save's file went";
+    close(living);
+    WriteTrainSlots(ini, NewSlots("333"));
+    EXPECT_EQ(left(), plus({})) << "what dead saves left stays";
+#endif
 }
 
 namespace {

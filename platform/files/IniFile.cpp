@@ -236,9 +236,6 @@ bool TIniFile::Replace(const std::string& target, const std::string& bytes,
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    // Until the rename is done: tells a later save that this one is alive
-    // (see RemoveDeadTemps).
-    const files::TLiveTemp alive(fd);
     bool ok = (!mode || fs_->SetMode(fd, *mode)) && fs_->Write(fd, bytes.data(), bytes.size()) &&
               fs_->Sync(fd);
     ok = fs_->Close(fd) && ok;
@@ -261,8 +258,8 @@ bool TIniFile::Replace(const std::string& target, const std::string& bytes,
     return ok;
 }
 
-// Temporary files of saves that were killed before their rename: named as
-// Replace names them, and no longer locked by a living save.
+// Temporary files of saves that were killed before their rename, named as
+// Replace names them: only while no save lives beside them (TLiveSave).
 void TIniFile::RemoveDeadTemps(const std::string& target) {
     const std::string dir = DirName(target);
     // Appended in steps: GCC 12 at -O3 sees a false overlap (-Wrestrict)
@@ -284,7 +281,9 @@ void TIniFile::Save(const Loaded& old, const std::string& text) {
     if (!HasFolder(fileName_)) {
         if (!MakeDirs(*fs_, fs_->SettingsFolder())) Fail();
     }
-    RemoveDeadTemps(old.Target);
+    // Our temporary files are a living save's until we return: no other
+    // save's clean-up takes them, and ours runs when no save lives beside us.
+    const files::TLiveSave alive(DirName(old.Target), [&] { RemoveDeadTemps(old.Target); });
     ini::TDocument doc{old.Doc.Encoding, text, old.Doc.Trailer};
     std::string backup;  // the old file's second name
     if (!Replace(old.Target, ini::Encode(doc), old.Exists ? std::optional(old.Mode) : std::nullopt,

@@ -15,7 +15,8 @@
 // file stay; then no error is raised, as the new file is what every read
 // sees (and after a power cut the disk holds one whole file or the other).
 // The temporary files of a save killed part-way are cleared away by the next
-// save.
+// save that has no other beside it; one save never takes another's living
+// files for a dead one's, so saves at the same moment all succeed.
 //
 // The text, as the profile functions read it:
 // - Lines end at LF; a CR before it belongs to the line end. A UTF-8
