@@ -91,10 +91,12 @@ std::vector<std::string> Strays(const std::string& dir, const std::string& keep 
     return v;
 }
 
-std::string ErrorOf(const std::function<void()>& f) {
+// The message of the error f raises ("" for none), and its detail.
+std::string ErrorOf(const std::function<void()>& f, std::string* detail = nullptr) {
     try {
         f();
     } catch (const Exception& e) {
+        if (detail) *detail = e.Detail();
         return e.Message();
     }
     return "";
@@ -286,7 +288,8 @@ TEST_F(SaveFaultsTest, EveryStepFailedInTurn) {
                 faulty.partial = partial;
                 faulty.failErrno = step == "write" ? ENOSPC : EIO;
                 TIniFile ini(kSettingsFileName, &faulty);
-                const std::string error = ErrorOf([&] { WriteTrainSlots(ini, slots); });
+                std::string detail;
+                const std::string error = ErrorOf([&] { WriteTrainSlots(ini, slots); }, &detail);
                 if (step == "close read") {
                     // Closing what was only read loses nothing: the save may go on.
                     if (error.empty()) {
@@ -314,6 +317,8 @@ TEST_F(SaveFaultsTest, EveryStepFailedInTurn) {
                     continue;
                 }
                 EXPECT_EQ(error, kWriteError) << what;
+                // The file it is about, and the failed step's own reason.
+                EXPECT_EQ(detail, zemtor::test::ShownPath(Target(start)) + "\n" + strerror(faulty.failErrno)) << what;
                 ExpectUntouched(start, what);
             }
         }
@@ -352,7 +357,8 @@ TEST_F(SaveFaultsTest, EveryStepFailedUnderTheDialogsOk) {
         d->SpeedButton1Click(d->SpeedButton1);
         ui.Process();
         ASSERT_EQ(ui.MessageBoxes().size(), 1u) << what;
-        EXPECT_EQ(ui.MessageBoxes()[0].Text, std::string(kWriteError) + ".") << what;
+        EXPECT_EQ(ui.MessageBoxes()[0].Text, std::string(kWriteError) + ".\n" + zemtor::test::ShownPath(SettingsFile()) + "\n" + strerror(EIO))
+            << what;
         EXPECT_EQ(ui.MessageBoxes()[0].Caption, "Zemtor11_32") << what;
         EXPECT_FALSE(ui.App().Terminated()) << what;
         EXPECT_EQ(d->SlotOfTab(1).Titular, "311") << what << ": the dialog lost what it held";
@@ -704,10 +710,13 @@ TEST_F(SaveFaultsTest, PermissionsOfAnOrdinaryUser) {
             const std::string skip = BecomeUnprivileged();
             if (!skip.empty()) return skip;
             TIniFile ini(kSettingsFileName);
-            return ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); });
+            std::string detail;
+            const std::string error = ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); }, &detail);
+            return error + "\n" + detail;
         });
         if (got.starts_with("SKIP")) GTEST_SKIP() << got;
-        EXPECT_EQ(got, kWriteError) << c.name;
+        const std::string file = c.check == locked ? locked + "/config/zemtor/Zemtor.INI" : SettingsFile();
+        EXPECT_EQ(got, std::string(kWriteError) + "\n" + zemtor::test::ShownPath(file) + "\nPermission denied") << c.name;
         EXPECT_EQ(ReadFileBytes(SettingsFile()), kOldFile) << c.name;
         struct stat after;
         ASSERT_EQ(stat(SettingsFile().c_str(), &after), 0);
@@ -738,7 +747,9 @@ TEST_F(SaveFaultsTest, ReadOnlyMountAndFullDisk) {
             close(fd);
         }
         TIniFile ini(kSettingsFileName);
-        r += Check(ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); }) == kWriteError, "full disk: no error");
+        std::string detail;
+        r += Check(ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); }, &detail) == kWriteError, "full disk: no error");
+        r += Check(detail == zemtor::test::ShownPath(file) + "\nNo space left on device", "full disk: the box would say " + detail);
         r += Check(ReadFileBytes(file) == kOldFile, "full disk: old file changed");
         r += Check(Strays(dir).empty(), "full disk: temporary file left");
         fs::remove(mnt + "/filler");
@@ -749,7 +760,8 @@ TEST_F(SaveFaultsTest, ReadOnlyMountAndFullDisk) {
         WriteFileBytes(file, kOldFile);
         if (mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
             return r + "cannot remount read-only: " + strerror(errno);
-        r += Check(ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); }) == kWriteError, "read-only mount: no error");
+        r += Check(ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); }, &detail) == kWriteError, "read-only mount: no error");
+        r += Check(detail == zemtor::test::ShownPath(file) + "\nRead-only file system", "read-only mount: the box would say " + detail);
         r += Check(ReadFileBytes(file) == kOldFile, "read-only mount: old file changed");
         r += Check(Strays(dir).empty(), "read-only mount: temporary file left");
         // A settings folder that does not exist cannot be made there either.

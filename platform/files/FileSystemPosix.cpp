@@ -176,6 +176,14 @@ std::string FinalTarget(std::string path) {
     return {};
 }
 
+std::string FullPath(const std::string& path) {
+    char* dir = ::realpath(DirName(path).c_str(), nullptr);
+    if (!dir) return path;
+    const std::string full = JoinPath(dir, BaseName(path));
+    std::free(dir);
+    return full;
+}
+
 namespace {
 
 bool Flock(int fd, int how) {

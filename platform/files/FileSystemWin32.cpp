@@ -283,6 +283,9 @@ namespace files {
 // replaced where it is named.
 std::string FinalTarget(std::string path) { return path; }
 
+// Settings paths are absolute here already, and links are not followed.
+std::string FullPath(const std::string& path) { return path; }
+
 // Why this is safe whatever the timing: a living save holds a handle to
 // its folder's mutex from before its first temporary file is made until
 // after its last is gone, and a named object lives as long as a handle to

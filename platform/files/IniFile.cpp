@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <system_error>
 
 #include "platform/files/FileSystem.h"
 #include "platform/files/IniText.h"
@@ -14,7 +15,7 @@ namespace zemtor {
 
 namespace {
 
-enum class TReadResult { Ok, Missing, Unreadable };
+enum class TReadResult { Ok, Missing, Unreadable, NotAFile };
 
 // Reads a whole regular file into buf[0, size). A FIFO or device is never
 // opened for blocking reads and counts as unreadable, like a directory.
@@ -26,8 +27,10 @@ TReadResult ReadWhole(TFileSystem& fs, const std::string& path, std::unique_ptr<
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? TReadResult::Missing : TReadResult::Unreadable;
     TReadResult result = TReadResult::Ok;
-    if (!fs.Info(fd, st) || !st.Regular) {
+    if (!fs.Info(fd, st)) {
         result = TReadResult::Unreadable;
+    } else if (!st.Regular) {
+        result = TReadResult::NotAFile;
     } else {
         // One more byte than the file holds, so the first read usually ends it.
         size_t want = static_cast<size_t>(st.Size) + 1;
@@ -52,7 +55,9 @@ TReadResult ReadWhole(TFileSystem& fs, const std::string& path, std::unique_ptr<
             if (size == capacity) want = capacity + 1;  // no size given (or too small a one)
         }
     }
+    const int error = errno;  // the reason the caller gives, not the close's
     fs.Close(fd);
+    errno = error;
     return result;
 }
 
@@ -75,6 +80,9 @@ std::string TempSuffix() {
     for (size_t i = 0; i < kTempSuffixLength; ++i, v /= 36) s += kTempSuffixDigits[v % 36];
     return s;
 }
+
+// The system's words for an errno, as the error box shows them.
+std::string Reason(int error) { return std::generic_category().message(error); }
 
 // Whether a directory sync failed only because this folder or its file
 // system cannot be synced: no reason to doubt a save that is in place.
@@ -115,7 +123,10 @@ std::string TIniFile::LegacyPath() const {
     return dir.empty() ? std::string() : JoinPath(dir, fileName_);
 }
 
-void TIniFile::Fail() const { throw Exception("Unable to write to " + fileName_); }
+void TIniFile::Fail(const std::string& path, const std::string& reason) const {
+    throw Exception("Unable to write to " + fileName_,
+                    path.empty() ? reason : files::FullPath(path) + "\n" + reason);
+}
 
 std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident,
                                  std::string_view Default) const {
@@ -143,7 +154,7 @@ int32_t TIniFile::ReadInteger(std::string_view Section, std::string_view Ident,
 void TIniFile::WriteString(std::string_view Section, std::string_view Ident,
                            std::string_view Value) {
     // A line break would turn one value into several lines of the file.
-    if (!ini::FitsOnLine(Section) || !ini::FitsOnLine(Ident) || !ini::FitsOnLine(Value)) Fail();
+    if (!ini::FitsOnLine(Section) || !ini::FitsOnLine(Ident) || !ini::FitsOnLine(Value)) Fail(Path(), Reason(EINVAL));
     Change([&](std::string& text) { return ini::WriteValue(text, Section, Ident, Value); });
 }
 
@@ -189,7 +200,7 @@ TIniFile::Loaded TIniFile::Load() const {
     const std::string path = Path();
     if (!path.empty()) {
         l.Target = files::FinalTarget(path);
-        if (l.Target.empty()) Fail();
+        if (l.Target.empty()) Fail(path, Reason(errno));
     }
     std::unique_ptr<char[]> buf;
     size_t capacity = 0, size = 0;
@@ -202,7 +213,9 @@ TIniFile::Loaded TIniFile::Load() const {
         if (ReadWhole(*fs_, LegacyPath(), buf, capacity, size, st) == TReadResult::Ok)
             l.Doc = ini::Decode(std::string_view(buf.get(), size));
         break;
-    case TReadResult::Unreadable: Fail();  // what we cannot read we must not overwrite
+    // What we cannot read we must not overwrite.
+    case TReadResult::Unreadable: Fail(l.Target, Reason(errno));
+    case TReadResult::NotAFile: Fail(l.Target, "Not a regular file");
     case TReadResult::Ok:
         l.Exists = true;
         l.Mode = st.Mode;
@@ -214,7 +227,8 @@ TIniFile::Loaded TIniFile::Load() const {
 
 // Replaces `target` by a new file holding `bytes` (with `mode`, when given):
 // written beside it under a temporary name, synced, renamed over it. False
-// when a step fails; the temporary file is gone then and `target` untouched.
+// when a step fails, with errno the failed step's; the temporary file is
+// gone then and `target` untouched.
 // With `backup`, the old file keeps a second name beside it (empty when the
 // file system cannot give one), which the caller clears away.
 bool TIniFile::Replace(const std::string& target, const std::string& bytes,
@@ -238,7 +252,8 @@ bool TIniFile::Replace(const std::string& target, const std::string& bytes,
     if (fd < 0) return false;
     bool ok = (!mode || fs_->SetMode(fd, *mode)) && fs_->Write(fd, bytes.data(), bytes.size()) &&
               fs_->Sync(fd);
-    ok = fs_->Close(fd) && ok;
+    int error = errno;
+    if (!fs_->Close(fd) && ok) ok = false, error = errno;
     if (ok && backup) {
         // Named like a temporary file, so that a save killed from here on
         // leaves nothing the next one does not clear away. Without a second
@@ -250,10 +265,11 @@ bool TIniFile::Replace(const std::string& target, const std::string& bytes,
             else if (errno != EEXIST) break;
         }
     }
-    ok = ok && fs_->Rename(temp, target);
+    if (ok && !fs_->Rename(temp, target)) ok = false, error = errno;
     if (!ok) {
         fs_->Remove(temp);
         if (backup && !backup->empty()) fs_->Remove(*backup), backup->clear();
+        errno = error;
     }
     return ok;
 }
@@ -274,12 +290,13 @@ void TIniFile::RemoveDeadTemps(const std::string& target) {
 }
 
 void TIniFile::Save(const Loaded& old, const std::string& text) {
-    if (old.Target.empty()) Fail();
-    if (old.Exists && !fs_->Writable(old.Target)) Fail();  // a read-only file stays as it is
+    if (old.Target.empty()) Fail({}, Reason(ENOENT));  // no folder for the settings is known
+    // A read-only file stays as it is.
+    if (old.Exists && !fs_->Writable(old.Target)) Fail(old.Target, Reason(errno));
     // The settings directory is ours to create; a directory named in a path
     // is the caller's.
     if (!HasFolder(fileName_)) {
-        if (!MakeDirs(*fs_, fs_->SettingsFolder())) Fail();
+        if (!MakeDirs(*fs_, fs_->SettingsFolder())) Fail(old.Target, Reason(errno));
     }
     // Our temporary files are a living save's until we return: no other
     // save's clean-up takes them, and ours runs when no save lives beside us.
@@ -288,12 +305,13 @@ void TIniFile::Save(const Loaded& old, const std::string& text) {
     std::string backup;  // the old file's second name
     if (!Replace(old.Target, ini::Encode(doc), old.Exists ? std::optional(old.Mode) : std::nullopt,
                  old.Exists ? &backup : nullptr))
-        Fail();
+        Fail(old.Target, Reason(errno));
     const std::string dir = DirName(old.Target);
     if (fs_->SyncDir(dir) || CannotSync(errno)) {
         if (!backup.empty()) fs_->Remove(backup);
         return;
     }
+    const int syncError = errno;
     // The rename may not survive a power cut: put the old file back, so that
     // the error we report describes what is on disk. Renaming its second name
     // over the new file needs no sync (the disk may be refusing every one),
@@ -310,7 +328,7 @@ void TIniFile::Save(const Loaded& old, const std::string& text) {
         return;
     }
     fs_->SyncDir(dir);
-    Fail();
+    Fail(old.Target, Reason(syncError));
 }
 
 }  // namespace zemtor

@@ -10,7 +10,9 @@
 // write, keeps the old file's permission bits, writes through a symbolic link
 // to its target, and changes no line it was not asked to change. A write that
 // cannot be done raises Exception("Unable to write to NAME") with the name
-// given at creation, and leaves the old file as it was. Only when the folder
+// given at creation (its detail: the file's path, and on the next line the
+// system's reason, such as "Permission denied"), and leaves the old file as
+// it was. Only when the folder
 // cannot be synced and the old file cannot be put back either does the new
 // file stay; then no error is raised, as the new file is what every read
 // sees (and after a power cut the disk holds one whole file or the other).
@@ -94,7 +96,9 @@ private:
     bool Replace(const std::string& target, const std::string& bytes, std::optional<mode_t> mode,
                  std::string* backup = nullptr);
     void RemoveDeadTemps(const std::string& target);
-    [[noreturn]] void Fail() const;
+    // Raises the error, with the file's path and the system's reason under
+    // it (the path left out when none is known).
+    [[noreturn]] void Fail(const std::string& path, const std::string& reason) const;
     std::string LegacyPath() const;  // empty: none
 
     std::string fileName_;

@@ -20,6 +20,11 @@ namespace files {
 // loop or a link too long to follow. On Windows the path itself.
 std::string FinalTarget(std::string path);
 
+// The path as a person looks for it: absolute, its folder without "." and
+// ".." or links (POSIX; the path itself where the folder is not there, and
+// on Windows).
+std::string FullPath(const std::string& path);
+
 // Marks a save in the folder `dir` as living, from its construction, before
 // the save's first temporary file appears there, to its destruction, after
 // its last is gone. When no other save lives in `dir`, it first runs

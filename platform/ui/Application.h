@@ -136,7 +136,8 @@ public:
     uint64_t NowUs() const { return backend_->NowUs(); }
 
     // ---- errors and help
-    // The error box: the message followed by ".", caption the title.
+    // The error box: the message followed by ".", the detail of an
+    // Exception on the lines under it, caption the title.
     void ShowException(const std::exception& e);
     // A modal box with one OK button, centred on the active
     // window or the screen; what was drawn is shown first. It returns once
