@@ -146,6 +146,9 @@ public:
         return false;
     }
     bool SetMode(int fd, mode_t mode) override { return !Hit("mode") && TFileSystem::SetMode(fd, mode); }
+    bool SetOwner(int fd, uint32_t owner, uint32_t group) override {
+        return !Hit("owner") && TFileSystem::SetOwner(fd, owner, group);
+    }
     bool Sync(int fd) override { return !Hit("sync") && TFileSystem::Sync(fd); }
     bool Close(int fd) override {
         const std::string kind = kind_[fd];
@@ -269,9 +272,9 @@ TEST_F(SaveFaultsTest, EveryStepFailedInTurn) {
             EXPECT_NE(std::find(record.steps.begin(), record.steps.end(), step), record.steps.end())
                 << name << ": no " << step;
         if (start != TStart::NoFile) {
-            for (const char* step : {"link", "remove"})
+            for (const char* step : {"owner", "mode", "link", "remove"})
                 EXPECT_NE(std::find(record.steps.begin(), record.steps.end(), step), record.steps.end())
-                    << name << ": no " << step << " of the old file's second name";
+                    << name << ": no " << step << " of the old file's, or of its second name";
         }
 
         for (size_t i = 0; i < record.steps.size(); ++i) {
@@ -435,7 +438,8 @@ TEST_F(SaveFaultsTest, FolderSyncFailsAndTheDiskKeepsFailing) {
 }
 
 // Failures that are no loss: a name taken by another save is tried again, a
-// folder whose file system cannot be synced does not undo a finished save.
+// folder whose file system cannot be synced does not undo a finished save,
+// an owner we may not give (not root, an id the user namespace lacks) stays ours.
 TEST_F(SaveFaultsTest, HarmlessFailuresStillSave) {
     const TTrainSlots slots = NewSlots();
     fs::create_directories(root_ + "/expect");
@@ -443,7 +447,8 @@ TEST_F(SaveFaultsTest, HarmlessFailuresStillSave) {
     struct Case {
         const char* step;
         int err;
-    } cases[] = {{"open temp", EEXIST}, {"syncdir", EINVAL}, {"open dir", EACCES}, {"link", EPERM}};
+    } cases[] = {{"open temp", EEXIST}, {"syncdir", EINVAL}, {"open dir", EACCES},
+                 {"link", EPERM},       {"owner", EPERM},   {"owner", EINVAL}};
     for (const Case& c : cases) {
 #ifdef _WIN32
         if (std::string(c.step) == "open dir") continue;  // Windows syncs no folder
@@ -774,6 +779,61 @@ TEST_F(SaveFaultsTest, ReadOnlyMountAndFullDisk) {
     });
     if (got.starts_with("SKIP")) GTEST_SKIP() << got;
     EXPECT_EQ(got, "");
+}
+
+// A save keeps the file's owner and group, as an editor does: root saving a
+// user's file, directly or through a link, leaves it the user's; a user who
+// may not give the file its group saves all the same, in a group of theirs.
+TEST_F(SaveFaultsTest, OwnerAndGroupKept) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    struct Case {
+        const char* what;
+        TStart start;
+        uid_t owner;
+        gid_t group;  // the old file's
+        bool byNobody;  // saved by an ordinary user, not root
+        gid_t groupAfter;
+    };
+    const Case cases[] = {
+        {"root saves a user's file", TStart::OldFile, kNobody, kNobody, false, kNobody},
+        {"root saves it through a link", TStart::Link, kNobody, kNobody, false, kNobody},
+        {"root saves a file of ids without names", TStart::OldFile, 4242, 4343, false, 4343},
+        {"a user saves their file of root's group", TStart::OldFile, kNobody, 0, true, kNobody},
+    };
+    fs::create_directories(root_ + "/expect");
+    const std::string saved = BytesAfterSave(root_ + "/expect", kOldFile, NewSlots());
+    fs::remove_all(root_ + "/expect");
+    for (const Case& c : cases) {
+        Prepare(c.start);
+        if (c.byNobody) {
+            ASSERT_EQ(lchown(root_.c_str(), kNobody, kNobody), 0);
+            for (const auto& e : fs::recursive_directory_iterator(root_))
+                ASSERT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0);
+        }
+        ASSERT_EQ(chown(Target(c.start).c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(Target(c.start).c_str(), kOldMode), 0);
+        const auto save = [] {
+            TIniFile ini(kSettingsFileName);
+            return ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); });
+        };
+        const std::string error = c.byNobody ? InChild([&] {
+            const std::string skip = BecomeUnprivileged();
+            return skip.empty() ? save() : skip;
+        })
+                                             : save();
+        if (error.starts_with("SKIP")) GTEST_SKIP() << error;
+        EXPECT_EQ(error, "") << c.what;
+        EXPECT_EQ(ReadFileBytes(Target(c.start)), saved) << c.what;
+        struct stat st;
+        ASSERT_EQ(stat(Target(c.start).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner) << c.what;
+        EXPECT_EQ(st.st_gid, c.groupAfter) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, kOldMode) << c.what;
+        if (c.start == TStart::Link) {
+            EXPECT_TRUE(fs::is_symlink(SettingsFile())) << c.what;
+        }
+        EXPECT_EQ(Strays(SettingsDir()), std::vector<std::string>()) << c.what;
+    }
 }
 
 // A file size limit fails the write for root too, on any machine.

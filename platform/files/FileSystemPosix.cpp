@@ -76,6 +76,10 @@ bool TFileSystem::Write(int fd, const char* data, size_t size) {
 
 bool TFileSystem::SetMode(int fd, mode_t mode) { return ::fchmod(fd, mode) == 0; }
 
+bool TFileSystem::SetOwner(int fd, uint32_t owner, uint32_t group) {
+    return ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0;
+}
+
 bool TFileSystem::Sync(int fd) { return ::fsync(fd) == 0; }
 
 bool TFileSystem::Close(int fd) {
@@ -118,6 +122,8 @@ bool TFileSystem::Info(int fd, TFileInfo& info) {
     info.Regular = S_ISREG(st.st_mode);
     info.Size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
     info.Mode = st.st_mode & 07777;
+    info.Owner = st.st_uid;
+    info.Group = st.st_gid;
     return true;
 }
 

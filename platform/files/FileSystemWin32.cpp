@@ -174,6 +174,8 @@ bool TFileSystem::SetMode(int fd, mode_t mode) {
     return SetFileInformationByHandle(HandleOf(fd), FileBasicInfo, &info, sizeof info) ? true : Failed(false);
 }
 
+bool TFileSystem::SetOwner(int, uint32_t, uint32_t) { return true; }
+
 bool TFileSystem::Sync(int fd) { return FlushFileBuffers(HandleOf(fd)) ? true : Failed(false); }
 
 bool TFileSystem::Close(int fd) {

@@ -84,6 +84,14 @@ std::string TempSuffix() {
 // The system's words for an errno, as the error box shows them.
 std::string Reason(int error) { return std::generic_category().message(error); }
 
+// Gives the new file the old one's owner and group, as an editor does, where
+// we may: root may, a user may only keep a group of their own. What our
+// rights or the file system do not allow is no failure; the file is ours then.
+bool KeepOwner(TFileSystem& fs, int fd, const TFileInfo& like) {
+    if (fs.SetOwner(fd, like.Owner, like.Group)) return true;
+    return errno == EPERM || errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP;
+}
+
 // Whether a directory sync failed only because this folder or its file
 // system cannot be synced: no reason to doubt a save that is in place.
 bool CannotSync(int error) {
@@ -97,7 +105,7 @@ bool CannotSync(int error) {
 struct TIniFile::Loaded {
     std::string Target;  // the file a save replaces (links followed)
     bool Exists = false;
-    mode_t Mode = 0;
+    TFileInfo Info;  // its mode, owner and group, which a save keeps
     ini::TDocument Doc;  // the file's, or the legacy file's while the user has none
 };
 
@@ -218,21 +226,22 @@ TIniFile::Loaded TIniFile::Load() const {
     case TReadResult::NotAFile: Fail(l.Target, "Not a regular file");
     case TReadResult::Ok:
         l.Exists = true;
-        l.Mode = st.Mode;
+        l.Info = st;
         l.Doc = ini::Decode(std::string_view(buf.get(), size));
         break;
     }
     return l;
 }
 
-// Replaces `target` by a new file holding `bytes` (with `mode`, when given):
+// Replaces `target` by a new file holding `bytes` (with the mode, owner and
+// group of `like`, when given):
 // written beside it under a temporary name, synced, renamed over it. False
 // when a step fails, with errno the failed step's; the temporary file is
 // gone then and `target` untouched.
 // With `backup`, the old file keeps a second name beside it (empty when the
 // file system cannot give one), which the caller clears away.
 bool TIniFile::Replace(const std::string& target, const std::string& bytes,
-                       std::optional<mode_t> mode, std::string* backup) {
+                       const TFileInfo* like, std::string* backup) {
     const std::string dir = DirName(target);
     const auto fresh = [&] {
         // In steps, as in RemoveDeadTemps (GCC 12's false -Wrestrict).
@@ -250,8 +259,9 @@ bool TIniFile::Replace(const std::string& target, const std::string& bytes,
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    bool ok = (!mode || fs_->SetMode(fd, *mode)) && fs_->Write(fd, bytes.data(), bytes.size()) &&
-              fs_->Sync(fd);
+    // The owner before the mode: a change of owner may clear mode bits.
+    bool ok = (!like || KeepOwner(*fs_, fd, *like)) && (!like || fs_->SetMode(fd, like->Mode)) &&
+              fs_->Write(fd, bytes.data(), bytes.size()) && fs_->Sync(fd);
     int error = errno;
     if (!fs_->Close(fd) && ok) ok = false, error = errno;
     if (ok && backup) {
@@ -303,7 +313,7 @@ void TIniFile::Save(const Loaded& old, const std::string& text) {
     const files::TLiveSave alive(DirName(old.Target), [&] { RemoveDeadTemps(old.Target); });
     ini::TDocument doc{old.Doc.Encoding, text, old.Doc.Trailer};
     std::string backup;  // the old file's second name
-    if (!Replace(old.Target, ini::Encode(doc), old.Exists ? std::optional(old.Mode) : std::nullopt,
+    if (!Replace(old.Target, ini::Encode(doc), old.Exists ? &old.Info : nullptr,
                  old.Exists ? &backup : nullptr))
         Fail(old.Target, Reason(errno));
     const std::string dir = DirName(old.Target);
@@ -320,7 +330,7 @@ void TIniFile::Save(const Loaded& old, const std::string& text) {
     bool restored;
     if (!old.Exists) restored = fs_->Remove(old.Target);
     else if (!backup.empty()) restored = fs_->Rename(backup, old.Target);
-    else restored = Replace(old.Target, ini::Encode(old.Doc), old.Mode);
+    else restored = Replace(old.Target, ini::Encode(old.Doc), &old.Info);
     if (!restored) {
         // The new file stays, whole, and every read sees it: an error would
         // claim the old one. After a power cut the disk holds either.
