@@ -2,9 +2,10 @@
 // through the file-system seam, directly and under the dialog's OK; then the
 // failures a real disk gives (a read-only file, folder and mount, a folder
 // that cannot be made, a full disk, a file size limit); then saves killed at
-// every step and at random moments. Whatever goes wrong, the caller hears
-// "Unable to write to Zemtor.INI" and the old file is there byte for byte,
-// alone, with its mode and its link. On Windows the seam's cases run as
+// every step and at random moments, and many saves at the same moment.
+// Whatever goes wrong, the caller hears "Unable to write to Zemtor.INI"
+// (with the file and the reason) and the old file is there byte for byte,
+// alone, with its mode, owner and link. On Windows the seam's cases run as
 // they are (without links, which need rights a user rarely has); the real
 // disk's and the killed saves need POSIX processes and mounts.
 #include <gtest/gtest.h>
@@ -38,6 +39,11 @@
 #include "platform/files/FileSystem.h"
 #include "settings/TrainSettings.h"
 #include "tests/support/Headless.h"
+#ifdef _WIN32
+// After the program's headers, whose names its macros would take (the
+// build defines WIN32_LEAN_AND_MEAN and NOMINMAX).
+#include <windows.h>
+#endif
 
 using namespace zemtor;
 using zemtor::test::ReadFileBytes;
@@ -609,6 +615,163 @@ TEST_F(SaveFaultsTest, KilledAtEveryStep) {
             }
         }
     }
+}
+
+namespace {
+
+// Several savers at once, as two dialogs' OK at the same moment or a script
+// saving in a loop: each saves its own two sets of trains in turn, so that
+// every whole file tells whose save it is.
+constexpr int kSavers = 8, kSavesEach = 300;
+
+TTrainSlots SaverSlots(int who, int turn) {
+    TTrainSlots s = NewSlots(turn % 2 ? "333" : "311");
+    s[1] = {"269", "saver " + std::to_string(who), {"J"}, Dir::Left, 1 + who % 5};
+    return s;
+}
+
+// One saver's saves through the settings' own save, as the dialog makes
+// them; how many failed (the first one's message on stderr).
+int SaveInARow(int who) {
+    int failed = 0;
+    for (int turn = 0; turn < kSavesEach; ++turn) {
+        try {
+            TIniFile ini(kSettingsFileName);
+            WriteTrainSlots(ini, SaverSlots(who, turn));
+        } catch (const Exception& e) {
+            if (failed++ == 0)
+                std::fprintf(stderr, "saver %d, save %d: %s (%s)\n", who, turn, e.what(), e.Detail().c_str());
+        }
+    }
+    return std::min(failed, 100);
+}
+
+#ifdef _WIN32
+// This program again, as saver ZEMTOR_SAVER: it waits for the event
+// ZEMTOR_SAVERS_GO, makes its saves before any test runs and ends with the
+// number that failed.
+const bool kSaver = [] {
+    const char* who = std::getenv("ZEMTOR_SAVER");
+    if (!who) return false;
+    if (const HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, std::getenv("ZEMTOR_SAVERS_GO"))) {
+        WaitForSingleObject(go, INFINITE);
+        CloseHandle(go);
+    }
+    std::_Exit(SaveInARow(std::atoi(who)));
+}();
+#endif
+
+}  // namespace
+
+// The savers all at once while this process reads the file again and again:
+// every save succeeds (none takes another's temporary file for a dead
+// save's), and every read finds one whole save, never a torn or missing file.
+TEST_F(SaveFaultsTest, ManySavesAtOnce) {
+    // Each possible file, made beside the real one: a save erases the six
+    // slots and writes them anew after the other sections, so its bytes
+    // depend on its trains only, whichever save came before.
+    std::set<std::string> whole;
+    const std::string scratch = root_ + zemtor::test::kSeparator + "scratch.ini";
+    for (int who = 0; who < kSavers; ++who)
+        for (int turn = 0; turn < 2; ++turn) {
+            std::string bytes[2];
+            for (int before = 0; before < 2; ++before) {
+                WriteFileBytes(scratch, kOldFile);
+                TIniFile ini(scratch);
+                WriteTrainSlots(ini, SaverSlots((who + 1 + before) % kSavers, turn + 1));
+                WriteTrainSlots(ini, SaverSlots(who, turn));
+                bytes[before] = ReadFileBytes(scratch);
+            }
+            ASSERT_EQ(bytes[0], bytes[1]);
+            whole.insert(bytes[0]);
+        }
+    ASSERT_EQ(whole.size(), 2u * kSavers);
+    WriteFileBytes(SettingsFile(), *whole.begin());
+
+    // The savers, started together; `running` tells whether any still is,
+    // and `failures` then sums what they report.
+    int failures = 0;
+#ifdef _WIN32
+    ASSERT_FALSE(kSaver);
+    const std::string goName = "zemtor-savers-" + std::to_string(GetCurrentProcessId());
+    const HANDLE go = CreateEventA(nullptr, TRUE, FALSE, goName.c_str());
+    ASSERT_NE(go, nullptr);
+    const zemtor::test::TEnv goEnv("ZEMTOR_SAVERS_GO", goName.c_str());
+    std::vector<HANDLE> savers;
+    for (int who = 0; who < kSavers; ++who) {
+        const zemtor::test::TEnv saver("ZEMTOR_SAVER", std::to_string(who).c_str());
+        const std::string quoted = "\"" + std::string(_pgmptr) + "\"";
+        const char* argv[] = {quoted.c_str(), nullptr};
+        const intptr_t h = _spawnv(_P_NOWAIT, _pgmptr, argv);
+        ASSERT_NE(h, -1);
+        savers.push_back(reinterpret_cast<HANDLE>(h));
+    }
+    SetEvent(go);
+    const auto running = [&] {
+        return WaitForMultipleObjects(static_cast<DWORD>(savers.size()), savers.data(), TRUE, 0) == WAIT_TIMEOUT;
+    };
+#else
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    int left = 0;
+    for (int who = 0; who < kSavers; ++who) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(start[1]);
+            char c;
+            while (read(start[0], &c, 1) < 0 && errno == EINTR) {}  // until the other end closes
+            _exit(SaveInARow(who));
+        }
+        ++left;
+    }
+    close(start[0]);
+    close(start[1]);
+    const auto running = [&] {
+        int status;
+        for (pid_t pid; left > 0 && (pid = waitpid(-1, &status, WNOHANG)) != 0; --left) {
+            if (pid < 0) return false;
+            EXPECT_TRUE(WIFEXITED(status)) << "a saver died, status " << status;
+            failures += WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+        }
+        return left > 0;
+    };
+#endif
+    const auto t0 = std::chrono::steady_clock::now();
+    int reads = 0, bad = 0;
+    std::string badBytes;
+    // Read as the program reads its settings (shared with a rename).
+    const auto read = [&] {
+        TFileSystem& fs = TFileSystem::Native();
+        const int fd = fs.Open(SettingsFile(), TOpenFor::Reading);
+        if (fd < 0) return "cannot open: " + std::string(strerror(errno));
+        std::string bytes;
+        char buf[4096];
+        for (ssize_t n; (n = fs.Read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
+        fs.Close(fd);
+        return bytes;
+    };
+    while (running()) {
+        const std::string now = read();
+        ++reads;
+        if (!whole.count(now) && bad++ == 0) badBytes = now;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+#ifdef _WIN32
+    for (const HANDLE h : savers) {
+        DWORD code = 1;
+        GetExitCodeProcess(h, &code);
+        failures += static_cast<int>(code);
+        CloseHandle(h);
+    }
+    CloseHandle(go);
+#endif
+    std::printf("%d processes x %d saves at once: %d failed, in %.2f s; %d reads, %d not a whole save\n", kSavers,
+                kSavesEach, failures, seconds, reads, bad);
+    EXPECT_EQ(failures, 0) << "saves failed (the first of each saver above)";
+    EXPECT_EQ(bad, 0) << "a read found no whole save, the first:\n" << badBytes;
+    EXPECT_EQ(whole.count(ReadFileBytes(SettingsFile())), 1u);
+    EXPECT_EQ(Strays(SettingsDir()), std::vector<std::string>()) << "left beside the file";
 }
 
 #ifndef _WIN32

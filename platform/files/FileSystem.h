@@ -56,7 +56,8 @@ public:
     // fsync(2), FlushFileBuffers: the bytes are on the disk.
     virtual bool Sync(int fd);
     virtual bool Close(int fd);
-    // Atomically replaces `to` (rename(2); MoveFileExW, written through).
+    // Atomically replaces `to` (rename(2); MoveFileExW, written through, and
+    // tried again for up to a second while `to` is open elsewhere).
     virtual bool Rename(const std::string& from, const std::string& to);
     // A second name `to` for the file `from` (a hard link); fails where the
     // file system has no hard links (EPERM, ENOTSUP) and when `to` exists.

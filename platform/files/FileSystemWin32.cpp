@@ -186,8 +186,18 @@ bool TFileSystem::Close(int fd) {
 bool TFileSystem::Rename(const std::string& from, const std::string& to) {
     std::wstring f, t;
     if (!PathW(from, f) || !PathW(to, t)) return false;
-    return MoveFileExW(f.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? true
-                                                                                              : Failed(false);
+    // A file open elsewhere cannot be replaced, even one opened to share
+    // that (another save reading it, a scene starting): it is denied. Such
+    // opens last a moment, so the rename is tried again for up to a second;
+    // a file that stays denied (its rights, a program holding it) fails then.
+    const ULONGLONG giveUp = GetTickCount64() + 1000;
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(f.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || GetTickCount64() > giveUp)
+            return errno = ErrnoOf(error), false;
+        Sleep(attempt < 10 ? 0 : 1);
+    }
 }
 
 bool TFileSystem::Link(const std::string& from, const std::string& to) {
