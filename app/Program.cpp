@@ -20,6 +20,7 @@
 #include "dialog/UConfig.h"
 #include "platform/ui/Application.h"
 #include "platform/files/IniFile.h"
+#include "platform/files/WholeFile.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/Viewport.h"
 #include "scene/USalva.h"
@@ -544,6 +545,15 @@ int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostre
     }
     const auto request = RequestFor(mode, *options, err);
     if (!request) return 2;
+    // A folder, FIFO, device or socket where the picture would go: said
+    // before the scene is drawn, and never opened (a FIFO would block).
+    if (options->Snapshot) {
+        std::string why;
+        if (files::WholeFileTarget(*options->Snapshot, &why).empty()) {
+            err << "zemtor: cannot write the snapshot: " << why << "\n";
+            return 1;
+        }
+    }
     try {
         std::string why;
         std::unique_ptr<TBackend> backend = CreateBackend(*request, &why);

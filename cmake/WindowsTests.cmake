@@ -36,6 +36,7 @@ set(needs_bmp_test zemtor_graphics)
 set(needs_resources_test zemtor_graphics zemtor_resources)
 set(needs_png_test zemtor_graphics)
 set(needs_ini_test zemtor_files)
+set(needs_wholefile_test zemtor_files)
 set(needs_win32_backend_test zemtor_win32)
 set(needs_win32_loop_test zemtor_win32 zemtor_ui)
 # Tests that make real windows: each on an Xvfb of its own.

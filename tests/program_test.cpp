@@ -6,8 +6,17 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include <filesystem>
 #include <fstream>
@@ -222,6 +231,198 @@ TEST_F(ProgramTest, MonitorsOptionMistakes) {
         EXPECT_EQ(o.err.rfind(b.error, 0), 0u) << o.err;
     }
     EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+namespace {
+
+// What a folder holds, as lstat sees each entry: a rename, a new node or a
+// node taken away all show.
+std::map<std::string, std::string> Entries(const std::string& dir) {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        struct stat st;
+        if (lstat(e.path().c_str(), &st) != 0) continue;
+        all[e.path().filename()] = "type " + std::to_string(st.st_mode & S_IFMT) + " inode " +
+                                   std::to_string(st.st_ino) + " device " + std::to_string(st.st_rdev);
+    }
+    return all;
+}
+
+}  // namespace
+
+// Where the snapshot goes: a file there is replaced whole (its mode kept; a
+// link followed, and still a link); anything else that stands there is
+// refused before the scene is drawn, in one line, without being opened, and
+// nothing in its folder changes.
+TEST_F(ProgramTest, TheSnapshotReplacesAFileAndRefusesAnythingElse) {
+    namespace fs = std::filesystem;
+    const std::string dir = root_ + "/shots", shot = dir + "/shot.png";
+    int fifoReader = -1;
+    const auto fifo = [&](const std::string& path) {
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        // A reader, so that a writer would not block the test for ever.
+        fifoReader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string()> make;  // makes what stands there; the target named
+        std::string refused;  // the reason after the path; empty: written
+        std::string final = {};  // the file the target leads to, where not itself
+    };
+    const std::vector<Case> cases = {
+        {"nothing there", [&] { return shot; }, ""},
+        {"a file",
+         [&] {
+             WriteFileBytes(shot, "the picture before");
+             chmod(shot.c_str(), 0640);
+             // Another user's, where we may give it away (root): it stays theirs.
+             if (lchown(shot.c_str(), 65534, 65534) != 0) std::cerr << "the file stays ours: " << strerror(errno) << "\n";
+             return shot;
+         },
+         ""},
+        {"a link to a file",
+         [&] {
+             WriteFileBytes(dir + "/before.png", "the picture before");
+             chmod((dir + "/before.png").c_str(), 0640);
+             fs::create_symlink("before.png", shot);
+             return shot;
+         },
+         "", dir + "/before.png"},
+        {"a FIFO", [&] { return fifo(shot), shot; }, " is a named pipe (FIFO), not a file"},
+        {"a link to a FIFO",
+         [&] {
+             fifo(dir + "/pipe");
+             fs::create_symlink("pipe", shot);
+             return shot;
+         },
+         " is a named pipe (FIFO), not a file", dir + "/pipe"},
+        {"a device",
+         [&] {
+             // Like /dev/null, but ours; the real one only where no node can be made.
+             if (mknod(shot.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return shot;
+             std::cerr << "cannot make a device node (" << strerror(errno) << "): /dev/null, left as it is\n";
+             return std::string("/dev/null");
+         },
+         " is a device, not a file"},
+        {"a socket",
+         [&] {
+             const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un a{};
+             a.sun_family = AF_UNIX;
+             EXPECT_LT(shot.size(), sizeof a.sun_path);
+             shot.copy(a.sun_path, sizeof a.sun_path - 1);
+             EXPECT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0) << strerror(errno);
+             close(s);
+             return shot;
+         },
+         " is a socket, not a file"},
+        {"a folder",
+         [&] {
+             fs::create_directory(shot);
+             WriteFileBytes(shot + "/inside", "kept");
+             return shot;
+         },
+         " is a folder, not a file"},
+        {"a missing folder", [&] { return dir + "/no/such/shot.png"; }, ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string target = c.make();
+        const std::string final = c.final.empty() ? target : c.final;
+        const auto before = Entries(dir);
+        struct stat was {};
+        const bool existed = lstat(final.c_str(), &was) == 0;
+        const TRunResult o = RunZemtor({"/s", "--snapshot=" + target, "--screen=64x48", "--ticks=0"});
+        struct stat is {};
+        const bool exists = lstat(final.c_str(), &is) == 0;
+        if (c.refused.empty()) {
+            EXPECT_EQ(o.code, 0) << o.err;
+            TBitmap back;
+            std::string why;
+            EXPECT_TRUE(ReadPng(final, back, &why)) << why;
+            EXPECT_EQ(back.Width(), 64);
+            EXPECT_EQ(back.Height(), 48);
+            if (existed) {
+                EXPECT_EQ(is.st_mode & 07777, 0640u);
+                EXPECT_EQ(is.st_uid, was.st_uid);
+                EXPECT_EQ(is.st_gid, was.st_gid);
+            }
+            // The link is still a link; nothing but the target changed, and
+            // nothing new stands beside it (no temporary file).
+            auto after = Entries(dir);
+            after.erase(fs::path(final).filename());
+            auto kept = before;
+            kept.erase(fs::path(final).filename());
+            EXPECT_EQ(after, kept);
+        } else {
+            EXPECT_EQ(o.code, 1);
+            const bool missing = c.refused.starts_with(":");
+            EXPECT_EQ(o.err, "zemtor: cannot write the snapshot: " + std::string(missing ? "cannot write " : "") +
+                                 final + c.refused + "\n");
+            EXPECT_EQ(Entries(dir), before);
+            EXPECT_EQ(exists, existed);
+            EXPECT_EQ(is.st_ino, was.st_ino);
+            EXPECT_EQ(is.st_rdev, was.st_rdev);
+        }
+        if (fifoReader >= 0) {
+            char b;
+            EXPECT_LE(read(fifoReader, &b, 1), 0) << "the FIFO was written to";
+            close(fifoReader);
+            fifoReader = -1;
+        }
+        if (fs::is_directory(shot)) {
+            EXPECT_EQ(ReadFileBytes(shot + "/inside"), "kept");
+        }
+    }
+}
+
+// A full disk: the snapshot fails and says why, and the picture that was
+// there is there byte for byte, alone; with room again the same command
+// writes it. On a small tmpfs in a mount namespace of the program's own.
+TEST_F(ProgramTest, ASnapshotOnAFullDiskLeavesTheOldPictureWhole) {
+    const std::string mnt = root_ + "/full", zemtor = std::string(ZEMTOR_BINARY_DIR) + "/zemtor";
+    std::filesystem::create_directories(mnt);
+    TBitmap picture(5, 3);
+    for (int x = 0; x < 5; ++x) picture.SetPixel(x, 1, RGB(40 * x, 200, 7));
+    std::string why;
+    ASSERT_TRUE(WritePng(picture, root_ + "/old.png", &why)) << why;
+    const std::string script = R"(
+: >"$2/inside"
+mount -t tmpfs -o size=64k tmpfs "$1" 2>"$2/mount.err" || exit 77
+cp "$2/old.png" "$1/shot.png"
+head -c 1M /dev/zero >"$1/filler" 2>/dev/null  # up to the brim
+"$3" /s --snapshot="$1/shot.png" --screen=64x48 --ticks=0 2>"$2/err"; echo $? >"$2/code"
+cp "$1/shot.png" "$2/after.png"; ls -A "$1" >"$2/list"
+rm "$1/filler"
+"$3" /s --snapshot="$1/shot.png" --screen=64x48 --ticks=0 2>"$2/room.err"; echo $? >"$2/room.code"
+cp "$1/shot.png" "$2/room.png"
+)";
+    WriteFileBytes(root_ + "/full.sh", script);
+    int rc = -1;
+    // Root has mounts of its own to make; anyone else may get them in a
+    // user namespace where the system allows those.
+    for (const char* unshare : {"unshare -m", "unshare -Urm"}) {
+        rc = std::system((std::string(unshare) + " sh '" + root_ + "/full.sh' '" + mnt + "' '" + root_ + "' '" +
+                          zemtor + "' 2>'" + root_ + "/unshare.err'")
+                             .c_str());
+        if (std::filesystem::exists(root_ + "/inside")) break;
+    }
+    if (!std::filesystem::exists(root_ + "/inside"))
+        GTEST_SKIP() << "NOT TRIED: no mount namespace here: " << ReadFileBytes(root_ + "/unshare.err");
+    if (WIFEXITED(rc) && WEXITSTATUS(rc) == 77)
+        GTEST_SKIP() << "NOT TRIED: cannot mount a tmpfs here: " << ReadFileBytes(root_ + "/mount.err");
+    ASSERT_EQ(rc, 0) << ReadFileBytes(root_ + "/unshare.err");
+    EXPECT_EQ(ReadFileBytes(root_ + "/code"), "1\n");
+    EXPECT_EQ(ReadFileBytes(root_ + "/err"),
+              "zemtor: cannot write the snapshot: cannot write " + mnt + "/shot.png: No space left on device\n");
+    EXPECT_EQ(ReadFileBytes(root_ + "/after.png"), ReadFileBytes(root_ + "/old.png"));
+    EXPECT_EQ(ReadFileBytes(root_ + "/list"), "filler\nshot.png\n");
+    EXPECT_EQ(ReadFileBytes(root_ + "/room.code"), "0\n") << ReadFileBytes(root_ + "/room.err");
+    TBitmap back;
+    ASSERT_TRUE(ReadPng(root_ + "/room.png", back, &why)) << why;
+    EXPECT_EQ(back.Width(), 64);
 }
 
 TEST_F(ProgramTest, TheXscreensaverEntry) {

@@ -67,7 +67,9 @@ hack_started() {  # COMMAND-LINE
 }
 start_hack() {  # WINDOW COMMAND-LINE; the window goes into XSCREENSAVER_WINDOW
   : >"$tmp/err"
-  XSCREENSAVER_WINDOW=$1 /bin/sh -c "$2" 2>"$tmp/err" &
+  # SIGINT as xscreensaver leaves it, not as a job in the background has
+  # it (ignored, which the hack keeps).
+  XSCREENSAVER_WINDOW=$1 env --default-signal=INT /bin/sh -c "$2" 2>"$tmp/err" &
   zpid=$! hpid=""
   track "$zpid"
   wait_until "the shell to start $2" hack_started "$2"
