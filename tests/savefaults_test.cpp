@@ -945,53 +945,60 @@ TEST_F(SaveFaultsTest, ReadOnlyMountAndFullDisk) {
 }
 
 // A save keeps the file's owner and group, as an editor does: root saving a
-// user's file, directly or through a link, leaves it the user's; a user who
+// user's file, directly or through a link, leaves it the user's; a user
+// saving another's file of a group they share keeps the group; a user who
 // may not give the file its group saves all the same, in a group of theirs.
 TEST_F(SaveFaultsTest, OwnerAndGroupKept) {
     if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    constexpr gid_t kShared = 4343;  // a group of no name, which the ordinary user is given
     struct Case {
         const char* what;
         TStart start;
         uid_t owner;
         gid_t group;  // the old file's
-        bool byNobody;  // saved by an ordinary user, not root
+        mode_t mode;
+        bool byUser;  // saved by nobody, in the group kShared, not by root
+        uid_t ownerAfter;
         gid_t groupAfter;
     };
     const Case cases[] = {
-        {"root saves a user's file", TStart::OldFile, kNobody, kNobody, false, kNobody},
-        {"root saves it through a link", TStart::Link, kNobody, kNobody, false, kNobody},
-        {"root saves a file of ids without names", TStart::OldFile, 4242, 4343, false, 4343},
-        {"a user saves their file of root's group", TStart::OldFile, kNobody, 0, true, kNobody},
+        {"root saves a user's file", TStart::OldFile, kNobody, kNobody, kOldMode, false, kNobody, kNobody},
+        {"root saves it through a link", TStart::Link, kNobody, kNobody, kOldMode, false, kNobody, kNobody},
+        {"root saves a file of ids without names", TStart::OldFile, 4242, kShared, kOldMode, false, 4242, kShared},
+        {"a user saves another's file of a group they share", TStart::OldFile, 4242, kShared, 0660, true, kNobody,
+         kShared},
+        {"a user saves their file of root's group", TStart::OldFile, kNobody, 0, kOldMode, true, kNobody, kNobody},
     };
     fs::create_directories(root_ + "/expect");
     const std::string saved = BytesAfterSave(root_ + "/expect", kOldFile, NewSlots());
     fs::remove_all(root_ + "/expect");
     for (const Case& c : cases) {
         Prepare(c.start);
-        if (c.byNobody) {
+        if (c.byUser) {
             ASSERT_EQ(lchown(root_.c_str(), kNobody, kNobody), 0);
             for (const auto& e : fs::recursive_directory_iterator(root_))
                 ASSERT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0);
         }
         ASSERT_EQ(chown(Target(c.start).c_str(), c.owner, c.group), 0);
-        ASSERT_EQ(chmod(Target(c.start).c_str(), kOldMode), 0);
+        ASSERT_EQ(chmod(Target(c.start).c_str(), c.mode), 0);
         const auto save = [] {
             TIniFile ini(kSettingsFileName);
             return ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); });
         };
-        const std::string error = c.byNobody ? InChild([&] {
-            const std::string skip = BecomeUnprivileged();
-            return skip.empty() ? save() : skip;
-        })
-                                             : save();
+        const std::string error = !c.byUser ? save() : InChild([&]() -> std::string {
+            const gid_t groups[] = {kShared};
+            if (setgroups(1, groups) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                return std::string("SKIP: cannot become an unprivileged user: ") + strerror(errno);
+            return save();
+        });
         if (error.starts_with("SKIP")) GTEST_SKIP() << error;
         EXPECT_EQ(error, "") << c.what;
         EXPECT_EQ(ReadFileBytes(Target(c.start)), saved) << c.what;
         struct stat st;
         ASSERT_EQ(stat(Target(c.start).c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, c.owner) << c.what;
+        EXPECT_EQ(st.st_uid, c.ownerAfter) << c.what;
         EXPECT_EQ(st.st_gid, c.groupAfter) << c.what;
-        EXPECT_EQ(st.st_mode & 07777, kOldMode) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << c.what;
         if (c.start == TStart::Link) {
             EXPECT_TRUE(fs::is_symlink(SettingsFile())) << c.what;
         }

@@ -50,8 +50,9 @@ public:
     // Exact permission bits, past the umask (on Windows: the read-only
     // attribute when the mode has no write bit).
     virtual bool SetMode(int fd, mode_t mode);
-    // The file's user and group (fchown(2); EPERM where we may not). On
-    // Windows nothing: a new file takes its rights from its folder.
+    // The file's user and group (fchown(2): an id of -1 is left as it is;
+    // EPERM where we may not). On Windows nothing: a new file takes its
+    // rights from its folder.
     virtual bool SetOwner(int fd, uint32_t owner, uint32_t group);
     // fsync(2), FlushFileBuffers: the bytes are on the disk.
     virtual bool Sync(int fd);

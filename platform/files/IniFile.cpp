@@ -84,12 +84,17 @@ std::string TempSuffix() {
 // The system's words for an errno, as the error box shows them.
 std::string Reason(int error) { return std::generic_category().message(error); }
 
+// What our rights or the file system do not let us give a file.
+bool Refused(int error) { return error == EPERM || error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP; }
+
 // Gives the new file the old one's owner and group, as an editor does, where
-// we may: root may, a user may only keep a group of their own. What our
-// rights or the file system do not allow is no failure; the file is ours then.
+// we may: root may give both, anyone else a group of their own. What is
+// refused is no failure; the file stays ours then.
 bool KeepOwner(TFileSystem& fs, int fd, const TFileInfo& like) {
     if (fs.SetOwner(fd, like.Owner, like.Group)) return true;
-    return errno == EPERM || errno == EINVAL || errno == ENOTSUP || errno == EOPNOTSUPP;
+    if (!Refused(errno)) return false;
+    constexpr uint32_t kUnchanged = static_cast<uint32_t>(-1);  // fchown's "leave as it is"
+    return fs.SetOwner(fd, kUnchanged, like.Group) || Refused(errno);
 }
 
 // Whether a directory sync failed only because this folder or its file
