@@ -367,7 +367,8 @@ TEST_F(DialogTest, AFailedSaveShowsTheErrorBoxAndKeepsTheDialogAndTheFile) {
     ClickCentre(d->SpeedButton1);
     ASSERT_EQ(ui.MessageBoxes().size(), 1u);
     // The first line as it always was; under it what to fix.
-    EXPECT_EQ(ui.MessageBoxes()[0].Text, "Unable to write to Zemtor.INI.\n" + zemtor::test::ShownPath(SettingsFile()) + "\nPermission denied");
+    EXPECT_EQ(ui.MessageBoxes()[0].Text,
+              "Unable to write to Zemtor.INI.\n" + zemtor::test::ShownPath(SettingsFile()) + "\nPermission denied");
     EXPECT_EQ(ui.MessageBoxes()[0].Caption, "Zemtor11_32");
     EXPECT_EQ(ui.MessageBoxes()[0].Icon, TBackend::BoxIcon::Stop);
     EXPECT_FALSE(ui.App().Terminated());

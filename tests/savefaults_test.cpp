@@ -47,6 +47,7 @@
 
 using namespace zemtor;
 using zemtor::test::ReadFileBytes;
+using zemtor::test::ShownPath;
 using zemtor::test::WriteFileBytes;
 namespace fs = std::filesystem;
 
@@ -327,7 +328,7 @@ TEST_F(SaveFaultsTest, EveryStepFailedInTurn) {
                 }
                 EXPECT_EQ(error, kWriteError) << what;
                 // The file it is about, and the failed step's own reason.
-                EXPECT_EQ(detail, zemtor::test::ShownPath(Target(start)) + "\n" + strerror(faulty.failErrno)) << what;
+                EXPECT_EQ(detail, ShownPath(Target(start)) + "\n" + strerror(faulty.failErrno)) << what;
                 ExpectUntouched(start, what);
             }
         }
@@ -366,7 +367,8 @@ TEST_F(SaveFaultsTest, EveryStepFailedUnderTheDialogsOk) {
         d->SpeedButton1Click(d->SpeedButton1);
         ui.Process();
         ASSERT_EQ(ui.MessageBoxes().size(), 1u) << what;
-        EXPECT_EQ(ui.MessageBoxes()[0].Text, std::string(kWriteError) + ".\n" + zemtor::test::ShownPath(SettingsFile()) + "\n" + strerror(EIO))
+        EXPECT_EQ(ui.MessageBoxes()[0].Text,
+                  std::string(kWriteError) + ".\n" + ShownPath(SettingsFile()) + "\n" + strerror(EIO))
             << what;
         EXPECT_EQ(ui.MessageBoxes()[0].Caption, "Zemtor11_32") << what;
         EXPECT_FALSE(ui.App().Terminated()) << what;
@@ -884,7 +886,7 @@ TEST_F(SaveFaultsTest, PermissionsOfAnOrdinaryUser) {
         });
         if (got.starts_with("SKIP")) GTEST_SKIP() << got;
         const std::string file = c.check == locked ? locked + "/config/zemtor/Zemtor.INI" : SettingsFile();
-        EXPECT_EQ(got, std::string(kWriteError) + "\n" + zemtor::test::ShownPath(file) + "\nPermission denied") << c.name;
+        EXPECT_EQ(got, std::string(kWriteError) + "\n" + ShownPath(file) + "\nPermission denied") << c.name;
         EXPECT_EQ(ReadFileBytes(SettingsFile()), kOldFile) << c.name;
         struct stat after;
         ASSERT_EQ(stat(SettingsFile().c_str(), &after), 0);
@@ -917,7 +919,7 @@ TEST_F(SaveFaultsTest, ReadOnlyMountAndFullDisk) {
         TIniFile ini(kSettingsFileName);
         std::string detail;
         r += Check(ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); }, &detail) == kWriteError, "full disk: no error");
-        r += Check(detail == zemtor::test::ShownPath(file) + "\nNo space left on device", "full disk: the box would say " + detail);
+        r += Check(detail == ShownPath(file) + "\nNo space left on device", "full disk: the box says " + detail);
         r += Check(ReadFileBytes(file) == kOldFile, "full disk: old file changed");
         r += Check(Strays(dir).empty(), "full disk: temporary file left");
         fs::remove(mnt + "/filler");
@@ -928,8 +930,9 @@ TEST_F(SaveFaultsTest, ReadOnlyMountAndFullDisk) {
         WriteFileBytes(file, kOldFile);
         if (mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
             return r + "cannot remount read-only: " + strerror(errno);
-        r += Check(ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); }, &detail) == kWriteError, "read-only mount: no error");
-        r += Check(detail == zemtor::test::ShownPath(file) + "\nRead-only file system", "read-only mount: the box would say " + detail);
+        r += Check(ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); }, &detail) == kWriteError,
+                   "read-only mount: no error");
+        r += Check(detail == ShownPath(file) + "\nRead-only file system", "read-only mount: the box says " + detail);
         r += Check(ReadFileBytes(file) == kOldFile, "read-only mount: old file changed");
         r += Check(Strays(dir).empty(), "read-only mount: temporary file left");
         // A settings folder that does not exist cannot be made there either.
@@ -1003,6 +1006,41 @@ TEST_F(SaveFaultsTest, OwnerAndGroupKept) {
             EXPECT_TRUE(fs::is_symlink(SettingsFile())) << c.what;
         }
         EXPECT_EQ(Strays(SettingsDir()), std::vector<std::string>()) << c.what;
+    }
+}
+
+// What stands where the file should be, in the words the error box gives
+// under its first line: a folder, a loop of links, a file that will not open.
+TEST_F(SaveFaultsTest, WhatStandsInTheWayIsNamed) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { fs::create_directories(SettingsFile()); }, "Not a regular file"},
+        {"a loop of links",
+         [&] {
+             fs::create_directories(SettingsDir());
+             fs::create_symlink("Zemtor.INI", SettingsFile());
+         },
+         "Too many levels of symbolic links"},
+        {"a file under a file",
+         [&] {
+             WriteFileBytes(root_ + "/plain", "x");
+             setenv("XDG_CONFIG_HOME", (root_ + "/plain").c_str(), 1);
+         },
+         "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+        std::error_code ec;
+        fs::remove_all(root_ + "/config", ec);
+        c.prepare();
+        TIniFile ini(kSettingsFileName);
+        std::string detail;
+        EXPECT_EQ(ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); }, &detail), kWriteError) << c.what;
+        EXPECT_EQ(detail, ShownPath(ini.Path()) + "\n" + c.reason) << c.what;
     }
 }
 
