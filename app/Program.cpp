@@ -388,7 +388,8 @@ std::string Usage(const std::string& settingsFile, const std::string& helpPage) 
         "in the Windows folder is read; saves go to the first)";
 #else
         "The trains are kept in $XDG_CONFIG_HOME/zemtor/Zemtor.INI (by default\n"
-        "~/.config/zemtor/Zemtor.INI)";
+        "~/.config/zemtor/Zemtor.INI; until it is there, the first zemtor/Zemtor.INI in\n"
+        "$XDG_CONFIG_DIRS, by default /etc/xdg, is read; saves go to the first)";
 #endif
     if (!settingsFile.empty()) u += "; here " + settingsFile;
 #ifdef _WIN32

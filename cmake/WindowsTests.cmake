@@ -7,7 +7,7 @@
 set(ZEMTOR_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources (Debian: googletest)")
 if(NOT EXISTS ${ZEMTOR_GTEST_SOURCE}/CMakeLists.txt)
   message(FATAL_ERROR "No GoogleTest sources in ${ZEMTOR_GTEST_SOURCE}: install Debian's googletest "
-                      "(scripts/deps.sh), or configure with -DZEMTOR_TESTS=OFF")
+                      "(scripts/deps.sh test), or configure with -DZEMTOR_TESTS=OFF")
 endif()
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -731,14 +731,29 @@ std::string ReadmeBlock(const std::string& readme, const std::string& marker) {
 }  // namespace
 
 // The README's step that puts Zemtor into ~/.xscreensaver, run as it stands
-// on the files a user may have: the entry goes at the end of the list, the
-// hack that selected: counts to stays the same, nothing else changes.
+// on the files a user may have and from the folders a user may stand in:
+// the entry goes at the end of the list, the hack that selected: counts to
+// stays the same, nothing else changes, a second run changes nothing and
+// keeps the first backup; the README's undo takes the entry out again.
+// The block names the installed script; the tree's own stands in for it
+// at that name (the release check compares the two), as the build's
+// program stands in for the installed one on PATH.
 TEST_F(ProgramTest, TheReadmesXscreensaverStepKeepsTheSelectedHack) {
     namespace fs = std::filesystem;
     const std::string source = fs::canonical(fs::path(ZEMTOR_TEST_DATA) / "../..");
-    const std::string block = ReadmeBlock(ReadFileBytes(source + "/README.md"),
-                                          "<!-- tests/program_test.cpp runs this block as it stands -->");
-    ASSERT_NE(block.find("--print-xscreensaver-entry"), std::string::npos) << "no such block in the README";
+    const std::string readme = ReadFileBytes(source + "/README.md");
+    const std::string installed = "/usr/share/zemtor/xscreensaver-add.awk";
+    auto withScript = [&](std::string block, const std::string& script) {
+        const size_t at = block.find(installed);
+        if (at != std::string::npos) block.replace(at, installed.size(), script);
+        return block;
+    };
+    const std::string addBlock = ReadmeBlock(readme, "<!-- tests/program_test.cpp runs this block as it stands -->");
+    const std::string undoBlock = ReadmeBlock(readme, "<!-- tests/program_test.cpp runs this block too -->");
+    ASSERT_NE(addBlock.find("--print-xscreensaver-entry"), std::string::npos) << "no such block in the README";
+    ASSERT_NE(addBlock.find(installed), std::string::npos) << "the block does not run the installed script";
+    ASSERT_NE(undoBlock, "") << "no undo block in the README";
+    const std::string add = withScript(addBlock, source + "/desktop/xscreensaver-add.awk");
 
     // As xscreensaver-settings writes the file, with a GL hack right before
     // the selected one and a disabled one after it.
@@ -768,7 +783,9 @@ TEST_F(ProgramTest, TheReadmesXscreensaverStepKeepsTheSelectedHack) {
         {"no list at all", "timeout: 0:10:00\n"},
         {"no file at all", std::nullopt},
     };
-    const std::string home = root_ + "/home", file = home + "/.xscreensaver";
+    // The top folder, build/ (where building leaves the reader) and the root.
+    const std::string folders[] = {source, ZEMTOR_BINARY_DIR, "/"};
+    const std::string home = root_ + "/home", file = home + "/.xscreensaver", backup = file + ".before-zemtor";
     const std::string path = std::string(ZEMTOR_BINARY_DIR) + ":" + (getenv("PATH") ? getenv("PATH") : "");
     // The entry as the built program prints it for this PATH.
     ASSERT_EQ(std::system(("PATH='" + path + "' zemtor /s --print-xscreensaver-entry > '" + root_ + "/entry'").c_str()),
@@ -777,37 +794,111 @@ TEST_F(ProgramTest, TheReadmesXscreensaverStepKeepsTheSelectedHack) {
     ASSERT_GT(entry.size(), 2u);
     const std::vector<std::string> entryHack = Hacks({{"programs: " + entry.substr(0, entry.size() - 2)}, {}});
     ASSERT_EQ(entryHack.size(), 1u) << entry;
-    auto runStep = [&] {
+    auto run = [&](const std::string& block, const std::string& folder, const std::string& pathHere) {
         const std::string script = root_ + "/step.sh";
         WriteFileBytes(script, block);
-        const std::string command = "cd '" + source + "' && HOME='" + home + "' PATH='" + path + "' bash '" +
+        const std::string command = "cd '" + folder + "' && HOME='" + home + "' PATH='" + pathHere + "' bash '" +
                                     script + "' > '" + root_ + "/step.out' 2>&1";
         return std::system(command.c_str());
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    auto leftOver = [&] {
+        return zemtor::test::OtherEntries(home, ".xscreensaver") - (fs::exists(backup) ? 1 : 0);
+    };
+    for (const std::string& folder : folders)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", from " + folder);
+            fs::remove_all(home);
+            fs::create_directories(home);
+            if (c.before) WriteFileBytes(file, *c.before);
+            ASSERT_EQ(run(add, folder, path), 0) << ReadFileBytes(root_ + "/step.out");
+            const std::string after = ReadFileBytes(file);
+            const TXscreensaverFile was = SplitXscreensaverFile(c.before.value_or("")),
+                                    is = SplitXscreensaverFile(after);
+            std::vector<std::string> expected = Hacks(was);
+            if (!c.before || was.list.empty()) expected.clear();
+            const std::vector<std::string> without = expected;
+            expected.push_back(entryHack[0]);
+            EXPECT_EQ(Hacks(is), expected) << after;
+            EXPECT_EQ(is.others, was.others) << after;
+            const std::string original = ReadFileBytes(backup);
+            if (c.before) {
+                EXPECT_EQ(original, *c.before);
+            }
+            // Once is enough: a second run leaves the file as it is, and the
+            // backup is still the file from before the first.
+            ASSERT_EQ(run(add, folder, path), 0) << ReadFileBytes(root_ + "/step.out");
+            EXPECT_EQ(ReadFileBytes(file), after);
+            EXPECT_EQ(ReadFileBytes(backup), original);
+            EXPECT_EQ(leftOver(), 0) << "a temporary file stayed in the home folder";
+            // The undo takes out the entry and nothing else.
+            ASSERT_EQ(run(undoBlock, folder, path), 0) << ReadFileBytes(root_ + "/step.out");
+            const TXscreensaverFile undone = SplitXscreensaverFile(ReadFileBytes(file));
+            EXPECT_EQ(Hacks(undone), without) << ReadFileBytes(file);
+            EXPECT_EQ(undone.others, was.others) << ReadFileBytes(file);
+            EXPECT_EQ(leftOver(), 0) << "a temporary file stayed in the home folder";
+        }
+    // The hack that selected: 2 counted to before is still the third.
+    fs::remove_all(home);
+    fs::create_directories(home);
+    WriteFileBytes(file, written);
+    ASSERT_EQ(run(add, source, path), 0);
+    EXPECT_EQ(Hacks(SplitXscreensaverFile(ReadFileBytes(file)))[2], "qix -root -solid");
+
+    // Without the script (the package not installed), or without zemtor on
+    // PATH, the step fails and the file stays whole.
+    const struct Broken {
+        const char* name;
+        std::string block, path;
+    } broken[] = {
+        {"no script", withScript(addBlock, root_ + "/missing.awk"), path},
+        {"no zemtor", add, "/usr/bin:/bin"},
+    };
+    for (const Broken& b : broken) {
+        SCOPED_TRACE(b.name);
         fs::remove_all(home);
         fs::create_directories(home);
-        if (c.before) WriteFileBytes(file, *c.before);
-        ASSERT_EQ(runStep(), 0) << ReadFileBytes(root_ + "/step.out");
-        const std::string after = ReadFileBytes(file);
-        const TXscreensaverFile was = SplitXscreensaverFile(c.before.value_or("")), is = SplitXscreensaverFile(after);
-        std::vector<std::string> expected = Hacks(was);
-        if (!c.before || was.list.empty()) expected.clear();
-        expected.push_back(entryHack[0]);
-        EXPECT_EQ(Hacks(is), expected) << after;
-        EXPECT_EQ(is.others, was.others) << after;
-        if (c.before) {
-            EXPECT_EQ(ReadFileBytes(home + "/.xscreensaver.before-zemtor"), *c.before);
-        }
-        // Once is enough: a second run leaves the file as it is.
-        ASSERT_EQ(runStep(), 0) << ReadFileBytes(root_ + "/step.out");
-        EXPECT_EQ(ReadFileBytes(file), after);
+        WriteFileBytes(file, written);
+        EXPECT_NE(run(b.block, ZEMTOR_BINARY_DIR, b.path), 0) << "the step says it worked";
+        EXPECT_EQ(ReadFileBytes(file), written);
+        EXPECT_EQ(leftOver(), 0) << "a temporary file stayed in the home folder";
     }
-    // The hack that selected: 2 counted to before is still the third.
-    WriteFileBytes(file, written);
-    ASSERT_EQ(runStep(), 0);
-    EXPECT_EQ(Hacks(SplitXscreensaverFile(ReadFileBytes(file)))[2], "qix -root -solid");
+}
+
+// Installed from the package, the example trains show from the first start:
+// with only the system's file (/etc/xdg/zemtor/Zemtor.INI, here the test's
+// own XDG_CONFIG_DIRS), the scene and the dialog show what they show with
+// that file as the user's, and write nothing; with no file anywhere the
+// tracks stay empty.
+TEST_F(ProgramTest, TheSystemsExampleTrainsShowFromTheFirstStart) {
+    const std::string example = ReadFileBytes(std::string(ZEMTOR_SOURCE_DIR) + "/docs/Zemtor.INI");
+    ASSERT_NE(example, "");
+    auto shot = [&](const char* mode, const std::string& name, TBitmap& picture) {
+        const std::string png = root_ + "/" + name + ".png";
+        const TRunResult o = RunZemtor({mode, "--snapshot=" + png, "--ticks=64", "--screen=800x600"});
+        ASSERT_EQ(o.code, 0) << o.err;
+        ASSERT_TRUE(ReadPng(png, picture)) << png;
+    };
+    for (const char* mode : {"/s", "/c"}) {
+        SCOPED_TRACE(mode);
+        TBitmap none, system, own;
+        shot(mode, "none", none);
+        WriteFileBytes(SystemFile(), example);
+        shot(mode, "system", system);
+        EXPECT_FALSE(std::filesystem::exists(SettingsDir())) << "a snapshot wrote the user's settings";
+        WriteFileBytes(SettingsFile(), example);
+        shot(mode, "own", own);
+        EXPECT_TRUE(system.SamePixels(own)) << "the system's file is not what the program showed";
+        EXPECT_FALSE(none.SamePixels(own)) << "the example trains showed without a file";
+        EXPECT_EQ(ReadFileBytes(SystemFile()), example);
+        std::filesystem::remove_all(SettingsDir());
+        std::filesystem::remove(SystemFile());
+        if (std::string(mode) == "/s") {
+            bool black = true;
+            for (int y = 0; y < none.Height() && black; ++y)
+                for (int x = 0; x < none.Width() && black; ++x) black = none.Pixel(x, y) == 0;
+            EXPECT_TRUE(black) << "a track without a train is not black";
+        }
+    }
 }
 
 // A display that is named but not there: one line on stderr that names it,

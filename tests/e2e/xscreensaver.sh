@@ -235,6 +235,7 @@ dest="$tmp/dest"
 DESTDIR="$dest" cmake --install "$build" --prefix /usr >"$tmp/install.log" || fail "install failed: $(cat "$tmp/install.log")"
 (cd "$dest" && find . -mindepth 1 \( -type f -o -type l \) | sort) >"$tmp/tree"
 cat >"$tmp/tree-expected" <<'EOF'
+./etc/xdg/zemtor/Zemtor.INI
 ./usr/bin/zemtor
 ./usr/libexec/xscreensaver/zemtor
 ./usr/share/applications/zemtor-settings.desktop
@@ -246,6 +247,7 @@ cat >"$tmp/tree-expected" <<'EOF'
 ./usr/share/xscreensaver/config/zemtor.xml
 ./usr/share/zemtor/help/dialog.png
 ./usr/share/zemtor/help/zemtor.html
+./usr/share/zemtor/xscreensaver-add.awk
 EOF
 diff "$tmp/tree-expected" "$tmp/tree" >/dev/null || fail "installed tree: $(tr '\n' ' ' <"$tmp/tree")"
 # The installed program finds its own help page, wherever the tree lies.
