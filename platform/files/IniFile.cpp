@@ -174,7 +174,8 @@ int32_t TIniFile::ReadInteger(std::string_view Section, std::string_view Ident,
 void TIniFile::WriteString(std::string_view Section, std::string_view Ident,
                            std::string_view Value) {
     // A line break would turn one value into several lines of the file.
-    if (!ini::FitsOnLine(Section) || !ini::FitsOnLine(Ident) || !ini::FitsOnLine(Value)) Fail(Path(), Reason(EINVAL));
+    if (!ini::FitsOnLine(Section) || !ini::FitsOnLine(Ident) || !ini::FitsOnLine(Value))
+        Fail(Path(), Reason(EINVAL));
     Change([&](std::string& text) { return ini::WriteValue(text, Section, Ident, Value); });
 }
 
