@@ -8,16 +8,24 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zemtor {
 
 // An error raised by the platform or the program. The text is what the
-// application's error box shows (followed by ".").
+// application's error box shows (followed by "."); the detail, where there
+// is one, goes under it: what the user can act on (a file's path and the
+// system's reason).
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    explicit Exception(const std::string& message, std::string detail = {})
+        : std::runtime_error(message), detail_(std::move(detail)) {}
     std::string Message() const { return what(); }
+    const std::string& Detail() const { return detail_; }
+
+private:
+    std::string detail_;
 };
 
 class TObject {

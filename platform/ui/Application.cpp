@@ -518,7 +518,9 @@ void TApplication::Report(const std::string& line) {
 }
 
 void TApplication::ShowException(const std::exception& e) {
-    MessageBox(std::string(e.what()) + ".", title_, TBackend::BoxIcon::Stop);
+    std::string text = std::string(e.what()) + ".";
+    if (const auto* x = dynamic_cast<const Exception*>(&e); x && !x->Detail().empty()) text += "\n" + x->Detail();
+    MessageBox(text, title_, TBackend::BoxIcon::Stop);
 }
 
 void TApplication::MessageBox(const std::string& text, const std::string& caption, TBackend::BoxIcon icon) {

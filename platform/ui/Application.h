@@ -142,7 +142,8 @@ public:
     uint64_t NowUs() const { return backend_->NowUs(); }
 
     // ---- errors and help
-    // The error box: the message followed by ".", caption the title.
+    // The error box: the message followed by ".", the detail of an
+    // Exception on the lines under it, caption the title.
     void ShowException(const std::exception& e);
     // A line about something the program did instead of what was asked, for
     // whoever started it (a box would stop a screensaver): to OnReport, set
