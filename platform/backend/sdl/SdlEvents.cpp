@@ -149,20 +149,27 @@ void TSdlBackend::Translate(const SDL_Event& e) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             ev.kind = e.type == SDL_KEYDOWN ? TBackendEvent::KeyDown : TBackendEvent::KeyUp;
-            ev.window = IdOf(e.key.windowID);
+            // Held, every key is the holding window's, whatever SDL took
+            // to have the focus.
+            ev.window = IdOf(e.key.windowID) ? IdOf(e.key.windowID) : hold_.window;
             ev.Key = VirtualKey(e.key.keysym.sym, e.key.keysym.scancode);
             mods_ = e.key.keysym.mod;
             mods(mods_);
             break;
         case SDL_TEXTINPUT:
             ev.kind = TBackendEvent::TextInput;
-            ev.window = IdOf(e.text.windowID);
+            ev.window = IdOf(e.text.windowID) ? IdOf(e.text.windowID) : hold_.window;
             ev.Text = e.text.text;
             mods(mods_);  // typed with Alt: the loop makes WM_SYSCHAR of it
             break;
         case SDL_WINDOWEVENT:
             ev.window = IdOf(e.window.windowID);
             if (ev.window == 0) return;
+            // Held, the keyboard is the holding window's whoever has X's
+            // focus: another program taking it changes nothing for us.
+            if (hold_.window && (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                                 e.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
+                return;
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     mods_ = static_cast<uint16_t>(SDL_GetModState());
@@ -219,12 +226,15 @@ void TSdlBackend::Translate(const SDL_Event& e) {
 
 void TSdlBackend::Pump() {
     if (!DisplayAlive()) return;
+    // What our grabs took reaches SDL's connection first.
+    PassHeldOn();
     SDL_Event e;
     bool got = true;
     while (!displayGone_ && got) {
         if (!GuardX11([&] { got = SDL_PollEvent(&e) != 0; })) break;
         if (got) Translate(e);
     }
+    KeepHold();
 }
 
 bool TSdlBackend::PollEvent(TBackendEvent& out) {
@@ -258,6 +268,7 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     // flush: one due already is shown by it, and then the wait ends as for
     // any deadline passed, instead of waiting on for nothing.
     if (const auto thumb = NextThumbnailUs(); thumb && (!deadlineUs || *thumb < *deadlineUs)) deadlineUs = thumb;
+    if (const auto hold = NextHoldTryUs(); hold && (!deadlineUs || *hold < *deadlineUs)) deadlineUs = hold;
     Flush();
     if (queue_.empty()) Pump();
     if (!queue_.empty()) return;
@@ -296,8 +307,13 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     // On X11 we wait on the connection ourselves: SDL's wait would wake
     // itself through a second connection, which a vanished server turns into
     // the end of the process.
-    pollfd fds[2] = {{xfd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-    if (poll(fds, 2, timeoutMs) <= 0) return;  // the deadline, or a signal (the next poll gives Quit)
+    pollfd fds[3] = {{xfd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {x11Hold_.Fd(), POLLIN, 0}};
+    const nfds_t n = fds[2].fd >= 0 ? 3 : 2;
+    // Xlib may hold what the grabs brought already read from the socket.
+    if (n == 3) PassHeldOn();
+    if (displayGone_) return;
+    if (poll(fds, n, timeoutMs) <= 0) return;  // the deadline, or a signal (the next poll gives Quit)
+    if (n == 3 && fds[2].revents) Pump();
     if (fds[1].revents & POLLIN) {
         uint64_t n;
         while (read(wakeFd_, &n, sizeof n) == sizeof n) {
