@@ -20,6 +20,7 @@
 #include "dialog/UConfig.h"
 #include "platform/ui/Application.h"
 #include "platform/files/IniFile.h"
+#include "platform/files/WholeFile.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/Viewport.h"
 #include "scene/USalva.h"
@@ -387,7 +388,8 @@ std::string Usage(const std::string& settingsFile, const std::string& helpPage) 
         "in the Windows folder is read; saves go to the first)";
 #else
         "The trains are kept in $XDG_CONFIG_HOME/zemtor/Zemtor.INI (by default\n"
-        "~/.config/zemtor/Zemtor.INI)";
+        "~/.config/zemtor/Zemtor.INI; until it is there, the first zemtor/Zemtor.INI in\n"
+        "$XDG_CONFIG_DIRS, by default /etc/xdg, is read; saves go to the first)";
 #endif
     if (!settingsFile.empty()) u += "; here " + settingsFile;
 #ifdef _WIN32
@@ -547,6 +549,15 @@ int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostre
     }
     const auto request = RequestFor(mode, *options, err);
     if (!request) return 2;
+    // A folder, FIFO, device or socket where the picture would go: said
+    // before the scene is drawn, and never opened (a FIFO would block).
+    if (options->Snapshot) {
+        std::string why;
+        if (files::WholeFileTarget(*options->Snapshot, &why).empty()) {
+            err << "zemtor: cannot write the snapshot: " << why << "\n";
+            return 1;
+        }
+    }
     try {
         std::string why;
         std::unique_ptr<TBackend> backend = CreateBackend(*request, &why);

@@ -26,7 +26,8 @@
 //
 // Embedded, the window is the screen; xscreensaver keeps the input and the
 // cursor, and SIGTERM ends the scene. SIGTERM, SIGINT and SIGHUP end either
-// mode in order, and then the process by that same signal. A window lower than the scene's six
+// mode in order, and then the process by that same signal (SIGINT and SIGHUP
+// that the program was started with ignored stay ignored). A window lower than the scene's six
 // tracks at that scale shows all of them, scaled down.
 // Arguments after the switch that do not begin with "--" are ignored, as the
 // system's own extra arguments are.

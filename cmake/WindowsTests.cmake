@@ -7,7 +7,7 @@
 set(ZEMTOR_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources (Debian: googletest)")
 if(NOT EXISTS ${ZEMTOR_GTEST_SOURCE}/CMakeLists.txt)
   message(FATAL_ERROR "No GoogleTest sources in ${ZEMTOR_GTEST_SOURCE}: install Debian's googletest "
-                      "(scripts/deps.sh), or configure with -DZEMTOR_TESTS=OFF")
+                      "(scripts/deps.sh test), or configure with -DZEMTOR_TESTS=OFF")
 endif()
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -36,6 +36,7 @@ set(needs_bmp_test zemtor_graphics)
 set(needs_resources_test zemtor_graphics zemtor_resources)
 set(needs_png_test zemtor_graphics)
 set(needs_ini_test zemtor_files)
+set(needs_wholefile_test zemtor_files)
 set(needs_win32_backend_test zemtor_win32)
 set(needs_win32_loop_test zemtor_win32 zemtor_ui)
 # Tests that make real windows: each on an Xvfb of its own.

@@ -57,7 +57,9 @@ TBitmap BuildTrainPicture(const TIniFile& ini, int slot, TBanner& banner) {
     banner.SetScrollPixels(static_cast<uint16_t>(static_cast<uint32_t>(speed) & 0xFFFF));
     const std::string direccion = ini.ReadString(section, kKeyDireccion, kDerecha);
     banner.SetScrollDirection(direccion == kIzquierda ? sdRightToLeft : sdLeftToRight);
-    const std::string composicion = ini.ReadString(section, kKeyComposicion, "");
+    // The dialog's reading of the list: a last wagon without its comma runs
+    // with the train whichever way it goes.
+    const std::string composicion = ReadWagonList(ini, section);
     const std::string titular = ini.ReadString(section, kKeyTitular, "");
     const std::string dt = ini.ReadString(section, kKeyDT, "");
     return AssembleTrain(DrawingList(direccion, titular, dt, composicion));

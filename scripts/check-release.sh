@@ -16,7 +16,8 @@ trap 'rm -rf "$tmp"' EXIT
 fail() { echo "check-release: $*" >&2; exit 1; }
 
 echo "== the README's Release build"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZEMTOR_TESTS=OFF -DZEMTOR_BENCH=OFF \
+  -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$build" -j"$jobs" --target zemtor zemtor_icon
 
 echo "== installed with DESTDIR"
@@ -27,7 +28,8 @@ DESTDIR="$dest" cmake --install "$build" --prefix /usr >"$tmp/install.log" ||
 # documents; more may come (every install() rule counts).
 for f in usr/bin/zemtor usr/share/xscreensaver/config/zemtor.xml usr/share/man/man6/zemtor.6.gz \
          usr/share/applications/zemtor-settings.desktop usr/share/icons/hicolor/32x32/apps/zemtor.png \
-         usr/share/zemtor/help/zemtor.html usr/share/doc/zemtor/copyright usr/share/doc/zemtor/changelog.Debian.gz; do
+         usr/share/zemtor/help/zemtor.html usr/share/zemtor/xscreensaver-add.awk etc/xdg/zemtor/Zemtor.INI \
+         usr/share/doc/zemtor/copyright usr/share/doc/zemtor/changelog.Debian.gz; do
   [ -f "$dest/$f" ] || fail "the install has no /$f"
 done
 [ -x "$dest/usr/bin/zemtor" ] || fail "/usr/bin/zemtor is not executable"
@@ -36,6 +38,12 @@ done
 # Compressed as Debian does (gzip -9n): the same bytes gzip makes of the page.
 gzip -9n -c desktop/zemtor.6 | cmp -s - "$dest/usr/share/man/man6/zemtor.6.gz" ||
   fail "the man page is not desktop/zemtor.6 compressed with gzip -9n"
+# The README's xscreensaver step runs the installed script (the program's
+# tests run it from the tree at that name).
+cmp -s desktop/xscreensaver-add.awk "$dest/usr/share/zemtor/xscreensaver-add.awk" ||
+  fail "/usr/share/zemtor/xscreensaver-add.awk is not desktop/xscreensaver-add.awk"
+cmp -s docs/Zemtor.INI "$dest/etc/xdg/zemtor/Zemtor.INI" ||
+  fail "/etc/xdg/zemtor/Zemtor.INI is not the example trains of docs/Zemtor.INI"
 grep -rqF "$dest" "$dest" && fail "the staging folder leaked into the installed files"
 
 echo "== the Debian package"
@@ -49,6 +57,12 @@ arch=$(dpkg --print-architecture)
 [ "$(basename "$deb")" = "zemtor_${version}_${arch}.deb" ] || fail "package named $(basename "$deb"), version $version"
 echo "$(basename "$deb"): $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb -f "$deb" Depends | grep -q 'libsdl2' || fail "the package does not depend on SDL: $(dpkg-deb -f "$deb" Depends)"
+
+# The example trains are a conffile, and the only file in /etc.
+conffiles=$(dpkg-deb -I "$deb" conffiles 2>/dev/null) || fail "the package has no conffiles"
+[ "$conffiles" = /etc/xdg/zemtor/Zemtor.INI ] || fail "the package's conffiles are: $conffiles"
+etc=$(dpkg-deb -c "$deb" | awk '$6 ~ /^\.\/etc\/.*[^\/]$/ { print substr($6, 2) }')
+[ "$etc" = "$conffiles" ] || fail "the package's files in /etc are: $etc"
 
 # apt takes it, and finds every dependency (nothing is installed).
 apt-get install --simulate --no-install-recommends "$deb" >"$tmp/apt.log" 2>&1 ||
@@ -78,19 +92,20 @@ for here in "$src" "$(realpath "$build")"; do
   grep -rqF "$here" "$root" && fail "$here leaked into the packaged files"
 done
 
+# A user with no settings of their own: the package's example trains show.
 config="$tmp/config"
-mkdir -p "$config/zemtor"
-cp docs/Zemtor.INI "$config/zemtor/Zemtor.INI"
+mkdir -p "$config"
 # The scene as xscreensaver starts it (through the hack's link), the dialog
 # as the menu entry does.
 for run in "usr/libexec/xscreensaver/zemtor /s" "usr/bin/zemtor /c"; do
   read -r program mode <<<"$run"
   png="$tmp/snap${mode#/}.png"
-  (cd "$tmp" && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$config" \
+  (cd "$tmp" && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$config" XDG_CONFIG_DIRS="$root/etc/xdg" \
      "$root/$program" "$mode" --snapshot="$png" --ticks=64 --screen=800x600) ||
     fail "the packaged program failed on $mode --snapshot"
   [ "$(identify -format '%m %wx%h' "$png" 2>/dev/null)" = "PNG 800x600" ] ||
     fail "$mode --snapshot wrote no 800x600 PNG"
   [ "$(convert "$png" -format '%[fx:maxima>0]' info:)" = 1 ] || fail "$mode --snapshot drew nothing"
 done
+[ -z "$(ls -A "$config")" ] || fail "a snapshot wrote into the user's settings folder"
 echo "release build, install and package: ok ($(basename "$deb"))"

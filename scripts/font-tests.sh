@@ -2,7 +2,7 @@
 # The text tests and a dialog screenshot under each font set-up a Debian
 # machine may have: Liberation 1.x only, Liberation 2.x only, DejaVu only.
 # Each set-up is a fontconfig configuration (tests/fonts/) that hides the
-# other faces; the machine needs all of them installed (scripts/deps.sh).
+# other faces; the machine needs all of them installed (scripts/deps.sh test).
 # Usage: scripts/font-tests.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "font-tests: $*" >&2; exit 1; }
 for tool in fc-match convert identify; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh test installs it)"
 done
 
 # The file fontconfig gives for a font request, asked the way the text engine

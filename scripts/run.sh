@@ -5,8 +5,9 @@
 # docs/Zemtor.INI (your settings folder is left alone).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+bash scripts/deps.sh run
+# Only the program: the tests and benchmarks need what scripts/test.sh installs.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMTOR_TESTS=OFF -DZEMTOR_BENCH=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target zemtor
 settings="${XDG_CONFIG_HOME:-$HOME/.config}/zemtor/Zemtor.INI"
 if [ ! -e "$settings" ]; then

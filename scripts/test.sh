@@ -6,7 +6,7 @@
 # wine. Warnings are errors in every build here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh test
 jobs=$(nproc)
 # ctest in a build folder; a test program that skipped for want of Xvfb
 # (ctest lists it as skipped) fails the run in CI and is named loudly
@@ -26,7 +26,8 @@ run_ctest() {
   fi
 }
 werror=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $werror >/dev/null
+# Tests and benchmarks on by name: scripts/run.sh turns them off in the same folder.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMTOR_TESTS=ON -DZEMTOR_BENCH=ON $werror >/dev/null
 cmake --build build -j"$jobs"
 run_ctest build --output-on-failure -j"$jobs"
 bash scripts/font-tests.sh build

@@ -4,7 +4,7 @@
 # wine through ctest (which makes the build folder's own wine prefix the
 # first time), then the end-to-end scripts of tests/e2e/wine/, one after the
 # other, on servers of their own, which compare what wine shows with the
-# Linux build in LINUX_BUILD. It installs nothing (scripts/deps.sh does)
+# Linux build in LINUX_BUILD. It installs nothing (scripts/deps.sh test does)
 # and never touches ~/.wine. Prints how long each stage took.
 #
 # Usage: scripts/windows-tests.sh [LINUX_BUILD]   (default build, as

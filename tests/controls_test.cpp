@@ -767,7 +767,8 @@ TEST(Help, OpensTheHelpFileOrSaysWhichFileIsMissing) {
 }
 
 // Without the help file the help is our own page, opened with the desktop's
-// handler; the box says what is missing, or where the page is.
+// handler; the box says what is missing, or where the page is, also when
+// the handler took the page and failed a moment later.
 TEST(Help, WithoutTheHelpFileThePageOpens) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(ZEMTOR_BINARY_DIR) / "help_page_box_test";
@@ -782,12 +783,17 @@ TEST(Help, WithoutTheHelpFileThePageOpens) {
         bool handler;
         std::string opened;  // empty: nothing
         std::string box;     // empty: none
+        bool failsLater = false;  // the handler takes it, then ends with failure
     };
     const Case cases[] = {
         {"the help file wins", true, page, true, file, ""},
         {"the page in its place", false, page, true, page, ""},
         {"no handler for the page", false, page, false, page,
          "No program could show the help.\nIts page is " + page + ": open it in a web browser."},
+        {"the page's handler fails later", false, page, true, page,
+         "No program could show the help.\nIts page is " + page + ": open it in a web browser.", true},
+        {"the help file's handler fails later", true, page, true, file,
+         "No program could show the help file " + file + ".", true},
         {"neither there", false, absent, true, "", "Cannot open the help file " + file + " nor the help page " + absent + "."},
         {"no page known", false, "", true, "", "Cannot open the help file " + file + "."},
     };
@@ -800,9 +806,17 @@ TEST(Help, WithoutTheHelpFileThePageOpens) {
         ui.App().SetHelpFile(file);
         ui.App().SetHelpPage(c.page);
         ui.Backend().SetOpenResult(c.handler);
-        EXPECT_EQ(ui.App().HelpCommand(HELP_CONTENTS, 0), c.box.empty());
+        EXPECT_EQ(ui.App().HelpCommand(HELP_CONTENTS, 0), c.box.empty() || c.failsLater);
         EXPECT_EQ(ui.Backend().OpenedFiles(), c.opened.empty() ? std::vector<std::string>{}
                                                                : std::vector<std::string>{c.opened});
+        if (c.failsLater) {
+            EXPECT_TRUE(ui.MessageBoxes().empty()) << "a box before the handler failed";
+            TBackendEvent failed;
+            failed.kind = TBackendEvent::OpenFailed;
+            failed.Text = c.opened;
+            ui.Backend().Inject(failed);
+            ui.App().ProcessMessages();
+        }
         ASSERT_EQ(ui.MessageBoxes().size(), c.box.empty() ? 0u : 1u);
         if (!c.box.empty()) {
             EXPECT_EQ(ui.MessageBoxes()[0].Text, c.box);

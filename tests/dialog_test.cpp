@@ -16,6 +16,7 @@
 #include "tests/support/Headless.h"
 
 using namespace zemtor;
+using namespace std::string_literals;
 using zemtor::test::ReadFileBytes;
 using zemtor::test::WriteFileBytes;
 
@@ -311,6 +312,69 @@ TEST_F(DialogTest, OkOnAFileTheDialogWroteChangesNothing) {
     ClickCentre(d->SpeedButton1);
     EXPECT_EQ(ReadFileBytes(SettingsFile()), file);
 }
+
+// Files as people write them by hand: OK after reading one saves at once,
+// with no error box, and writes what the dialog showed.
+struct HandWritten {
+    const char* what;
+    std::string file;
+    int page;           // the tab to look at
+    TrainSlot shown;    // what it shows
+    std::string saved;  // the file after OK
+};
+
+void PrintTo(const HandWritten& c, std::ostream* os) { *os << c.what; }
+
+class DialogHandWrittenTest : public DialogTest, public ::testing::WithParamInterface<HandWritten> {};
+
+TEST_P(DialogHandWrittenTest, OkWritesWhatTheDialogRead) {
+    const HandWritten& c = GetParam();
+    WriteFileBytes(SettingsFile(), c.file);
+    TConfiguracion* d = Open();
+    const TrainSlot shown = d->SlotOfTab(c.page);
+    EXPECT_EQ(shown, c.shown) << "tab " << c.page + 1 << ": Titular '" << shown.Titular << "', "
+                              << ::testing::PrintToString(shown.Composicion);
+    ClickCentre(d->SpeedButton1);
+    EXPECT_TRUE(ui.MessageBoxes().empty()) << ui.MessageBoxes()[0].Text;
+    EXPECT_TRUE(ui.App().Terminated());
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), c.saved);
+}
+
+std::string Slots(int from, int to, const std::string& nl = "\n") {
+    std::string s;
+    for (int n = from; n <= to; ++n) s += DefaultSlot(n);
+    std::string out;
+    for (const char ch : s) out += ch == '\n' ? nl : std::string(1, ch);
+    return out;
+}
+
+using Dir = TTrainDirection;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DialogHandWrittenTest,
+    ::testing::Values(
+        HandWritten{"the last wagon without its comma",
+                    "[Tren1]\nTitular=269\nComposicion=9000,9001\nDireccion=Izquierda\nVelocidad=3\n", 0,
+                    TrainSlot{"269", "", {"9000", "9001"}, Dir::Left, 3},
+                    "[Tren1]\nTitular=269\nDT=\nComposicion=9000,9001,\nDireccion=Izquierda\nVelocidad=3\n" +
+                        Slots(2, 6)},
+        HandWritten{"the only wagon without its comma, running right",
+                    "[Tren2]\nComposicion=TOLVA\nDireccion=Derecha\n", 1, TrainSlot{"", "", {"TOLVA"}, Dir::Right, 1},
+                    Slots(1, 1) + "[Tren2]\nTitular=\nDT=\nComposicion=TOLVA,\nDireccion=Derecha\nVelocidad=1\n" +
+                        Slots(3, 6)},
+        HandWritten{"a NUL in the values of tab 4",
+                    "[Other]\nk=a\0b\n[Tren4]\nTitular=333\0junk\nComposicion=CIS1,CON1\0,CON2,\nVelocidad=2\n"s, 3,
+                    TrainSlot{"333", "", {"CIS1", "CON1"}, Dir::Left, 2},
+                    "[Other]\nk=a\0b\n"s + Slots(1, 3) +
+                        "[Tren4]\nTitular=333\nDT=\nComposicion=CIS1,CON1,\nDireccion=Izquierda\nVelocidad=2\n" +
+                        Slots(5, 6)},
+        HandWritten{"lines ending in a CR alone",
+                    "[Other]\rk=1\r[Tren3]\rTitular=444\rComposicion=J,X\rDireccion=Derecha\rVelocidad=5\r", 2,
+                    TrainSlot{"444", "", {"J", "X"}, Dir::Right, 5},
+                    "[Other]\rk=1\r\n" + Slots(1, 2, "\r\n") +
+                        "[Tren3]\r\nTitular=444\r\nDT=\r\nComposicion=J,X,\r\nDireccion=Derecha\r\nVelocidad=5\r\n" +
+                        Slots(4, 6, "\r\n")}),
+    [](const ::testing::TestParamInfo<HandWritten>& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(DialogTest, OnlyTheFirstActivationLoads) {
     TConfiguracion* d = Open("[Tren1]\nTitular=269\nComposicion=J,\n");

@@ -6,8 +6,17 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include <filesystem>
 #include <fstream>
@@ -222,6 +231,198 @@ TEST_F(ProgramTest, MonitorsOptionMistakes) {
         EXPECT_EQ(o.err.rfind(b.error, 0), 0u) << o.err;
     }
     EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+namespace {
+
+// What a folder holds, as lstat sees each entry: a rename, a new node or a
+// node taken away all show.
+std::map<std::string, std::string> Entries(const std::string& dir) {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        struct stat st;
+        if (lstat(e.path().c_str(), &st) != 0) continue;
+        all[e.path().filename()] = "type " + std::to_string(st.st_mode & S_IFMT) + " inode " +
+                                   std::to_string(st.st_ino) + " device " + std::to_string(st.st_rdev);
+    }
+    return all;
+}
+
+}  // namespace
+
+// Where the snapshot goes: a file there is replaced whole (its mode kept; a
+// link followed, and still a link); anything else that stands there is
+// refused before the scene is drawn, in one line, without being opened, and
+// nothing in its folder changes.
+TEST_F(ProgramTest, TheSnapshotReplacesAFileAndRefusesAnythingElse) {
+    namespace fs = std::filesystem;
+    const std::string dir = root_ + "/shots", shot = dir + "/shot.png";
+    int fifoReader = -1;
+    const auto fifo = [&](const std::string& path) {
+        EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+        // A reader, so that a writer would not block the test for ever.
+        fifoReader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string()> make;  // makes what stands there; the target named
+        std::string refused;  // the reason after the path; empty: written
+        std::string final = {};  // the file the target leads to, where not itself
+    };
+    const std::vector<Case> cases = {
+        {"nothing there", [&] { return shot; }, ""},
+        {"a file",
+         [&] {
+             WriteFileBytes(shot, "the picture before");
+             chmod(shot.c_str(), 0640);
+             // Another user's, where we may give it away (root): it stays theirs.
+             if (lchown(shot.c_str(), 65534, 65534) != 0) std::cerr << "the file stays ours: " << strerror(errno) << "\n";
+             return shot;
+         },
+         ""},
+        {"a link to a file",
+         [&] {
+             WriteFileBytes(dir + "/before.png", "the picture before");
+             chmod((dir + "/before.png").c_str(), 0640);
+             fs::create_symlink("before.png", shot);
+             return shot;
+         },
+         "", dir + "/before.png"},
+        {"a FIFO", [&] { return fifo(shot), shot; }, " is a named pipe (FIFO), not a file"},
+        {"a link to a FIFO",
+         [&] {
+             fifo(dir + "/pipe");
+             fs::create_symlink("pipe", shot);
+             return shot;
+         },
+         " is a named pipe (FIFO), not a file", dir + "/pipe"},
+        {"a device",
+         [&] {
+             // Like /dev/null, but ours; the real one only where no node can be made.
+             if (mknod(shot.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return shot;
+             std::cerr << "cannot make a device node (" << strerror(errno) << "): /dev/null, left as it is\n";
+             return std::string("/dev/null");
+         },
+         " is a device, not a file"},
+        {"a socket",
+         [&] {
+             const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un a{};
+             a.sun_family = AF_UNIX;
+             EXPECT_LT(shot.size(), sizeof a.sun_path);
+             shot.copy(a.sun_path, sizeof a.sun_path - 1);
+             EXPECT_EQ(bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0) << strerror(errno);
+             close(s);
+             return shot;
+         },
+         " is a socket, not a file"},
+        {"a folder",
+         [&] {
+             fs::create_directory(shot);
+             WriteFileBytes(shot + "/inside", "kept");
+             return shot;
+         },
+         " is a folder, not a file"},
+        {"a missing folder", [&] { return dir + "/no/such/shot.png"; }, ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string target = c.make();
+        const std::string final = c.final.empty() ? target : c.final;
+        const auto before = Entries(dir);
+        struct stat was {};
+        const bool existed = lstat(final.c_str(), &was) == 0;
+        const TRunResult o = RunZemtor({"/s", "--snapshot=" + target, "--screen=64x48", "--ticks=0"});
+        struct stat is {};
+        const bool exists = lstat(final.c_str(), &is) == 0;
+        if (c.refused.empty()) {
+            EXPECT_EQ(o.code, 0) << o.err;
+            TBitmap back;
+            std::string why;
+            EXPECT_TRUE(ReadPng(final, back, &why)) << why;
+            EXPECT_EQ(back.Width(), 64);
+            EXPECT_EQ(back.Height(), 48);
+            if (existed) {
+                EXPECT_EQ(is.st_mode & 07777, 0640u);
+                EXPECT_EQ(is.st_uid, was.st_uid);
+                EXPECT_EQ(is.st_gid, was.st_gid);
+            }
+            // The link is still a link; nothing but the target changed, and
+            // nothing new stands beside it (no temporary file).
+            auto after = Entries(dir);
+            after.erase(fs::path(final).filename());
+            auto kept = before;
+            kept.erase(fs::path(final).filename());
+            EXPECT_EQ(after, kept);
+        } else {
+            EXPECT_EQ(o.code, 1);
+            const bool missing = c.refused.starts_with(":");
+            EXPECT_EQ(o.err, "zemtor: cannot write the snapshot: " + std::string(missing ? "cannot write " : "") +
+                                 final + c.refused + "\n");
+            EXPECT_EQ(Entries(dir), before);
+            EXPECT_EQ(exists, existed);
+            EXPECT_EQ(is.st_ino, was.st_ino);
+            EXPECT_EQ(is.st_rdev, was.st_rdev);
+        }
+        if (fifoReader >= 0) {
+            char b;
+            EXPECT_LE(read(fifoReader, &b, 1), 0) << "the FIFO was written to";
+            close(fifoReader);
+            fifoReader = -1;
+        }
+        if (fs::is_directory(shot)) {
+            EXPECT_EQ(ReadFileBytes(shot + "/inside"), "kept");
+        }
+    }
+}
+
+// A full disk: the snapshot fails and says why, and the picture that was
+// there is there byte for byte, alone; with room again the same command
+// writes it. On a small tmpfs in a mount namespace of the program's own.
+TEST_F(ProgramTest, ASnapshotOnAFullDiskLeavesTheOldPictureWhole) {
+    const std::string mnt = root_ + "/full", zemtor = std::string(ZEMTOR_BINARY_DIR) + "/zemtor";
+    std::filesystem::create_directories(mnt);
+    TBitmap picture(5, 3);
+    for (int x = 0; x < 5; ++x) picture.SetPixel(x, 1, RGB(40 * x, 200, 7));
+    std::string why;
+    ASSERT_TRUE(WritePng(picture, root_ + "/old.png", &why)) << why;
+    const std::string script = R"(
+: >"$2/inside"
+mount -t tmpfs -o size=64k tmpfs "$1" 2>"$2/mount.err" || exit 77
+cp "$2/old.png" "$1/shot.png"
+head -c 1M /dev/zero >"$1/filler" 2>/dev/null  # up to the brim
+"$3" /s --snapshot="$1/shot.png" --screen=64x48 --ticks=0 2>"$2/err"; echo $? >"$2/code"
+cp "$1/shot.png" "$2/after.png"; ls -A "$1" >"$2/list"
+rm "$1/filler"
+"$3" /s --snapshot="$1/shot.png" --screen=64x48 --ticks=0 2>"$2/room.err"; echo $? >"$2/room.code"
+cp "$1/shot.png" "$2/room.png"
+)";
+    WriteFileBytes(root_ + "/full.sh", script);
+    int rc = -1;
+    // Root has mounts of its own to make; anyone else may get them in a
+    // user namespace where the system allows those.
+    for (const char* unshare : {"unshare -m", "unshare -Urm"}) {
+        rc = std::system((std::string(unshare) + " sh '" + root_ + "/full.sh' '" + mnt + "' '" + root_ + "' '" +
+                          zemtor + "' 2>'" + root_ + "/unshare.err'")
+                             .c_str());
+        if (std::filesystem::exists(root_ + "/inside")) break;
+    }
+    if (!std::filesystem::exists(root_ + "/inside"))
+        GTEST_SKIP() << "NOT TRIED: no mount namespace here: " << ReadFileBytes(root_ + "/unshare.err");
+    if (WIFEXITED(rc) && WEXITSTATUS(rc) == 77)
+        GTEST_SKIP() << "NOT TRIED: cannot mount a tmpfs here: " << ReadFileBytes(root_ + "/mount.err");
+    ASSERT_EQ(rc, 0) << ReadFileBytes(root_ + "/unshare.err");
+    EXPECT_EQ(ReadFileBytes(root_ + "/code"), "1\n");
+    EXPECT_EQ(ReadFileBytes(root_ + "/err"),
+              "zemtor: cannot write the snapshot: cannot write " + mnt + "/shot.png: No space left on device\n");
+    EXPECT_EQ(ReadFileBytes(root_ + "/after.png"), ReadFileBytes(root_ + "/old.png"));
+    EXPECT_EQ(ReadFileBytes(root_ + "/list"), "filler\nshot.png\n");
+    EXPECT_EQ(ReadFileBytes(root_ + "/room.code"), "0\n") << ReadFileBytes(root_ + "/room.err");
+    TBitmap back;
+    ASSERT_TRUE(ReadPng(root_ + "/room.png", back, &why)) << why;
+    EXPECT_EQ(back.Width(), 64);
 }
 
 TEST_F(ProgramTest, TheXscreensaverEntry) {
@@ -530,14 +731,29 @@ std::string ReadmeBlock(const std::string& readme, const std::string& marker) {
 }  // namespace
 
 // The README's step that puts Zemtor into ~/.xscreensaver, run as it stands
-// on the files a user may have: the entry goes at the end of the list, the
-// hack that selected: counts to stays the same, nothing else changes.
+// on the files a user may have and from the folders a user may stand in:
+// the entry goes at the end of the list, the hack that selected: counts to
+// stays the same, nothing else changes, a second run changes nothing and
+// keeps the first backup; the README's undo takes the entry out again.
+// The block names the installed script; the tree's own stands in for it
+// at that name (the release check compares the two), as the build's
+// program stands in for the installed one on PATH.
 TEST_F(ProgramTest, TheReadmesXscreensaverStepKeepsTheSelectedHack) {
     namespace fs = std::filesystem;
     const std::string source = fs::canonical(fs::path(ZEMTOR_TEST_DATA) / "../..");
-    const std::string block = ReadmeBlock(ReadFileBytes(source + "/README.md"),
-                                          "<!-- tests/program_test.cpp runs this block as it stands -->");
-    ASSERT_NE(block.find("--print-xscreensaver-entry"), std::string::npos) << "no such block in the README";
+    const std::string readme = ReadFileBytes(source + "/README.md");
+    const std::string installed = "/usr/share/zemtor/xscreensaver-add.awk";
+    auto withScript = [&](std::string block, const std::string& script) {
+        const size_t at = block.find(installed);
+        if (at != std::string::npos) block.replace(at, installed.size(), script);
+        return block;
+    };
+    const std::string addBlock = ReadmeBlock(readme, "<!-- tests/program_test.cpp runs this block as it stands -->");
+    const std::string undoBlock = ReadmeBlock(readme, "<!-- tests/program_test.cpp runs this block too -->");
+    ASSERT_NE(addBlock.find("--print-xscreensaver-entry"), std::string::npos) << "no such block in the README";
+    ASSERT_NE(addBlock.find(installed), std::string::npos) << "the block does not run the installed script";
+    ASSERT_NE(undoBlock, "") << "no undo block in the README";
+    const std::string add = withScript(addBlock, source + "/desktop/xscreensaver-add.awk");
 
     // As xscreensaver-settings writes the file, with a GL hack right before
     // the selected one and a disabled one after it.
@@ -567,7 +783,9 @@ TEST_F(ProgramTest, TheReadmesXscreensaverStepKeepsTheSelectedHack) {
         {"no list at all", "timeout: 0:10:00\n"},
         {"no file at all", std::nullopt},
     };
-    const std::string home = root_ + "/home", file = home + "/.xscreensaver";
+    // The top folder, build/ (where building leaves the reader) and the root.
+    const std::string folders[] = {source, ZEMTOR_BINARY_DIR, "/"};
+    const std::string home = root_ + "/home", file = home + "/.xscreensaver", backup = file + ".before-zemtor";
     const std::string path = std::string(ZEMTOR_BINARY_DIR) + ":" + (getenv("PATH") ? getenv("PATH") : "");
     // The entry as the built program prints it for this PATH.
     ASSERT_EQ(std::system(("PATH='" + path + "' zemtor /s --print-xscreensaver-entry > '" + root_ + "/entry'").c_str()),
@@ -576,37 +794,111 @@ TEST_F(ProgramTest, TheReadmesXscreensaverStepKeepsTheSelectedHack) {
     ASSERT_GT(entry.size(), 2u);
     const std::vector<std::string> entryHack = Hacks({{"programs: " + entry.substr(0, entry.size() - 2)}, {}});
     ASSERT_EQ(entryHack.size(), 1u) << entry;
-    auto runStep = [&] {
+    auto run = [&](const std::string& block, const std::string& folder, const std::string& pathHere) {
         const std::string script = root_ + "/step.sh";
         WriteFileBytes(script, block);
-        const std::string command = "cd '" + source + "' && HOME='" + home + "' PATH='" + path + "' bash '" +
+        const std::string command = "cd '" + folder + "' && HOME='" + home + "' PATH='" + pathHere + "' bash '" +
                                     script + "' > '" + root_ + "/step.out' 2>&1";
         return std::system(command.c_str());
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    auto leftOver = [&] {
+        return zemtor::test::OtherEntries(home, ".xscreensaver") - (fs::exists(backup) ? 1 : 0);
+    };
+    for (const std::string& folder : folders)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", from " + folder);
+            fs::remove_all(home);
+            fs::create_directories(home);
+            if (c.before) WriteFileBytes(file, *c.before);
+            ASSERT_EQ(run(add, folder, path), 0) << ReadFileBytes(root_ + "/step.out");
+            const std::string after = ReadFileBytes(file);
+            const TXscreensaverFile was = SplitXscreensaverFile(c.before.value_or("")),
+                                    is = SplitXscreensaverFile(after);
+            std::vector<std::string> expected = Hacks(was);
+            if (!c.before || was.list.empty()) expected.clear();
+            const std::vector<std::string> without = expected;
+            expected.push_back(entryHack[0]);
+            EXPECT_EQ(Hacks(is), expected) << after;
+            EXPECT_EQ(is.others, was.others) << after;
+            const std::string original = ReadFileBytes(backup);
+            if (c.before) {
+                EXPECT_EQ(original, *c.before);
+            }
+            // Once is enough: a second run leaves the file as it is, and the
+            // backup is still the file from before the first.
+            ASSERT_EQ(run(add, folder, path), 0) << ReadFileBytes(root_ + "/step.out");
+            EXPECT_EQ(ReadFileBytes(file), after);
+            EXPECT_EQ(ReadFileBytes(backup), original);
+            EXPECT_EQ(leftOver(), 0) << "a temporary file stayed in the home folder";
+            // The undo takes out the entry and nothing else.
+            ASSERT_EQ(run(undoBlock, folder, path), 0) << ReadFileBytes(root_ + "/step.out");
+            const TXscreensaverFile undone = SplitXscreensaverFile(ReadFileBytes(file));
+            EXPECT_EQ(Hacks(undone), without) << ReadFileBytes(file);
+            EXPECT_EQ(undone.others, was.others) << ReadFileBytes(file);
+            EXPECT_EQ(leftOver(), 0) << "a temporary file stayed in the home folder";
+        }
+    // The hack that selected: 2 counted to before is still the third.
+    fs::remove_all(home);
+    fs::create_directories(home);
+    WriteFileBytes(file, written);
+    ASSERT_EQ(run(add, source, path), 0);
+    EXPECT_EQ(Hacks(SplitXscreensaverFile(ReadFileBytes(file)))[2], "qix -root -solid");
+
+    // Without the script (the package not installed), or without zemtor on
+    // PATH, the step fails and the file stays whole.
+    const struct Broken {
+        const char* name;
+        std::string block, path;
+    } broken[] = {
+        {"no script", withScript(addBlock, root_ + "/missing.awk"), path},
+        {"no zemtor", add, "/usr/bin:/bin"},
+    };
+    for (const Broken& b : broken) {
+        SCOPED_TRACE(b.name);
         fs::remove_all(home);
         fs::create_directories(home);
-        if (c.before) WriteFileBytes(file, *c.before);
-        ASSERT_EQ(runStep(), 0) << ReadFileBytes(root_ + "/step.out");
-        const std::string after = ReadFileBytes(file);
-        const TXscreensaverFile was = SplitXscreensaverFile(c.before.value_or("")), is = SplitXscreensaverFile(after);
-        std::vector<std::string> expected = Hacks(was);
-        if (!c.before || was.list.empty()) expected.clear();
-        expected.push_back(entryHack[0]);
-        EXPECT_EQ(Hacks(is), expected) << after;
-        EXPECT_EQ(is.others, was.others) << after;
-        if (c.before) {
-            EXPECT_EQ(ReadFileBytes(home + "/.xscreensaver.before-zemtor"), *c.before);
-        }
-        // Once is enough: a second run leaves the file as it is.
-        ASSERT_EQ(runStep(), 0) << ReadFileBytes(root_ + "/step.out");
-        EXPECT_EQ(ReadFileBytes(file), after);
+        WriteFileBytes(file, written);
+        EXPECT_NE(run(b.block, ZEMTOR_BINARY_DIR, b.path), 0) << "the step says it worked";
+        EXPECT_EQ(ReadFileBytes(file), written);
+        EXPECT_EQ(leftOver(), 0) << "a temporary file stayed in the home folder";
     }
-    // The hack that selected: 2 counted to before is still the third.
-    WriteFileBytes(file, written);
-    ASSERT_EQ(runStep(), 0);
-    EXPECT_EQ(Hacks(SplitXscreensaverFile(ReadFileBytes(file)))[2], "qix -root -solid");
+}
+
+// Installed from the package, the example trains show from the first start:
+// with only the system's file (/etc/xdg/zemtor/Zemtor.INI, here the test's
+// own XDG_CONFIG_DIRS), the scene and the dialog show what they show with
+// that file as the user's, and write nothing; with no file anywhere the
+// tracks stay empty.
+TEST_F(ProgramTest, TheSystemsExampleTrainsShowFromTheFirstStart) {
+    const std::string example = ReadFileBytes(std::string(ZEMTOR_SOURCE_DIR) + "/docs/Zemtor.INI");
+    ASSERT_NE(example, "");
+    auto shot = [&](const char* mode, const std::string& name, TBitmap& picture) {
+        const std::string png = root_ + "/" + name + ".png";
+        const TRunResult o = RunZemtor({mode, "--snapshot=" + png, "--ticks=64", "--screen=800x600"});
+        ASSERT_EQ(o.code, 0) << o.err;
+        ASSERT_TRUE(ReadPng(png, picture)) << png;
+    };
+    for (const char* mode : {"/s", "/c"}) {
+        SCOPED_TRACE(mode);
+        TBitmap none, system, own;
+        shot(mode, "none", none);
+        WriteFileBytes(SystemFile(), example);
+        shot(mode, "system", system);
+        EXPECT_FALSE(std::filesystem::exists(SettingsDir())) << "a snapshot wrote the user's settings";
+        WriteFileBytes(SettingsFile(), example);
+        shot(mode, "own", own);
+        EXPECT_TRUE(system.SamePixels(own)) << "the system's file is not what the program showed";
+        EXPECT_FALSE(none.SamePixels(own)) << "the example trains showed without a file";
+        EXPECT_EQ(ReadFileBytes(SystemFile()), example);
+        std::filesystem::remove_all(SettingsDir());
+        std::filesystem::remove(SystemFile());
+        if (std::string(mode) == "/s") {
+            bool black = true;
+            for (int y = 0; y < none.Height() && black; ++y)
+                for (int x = 0; x < none.Width() && black; ++x) black = none.Pixel(x, y) == 0;
+            EXPECT_TRUE(black) << "a track without a train is not black";
+        }
+    }
 }
 
 // A display that is named but not there: one line on stderr that names it,

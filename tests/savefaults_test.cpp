@@ -123,7 +123,7 @@ public:
         const bool temp = how == TOpenFor::NewFile, dir = how == TOpenFor::Folder;
         // Where the platform has one, the legacy file is read while the
         // user has none.
-        const std::string legacy = LegacySettingsFolder();
+        const std::string legacy = LegacySettingsFolder(BaseName(path));
         const bool old = !legacy.empty() && DirName(path) == legacy;
         if (Hit(temp ? "open temp" : dir ? "open dir" : old ? "open legacy" : "open")) return -1;
         const int fd = TFileSystem::Open(path, how);

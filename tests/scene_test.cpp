@@ -109,6 +109,11 @@ TEST_F(SceneTest, TrainAssemblyFromOneSlot) {
         uint16_t pixels;
         TScrollDirection direction;
     };
+    // 1024 characters: the read gives back 1023, which end in an X without
+    // its comma, a piece the cut left.
+    std::string cutRead;
+    for (int i = 0; i < 511; ++i) cutRead += "J,";
+    const std::string cutList = cutRead + "X,";
     const Case cases[] = {
         {"example, left", "269", "269", "9000,9001,9002,9004,", "Izquierda", "3", "269,269,9000,9001,9002,9004,", 1404,
          {{"269", 0}, {"269", 174}, {"9000", 348}, {"9001", 612}, {"9002", 876}, {"9004", 1140}}, 3, sdRightToLeft},
@@ -129,10 +134,16 @@ TEST_F(SceneTest, TrainAssemblyFromOneSlot) {
          {{"9000", 0}, {"269", 264}}, 1, sdLeftToRight},
         {"no direction runs right", "269", "", "9000,", std::nullopt, "1", "9000,,269,", 438,
          {{"9000", 0}, {"269", 264}}, 1, sdLeftToRight},
-        {"last wagon without comma, left: lost", "269", "", "9000,9001", "Izquierda", "1", "269,,9000,9001", 438,
-         {{"269", 0}, {"9000", 174}}, 1, sdRightToLeft},
-        {"last wagon without comma, right: drawn", "269", "", "9000,9001", "Derecha", "1", "9000,9001,269,", 702,
+        {"last wagon without comma, left", "269", "", "9000,9001", "Izquierda", "1", "269,,9000,9001,", 702,
+         {{"269", 0}, {"9000", 174}, {"9001", 438}}, 1, sdRightToLeft},
+        {"last wagon without comma, right", "269", "", "9000,9001", "Derecha", "1", "9000,9001,,269,", 702,
          {{"9000", 0}, {"9001", 264}, {"269", 528}}, 1, sdLeftToRight},
+        {"one wagon without comma, right, no locomotive", "", "", "9001", "Derecha", "1", "9001,", 264,
+         {{"9001", 0}}, 1, sdLeftToRight},
+        {"list cut by the read limit, left: the cut piece is no wagon", "269", "", cutList, "Izquierda", "1",
+         "269,," + cutRead, 174 + 511 * 105, {{"269", 0}, {"J", 174}, {"J", 174 + 510 * 105}}, 1, sdRightToLeft},
+        {"list cut by the read limit, right", "269", "", cutList, "Derecha", "1", cutRead + ",269,",
+         511 * 105 + 174, {{"J", 0}, {"J", 510 * 105}, {"269", 511 * 105}}, 1, sdLeftToRight},
         {"speed 0", "311", "", "", "Derecha", "0", ",311,", 123, {{"311", 0}}, 0, sdLeftToRight},
         {"speed 65537", "311", "", "", "Derecha", "65537", ",311,", 123, {{"311", 0}}, 1, sdLeftToRight},
         {"speed -1", "311", "", "", "Derecha", "-1", ",311,", 123, {{"311", 0}}, 65535, sdLeftToRight},
@@ -147,7 +158,7 @@ TEST_F(SceneTest, TrainAssemblyFromOneSlot) {
         const bool any = c.titular || c.dt || c.comp || c.dir || c.vel;
         WriteSettings(any ? Section(2, c.titular, c.dt, c.comp, c.dir, c.vel) : "");
         EXPECT_EQ(DrawingList(c.dir.value_or("Derecha"), c.titular.value_or(""), c.dt.value_or(""),
-                              c.comp.value_or("")),
+                              ReadWagonList(TIniFile(kSettingsFileName), "Tren2")),
                   c.list);
 
         TBanner banner(nullptr);

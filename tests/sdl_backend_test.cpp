@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +29,7 @@
 
 #include "tests/support/Env.h"
 #include "tests/support/SdlLeaks.h"
+#include "tests/support/TempDir.h"
 
 #include <SDL.h>
 #include "tests/support/XServer.h"  // last: Xlib's macros
@@ -499,6 +502,93 @@ TEST_F(SdlBackendTest, DesktopOpensThePathAsOneArgumentWithoutAShell) {
     EXPECT_FALSE(missing) << "no xdg-open on PATH";
     EXPECT_EQ(opened, "[" + tricky + "]\n");
     EXPECT_FALSE(fs::exists("pwned"));
+}
+
+// The desktop's handler is watched without blocking: one that fails soon
+// (xdg-open with no browser exits 3) is told as OpenFailed, one that ends
+// well or runs on (the browser it waits for) is not; each is collected once
+// it ends, and no other child of the process is taken from it.
+TEST_F(SdlBackendTest, AHandlerThatFailsIsToldAndEveryHandlerIsCollected) {
+    zemtor::test::TTempDir dir("sdl-handler");
+    // The stand-in notes its pid beside the page, then does what the page's
+    // name says; "runs" ends well once a line comes down its pipe.
+    {
+        std::ofstream s(dir / "xdg-open");
+        s << "#!/bin/sh\necho $$ > \"$1.pid.part\" && mv \"$1.pid.part\" \"$1.pid\"\n"
+             "case \"$1\" in\n"
+             "  *fails.html) exit 3 ;;\n"
+             "  *crashes.html) kill -KILL $$ ;;\n"
+             "  *runs.html) read line < \"$1.fifo\" ;;\n"
+             "esac\nexit 0\n";
+    }
+    std::filesystem::permissions(dir / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+    TEnv path("PATH", (dir.Path() + ":" + oldPath).c_str());
+    ShownWindow(Bounds(10, 10, 50, 50), "handler");
+    Drain();
+
+    // A child of the process's own, which ends meanwhile: it stays ours.
+    pid_t own = 0;
+    char trueName[] = "true";
+    char* trueArgv[] = {trueName, nullptr};
+    ASSERT_EQ(posix_spawnp(&own, "true", nullptr, nullptr, trueArgv, environ), 0);
+
+    const auto pidOf = [&](const std::string& page) {
+        pid_t pid = 0;
+        for (int i = 0; i < 500 && !pid; ++i) {
+            std::ifstream(page + ".pid") >> pid;
+            if (!pid) backend->WaitEvent(backend->NowUs() + 10'000);
+        }
+        return pid;
+    };
+    // Collected: gone from the process table, not left a zombie.
+    const auto collected = [](pid_t pid) { return !std::filesystem::exists("/proc/" + std::to_string(pid)); };
+    // Takes events until pid is collected (or a few seconds pass); whether
+    // OpenFailed came for page meanwhile.
+    const auto runUntilCollected = [&](pid_t pid, const std::string& page) {
+        bool failed = false;
+        const uint64_t end = backend->NowUs() + 5'000'000;
+        while (!collected(pid) && backend->NowUs() < end) {
+            TBackendEvent e;
+            while (backend->PollEvent(e)) failed |= e.kind == TBackendEvent::OpenFailed && e.Text == page;
+            if (!collected(pid)) backend->WaitEvent(backend->NowUs() + 100'000);
+        }
+        TBackendEvent e;
+        while (backend->PollEvent(e)) failed |= e.kind == TBackendEvent::OpenFailed && e.Text == page;
+        return failed;
+    };
+
+    struct Case {
+        const char* page;
+        bool told;
+    };
+    const Case cases[] = {{"fails.html", true}, {"crashes.html", true}, {"shows.html", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        const std::string page = dir / c.page;
+        ASSERT_TRUE(backend->OpenWithDesktop(page));
+        const pid_t pid = pidOf(page);
+        ASSERT_NE(pid, 0) << "the stand-in never ran";
+        EXPECT_EQ(runUntilCollected(pid, page), c.told);
+        EXPECT_TRUE(collected(pid)) << "left a zombie";
+    }
+
+    // One that runs on: nothing is told while it runs, and the waits go on
+    // ending at their deadlines; it ends well and is collected.
+    const std::string runs = dir / "runs.html";
+    ASSERT_EQ(mkfifo((runs + ".fifo").c_str(), 0600), 0);
+    ASSERT_TRUE(backend->OpenWithDesktop(runs));
+    const pid_t pid = pidOf(runs);
+    ASSERT_NE(pid, 0);
+    EXPECT_FALSE(WaitForKind(TBackendEvent::OpenFailed, nullptr, kAWhile)) << seen.str();
+    EXPECT_FALSE(collected(pid)) << "it still runs";
+    std::ofstream(runs + ".fifo") << "done\n";
+    EXPECT_FALSE(runUntilCollected(pid, runs));
+    EXPECT_TRUE(collected(pid)) << "left a zombie";
+
+    int status = -1;
+    EXPECT_EQ(waitpid(own, &status, 0), own) << "the driver took a child that was not its own";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // The error box on a real display: our own window, drawn by the

@@ -522,8 +522,12 @@ TEST_F(EmbedTest, SignalsEndTheLoopInOrder) {
     };
     for (const Case c : {Case{SIGTERM, "embedded"}, Case{SIGINT, "own window"}, Case{SIGHUP, "no window"}}) {
         SCOPED_TRACE(std::string(strsignal(c.sig)) + ", " + c.how);
-        struct sigaction before {};
-        sigaction(c.sig, nullptr, &before);
+        // As a terminal starts a program, whoever started the test: one found
+        // ignored stays ignored (see the next test).
+        struct sigaction usual {}, before {};
+        usual.sa_handler = SIG_DFL;
+        sigemptyset(&usual.sa_mask);
+        sigaction(c.sig, &usual, &before);
         std::string why;
         backend = std::string(c.how) == "embedded" ? Embed() : CreateSdlBackend(&why);
         ASSERT_NE(backend, nullptr) << why;
@@ -548,9 +552,47 @@ TEST_F(EmbedTest, SignalsEndTheLoopInOrder) {
         EXPECT_TRUE(quit) << "no Quit after the signal";
         backend.reset();
         struct sigaction after {};
-        sigaction(c.sig, nullptr, &after);
-        EXPECT_EQ(after.sa_handler, before.sa_handler);
+        sigaction(c.sig, &before, &after);
+        EXPECT_EQ(after.sa_handler, SIG_DFL);
     }
+}
+
+// SIGINT and SIGHUP that whoever started us ignored (nohup, a job in the
+// background) stay ignored while the driver runs and after it; SIGTERM still
+// ends the loop. Signals sent to ourselves in that order: one that were
+// heard would be the first noted.
+TEST_F(EmbedTest, SignalsIgnoredAtTheStartStayIgnored) {
+    const int ignoredOnes[] = {SIGINT, SIGHUP};
+    struct sigaction ignore {}, before[2] {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (int i = 0; i < 2; ++i) sigaction(ignoredOnes[i], &ignore, &before[i]);
+    const auto stillIgnored = [&](const char* when) {
+        for (int sig : ignoredOnes) {
+            struct sigaction now {};
+            sigaction(sig, nullptr, &now);
+            EXPECT_EQ(now.sa_handler, SIG_IGN) << strsignal(sig) << " " << when;
+        }
+    };
+    std::string why;
+    backend = CreateSdlBackend(&why);
+    ASSERT_NE(backend, nullptr) << why;
+    stillIgnored("while the driver runs");
+    kill(getpid(), SIGINT);
+    kill(getpid(), SIGHUP);
+    kill(getpid(), SIGTERM);
+    bool quit = false;
+    const auto start = std::chrono::steady_clock::now();
+    while (!quit && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        backend->WaitEvent(std::nullopt);
+        TBackendEvent e;
+        while (backend->PollEvent(e)) quit |= e.kind == TBackendEvent::Quit;
+    }
+    EXPECT_TRUE(quit) << "no Quit after SIGTERM";
+    EXPECT_EQ(SdlEndSignal(), SIGTERM) << strsignal(SdlEndSignal());
+    backend.reset();
+    stillIgnored("after the driver");
+    for (int i = 0; i < 2; ++i) sigaction(ignoredOnes[i], &before[i], nullptr);
 }
 
 // A signal in the middle of a save cuts nothing short: the save finishes

@@ -52,6 +52,9 @@ struct TBackendEvent {
         // window's system command decides, and only DefWindowProcA passes it
         // back (StartScreenSaver).
         ScreenSaverDue,
+        // The desktop's handler took a path from OpenWithDesktop and then
+        // ended with failure, having shown nothing. Text: that path.
+        OpenFailed,
     };
     Kind kind = None;
     TWindowId window = 0;
@@ -150,7 +153,9 @@ public:
     enum class BoxShown { ByDriver, ByApplication };
     virtual BoxShown MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
     // Opens a file with the desktop's handler (never through a shell);
-    // false when it could not be handed over.
+    // false when it could not be handed over. A handler that takes it and
+    // soon ends with failure is told later, as OpenFailed; one that keeps
+    // running (the browser it started) has shown it.
     virtual bool OpenWithDesktop(const std::string&) { return false; }
     virtual void Beep() {}
     // Asks the desktop to start its screensaver (SC_SCREENSAVE reaching

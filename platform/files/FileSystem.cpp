@@ -6,7 +6,9 @@ namespace zemtor {
 
 std::string TFileSystem::SettingsFolder() { return SettingsDirectory(); }
 
-std::string TFileSystem::LegacySettingsFolder() { return LegacySettingsDirectory(); }
+std::string TFileSystem::LegacySettingsFolder(const std::string& fileName) {
+    return LegacySettingsDirectory(fileName);
+}
 
 TFileSystem& TFileSystem::Native() {
     static TFileSystem native;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -72,7 +73,7 @@ public:
     // Where a bare file name lives (SettingsDirectory()), and where it is
     // read from while it is not there yet (LegacySettingsDirectory()).
     virtual std::string SettingsFolder();
-    virtual std::string LegacySettingsFolder();
+    virtual std::string LegacySettingsFolder(const std::string& fileName);
 
     // The platform's own, shared by every TIniFile not given another.
     static TFileSystem& Native();
@@ -84,10 +85,21 @@ public:
 // %APPDATA%\Zemtor, the user's own roaming folder, which needs no
 // administrator rights.
 std::string SettingsDirectory();
-// Where the first design kept the settings: the Windows directory, read
-// while the user has no file of their own, so that trains composed then
-// carry over. Empty on Linux.
-std::string LegacySettingsDirectory();
+// Where the settings are read from while the user has no file of their own,
+// and where the first save starts from. Windows: the Windows directory,
+// where the first design kept them, so that trains composed then carry
+// over. Linux: the system's copy, such as the package's example trains in
+// /etc/xdg/zemtor (XdgConfigFolder of $XDG_CONFIG_DIRS). Empty: none.
+std::string LegacySettingsDirectory(const std::string& fileName);
+
+#ifndef _WIN32
+// The XDG base directory rule for a system-wide settings file: the first
+// folder `zemtor` of the colon-separated list configDirs (unset or empty:
+// /etc/xdg; relative entries are ignored) that holds fileName, as exists
+// tells of a path; empty when none does.
+std::string XdgConfigFolder(const char* configDirs, const std::string& fileName,
+                            const std::function<bool(const std::string&)>& exists);
+#endif
 
 // Paths as the platform writes them ("/" on Linux; "\" on Windows, where
 // "/" and a drive's ":" separate too).

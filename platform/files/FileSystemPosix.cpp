@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,7 +137,28 @@ std::string SettingsDirectory() {
     return (base == "/" ? "" : base) + "/zemtor";
 }
 
-std::string LegacySettingsDirectory() { return {}; }
+std::string XdgConfigFolder(const char* configDirs, const std::string& fileName,
+                            const std::function<bool(const std::string&)>& exists) {
+    const std::string_view all = configDirs && configDirs[0] ? configDirs : "/etc/xdg";
+    for (size_t from = 0; from <= all.size();) {
+        size_t to = all.find(':', from);
+        if (to == std::string_view::npos) to = all.size();
+        const std::string_view entry = all.substr(from, to - from);
+        from = to + 1;
+        if (entry.empty() || entry[0] != '/') continue;  // relative: invalid, as the XDG rules say
+        const std::string base = WithoutTrailingSlashes(std::string(entry));
+        const std::string dir = (base == "/" ? "" : base) + "/zemtor";
+        if (exists(JoinPath(dir, fileName))) return dir;
+    }
+    return {};
+}
+
+std::string LegacySettingsDirectory(const std::string& fileName) {
+    return XdgConfigFolder(std::getenv("XDG_CONFIG_DIRS"), fileName, [](const std::string& path) {
+        struct stat st;
+        return ::stat(path.c_str(), &st) == 0;
+    });
+}
 
 bool HasFolder(const std::string& name) { return name.find('/') != std::string::npos; }
 

@@ -247,7 +247,7 @@ std::string SettingsDirectory() {
     return JoinPath(WithoutTrailingSeparators(Utf8FromWide(base)), "Zemtor");
 }
 
-std::string LegacySettingsDirectory() {
+std::string LegacySettingsDirectory(const std::string&) {
     wchar_t dir[MAX_PATH + 1];
     const UINT n = GetWindowsDirectoryW(dir, MAX_PATH + 1);
     if (n == 0 || n > MAX_PATH) return {};

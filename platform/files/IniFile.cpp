@@ -91,6 +91,7 @@ struct TIniFile::Loaded {
     bool Exists = false;
     mode_t Mode = 0;
     ini::TDocument Doc;  // the file's, or the legacy file's while the user has none
+    bool FromLegacy = false;  // Doc is the legacy file's
 };
 
 struct TIniFile::Pending {
@@ -111,7 +112,7 @@ std::string TIniFile::Path() const {
 
 std::string TIniFile::LegacyPath() const {
     if (HasFolder(fileName_)) return {};
-    const std::string dir = fs_->LegacySettingsFolder();
+    const std::string dir = fs_->LegacySettingsFolder(fileName_);
     return dir.empty() ? std::string() : JoinPath(dir, fileName_);
 }
 
@@ -119,17 +120,23 @@ void TIniFile::Fail() const { throw Exception("Unable to write to " + fileName_)
 
 std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident,
                                  std::string_view Default) const {
+    return ReadValue(Section, Ident, Default).Text;
+}
+
+TIniFile::TValue TIniFile::ReadValue(std::string_view Section, std::string_view Ident,
+                                     std::string_view Default) const {
+    bool cut = false;
     if (pending_) {
-        const auto v = ini::FindValue(pending_->Text, Section, Ident, pending_->Old.Doc.Encoding);
-        return std::string(v ? *v : Default);
+        const auto v = ini::FindValue(pending_->Text, Section, Ident, pending_->Old.Doc.Encoding, &cut);
+        return v ? TValue{std::string(*v), cut} : TValue{std::string(Default)};
     }
     size_t size;
     TFileInfo st;
     TReadResult read = ReadWhole(*fs_, Path(), buffer_, capacity_, size, st);
     if (read == TReadResult::Missing) read = ReadWhole(*fs_, LegacyPath(), buffer_, capacity_, size, st);
-    if (read != TReadResult::Ok) return std::string(Default);
-    const auto v = ini::FindValueInFile(std::string_view(buffer_.get(), size), Section, Ident, scratch_);
-    return v ? *v : std::string(Default);
+    if (read != TReadResult::Ok) return {std::string(Default)};
+    auto v = ini::FindValueInFile(std::string_view(buffer_.get(), size), Section, Ident, scratch_, &cut);
+    return v ? TValue{std::move(*v), cut} : TValue{std::string(Default)};
 }
 
 int32_t TIniFile::ReadInteger(std::string_view Section, std::string_view Ident,
@@ -170,7 +177,10 @@ void TIniFile::Update(const std::function<void()>& changes) {
         throw;
     }
     pending_ = nullptr;
-    if (p.Text != p.Old.Doc.Text) Save(p.Old, p.Text);
+    // Saving what the legacy file holds still makes it the user's own: the
+    // dialog's OK on the system's example trains keeps them as they are
+    // now, whatever becomes of that file.
+    if (p.Text != p.Old.Doc.Text || p.Old.FromLegacy) Save(p.Old, p.Text);
 }
 
 void TIniFile::Change(const std::function<bool(std::string&)>& edit) {
@@ -199,8 +209,10 @@ TIniFile::Loaded TIniFile::Load() const {
         // The first save of a user who has only the legacy file starts from
         // it, so that its other sections carry over too; it is left as it
         // is, and one we cannot read counts as none.
-        if (ReadWhole(*fs_, LegacyPath(), buf, capacity, size, st) == TReadResult::Ok)
+        if (ReadWhole(*fs_, LegacyPath(), buf, capacity, size, st) == TReadResult::Ok) {
             l.Doc = ini::Decode(std::string_view(buf.get(), size));
+            l.FromLegacy = true;
+        }
         break;
     case TReadResult::Unreadable: Fail();  // what we cannot read we must not overwrite
     case TReadResult::Ok:

@@ -18,19 +18,21 @@
 // save.
 //
 // The text, as the profile functions read it:
-// - Lines end at LF; a CR before it belongs to the line end. A UTF-8
-//   byte-order mark is skipped; a UTF-16 file (with its mark) is read and
-//   written back as UTF-16. Other bytes pass through unchanged.
+// - Lines end at LF, at CRLF or at a CR alone. A UTF-8 byte-order mark is
+//   skipped; a UTF-16 file (with its mark) is read and written back as
+//   UTF-16. Other bytes pass through unchanged.
 // - A line whose first non-blank character is "[" and that holds a "]" opens
 //   a section; the name is what lies between them, without blanks at its
 //   ends. Anything after the "]" is ignored.
 // - Every other non-blank line of a section is a key line: the name is the
 //   text before the first "=", the value the text after it, both without
-//   blanks at their ends; a value in matching quotes ('...' or "...") loses
-//   them. A value that would not read back as itself is written in double
-//   quotes. A line without "=" (a comment, say) is a key without a value: it
-//   reads as missing and keeps its place. Lines before the first section
-//   belong to no section and are never read.
+//   blanks at their ends; a value ends at a NUL byte, as a C string does;
+//   a value in matching quotes ('...' or "...") loses them. A value that
+//   would not read back as itself is written in double quotes, and every
+//   value a read gives back can be written so. A line without "=" (a
+//   comment, say) is a key without a value: it reads as missing and keeps
+//   its place. Lines before the first section belong to no section and are
+//   never read.
 // - Section and key names match without regard to the case of ASCII
 //   letters. With duplicates the first section of a name and the first key
 //   of a name in it count; EraseSection removes every section of the name.
@@ -38,7 +40,7 @@
 //   falls between characters, so a save writes back what was read.
 // - A new key goes after the last non-blank line of its section, a new
 //   section at the end of the file. New lines end like the file's first
-//   line (LF in a new file).
+//   LF (CRLF in a file of bare CRs, LF in a new file).
 
 #include <cstdint>
 #include <functional>
@@ -68,6 +70,14 @@ public:
 
     std::string ReadString(std::string_view Section, std::string_view Ident,
                            std::string_view Default) const;
+    // ReadString's value, and whether the file holds more of it than a read
+    // gives back (1023 bytes): whoever splits a value must not take the
+    // piece the cut left for a whole item.
+    struct TValue {
+        std::string Text;
+        bool Cut = false;
+    };
+    TValue ReadValue(std::string_view Section, std::string_view Ident, std::string_view Default) const;
     // The text as ReadString with an empty default; "0x"/"0X" before it reads
     // as "$"; then the component library's integer rules (blanks, sign,
     // decimal or "$" hexadecimal, 32-bit range). Anything else: Default.
@@ -80,8 +90,10 @@ public:
 
     // Makes the writes inside `changes` one save: the file is read once, the
     // writes change that copy (reads inside see them), and the file is
-    // replaced once at the end. When `changes` or the save throws, the file
-    // is left as it was. Nested calls join the outer one.
+    // replaced once at the end (also when nothing changed but the text came
+    // from the legacy file: the save makes it the user's). When `changes` or
+    // the save throws, the file is left as it was. Nested calls join the
+    // outer one.
     void Update(const std::function<void()>& changes);
 
 private:

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/files/WholeFile.h"
+
 namespace zemtor {
 
 namespace {
@@ -38,10 +40,22 @@ bool WritePng(const TBitmap& bmp, const std::string& path, std::string* error) {
     image.width = static_cast<png_uint_32>(w);
     image.height = static_cast<png_uint_32>(h);
     image.format = PNG_FORMAT_RGB;
-    const int ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), w * 3, nullptr);
+    // Into memory first, its size asked for, then the file in one go:
+    // libpng's own file writing removes the file when a write fails,
+    // whatever stood there before.
+    png_alloc_size_t size = 0;
+    std::vector<png_byte> file;
+    int ok = png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), w * 3, nullptr);
+    if (ok) {
+        file.resize(size);
+        ok = png_image_write_to_memory(&image, file.data(), &size, 0, rgb.data(), w * 3, nullptr);
+    }
     const std::string why = image.message;
     png_image_free(&image);
     if (!ok) return Fail(error, "cannot write " + path + ": " + why);
+    std::string reason;
+    const std::string_view bytes(reinterpret_cast<const char*>(file.data()), size);
+    if (!files::WriteWholeFile(path, bytes, &reason)) return Fail(error, "cannot write " + reason);
     return true;
 }
 

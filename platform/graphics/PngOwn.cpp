@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/graphics/Png.h"
+#include "platform/files/WholeFile.h"
 #include "platform/graphics/PngCodec.h"
 
 namespace zemtor {
@@ -30,12 +31,9 @@ std::string Reason(int err) { return std::error_code(err, std::generic_category(
 bool WritePng(const TBitmap& bmp, const std::string& path, std::string* error) {
     if (bmp.Empty()) return Fail(error, "cannot write an empty picture to " + path);
     const std::vector<uint8_t> file = png::Encode(bmp);
-    errno = 0;
-    std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
-    if (!out) return Fail(error, "cannot write " + path + ": " + Reason(errno ? errno : EACCES));
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-    out.close();
-    if (!out) return Fail(error, "cannot write " + path + ": " + Reason(errno ? errno : EIO));
+    std::string reason;
+    const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
+    if (!files::WriteWholeFile(path, bytes, &reason)) return Fail(error, "cannot write " + reason);
     return true;
 }
 

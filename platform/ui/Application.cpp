@@ -29,6 +29,10 @@ uint32_t g_nextTimer = 1;
 
 // Destroys a form once the messages before it are handled (Release).
 constexpr UINT CM_RELEASE = 0xB000 + 33;
+// Shows the box of a desktop handler that failed after it was handed a
+// path: posted, so that the box's own loop runs from a dispatch and not
+// from inside the reading of the driver's events.
+constexpr UINT CM_OPENFAILED = 0xB000 + 34;
 
 constexpr uint64_t kDoubleClickUs = 500000;
 constexpr int kDoubleClickSlop = 2;
@@ -295,6 +299,15 @@ bool TApplication::TakeMessage(Entry& out) {
 
 void TApplication::Dispatch(const TMsg& msg) {
     if (msg.hwnd == 0) {
+        if (msg.message == CM_OPENFAILED) {
+            auto it = std::find_if(lateBoxes_.begin(), lateBoxes_.end(),
+                                   [&](const auto& b) { return b.first == msg.wParam; });
+            if (it == lateBoxes_.end()) return;
+            const std::string text = std::move(it->second);
+            lateBoxes_.erase(it);
+            MessageBox(text, title_, TBackend::BoxIcon::Stop);
+            return;
+        }
         if (msg.message != WM_TIMER) return;
         // Looked up now: a timer killed since the message was made gets nothing.
         for (const Timer& t : timers_)
@@ -437,6 +450,16 @@ void TApplication::Translate(const TBackendEvent& ev) {
         case TBackendEvent::ScreenSaverDue:
             if (f) Post(h, WM_SYSCOMMAND, SC_SCREENSAVE, 0);
             break;
+        case TBackendEvent::OpenFailed: {
+            // The box it would have had, had the handler refused at once.
+            auto it = std::find_if(handedOver_.begin(), handedOver_.end(),
+                                   [&](const auto& h) { return h.first == ev.Text; });
+            const WPARAM id = nextLateBox_++;
+            lateBoxes_.emplace_back(id, it != handedOver_.end() ? it->second
+                                                                : "No program could show " + ev.Text + ".");
+            Post(0, CM_OPENFAILED, id, 0);
+            break;
+        }
         case TBackendEvent::Quit:
             displayGone_ = true;
             Terminate();
@@ -538,18 +561,26 @@ bool TApplication::HelpCommand(int command, intptr_t /*data*/) {
         const bool ok = fs::is_regular_file(path, ec) && std::ifstream(path, std::ios::binary).good();
         return ok ? path : fs::path();
     };
+    // A handler that refuses at once and one that fails a moment later
+    // (xdg-open with no browser to run) get the same box.
+    const auto open = [this](const fs::path& path, const std::string& failed) {
+        const std::string name = path.string();
+        if (!backend_->OpenWithDesktop(name)) {
+            MessageBox(failed, title_, TBackend::BoxIcon::Stop);
+            return false;
+        }
+        auto it = std::find_if(handedOver_.begin(), handedOver_.end(),
+                               [&](const auto& h) { return h.first == name; });
+        if (it == handedOver_.end()) handedOver_.emplace_back(name, failed);
+        else it->second = failed;
+        return true;
+    };
     // The help file recorded at start-up comes first, where it is there.
-    if (const fs::path file = readable(helpFile_); !file.empty()) {
-        if (backend_->OpenWithDesktop(file.string())) return true;
-        MessageBox("No program could show the help file " + helpFile_ + ".", title_, TBackend::BoxIcon::Stop);
-        return false;
-    }
-    if (const fs::path page = readable(helpPage_); !page.empty()) {
-        if (backend_->OpenWithDesktop(page.string())) return true;
-        MessageBox("No program could show the help.\nIts page is " + page.string() + ": open it in a web browser.",
-                   title_, TBackend::BoxIcon::Stop);
-        return false;
-    }
+    if (const fs::path file = readable(helpFile_); !file.empty())
+        return open(file, "No program could show the help file " + helpFile_ + ".");
+    if (const fs::path page = readable(helpPage_); !page.empty())
+        return open(page, "No program could show the help.\nIts page is " + page.string() +
+                              ": open it in a web browser.");
     std::string text = "Cannot open the help file " + (helpFile_.empty() ? helpPage_ : helpFile_);
     if (!helpFile_.empty() && !helpPage_.empty()) text += " nor the help page " + helpPage_;
     MessageBox(text + ".", title_, TBackend::BoxIcon::Stop);

@@ -34,6 +34,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Core.h"
@@ -159,8 +160,9 @@ public:
     // HELP_CONTENTS or HELP_CONTEXT opens HelpFile with the desktop's viewer,
     // or, when that file is missing or unreadable, HelpPage; when neither is
     // there a box names them, and when the desktop has no program for the
-    // page a box says where it is. HELP_QUIT does nothing. False when
-    // nothing was opened.
+    // page a box says where it is, also when its handler fails only after
+    // this returned (the driver's OpenFailed). HELP_QUIT does nothing.
+    // False when nothing was opened.
     bool HelpCommand(int command, intptr_t data);
 
     // ---- cursor
@@ -221,6 +223,12 @@ private:
     bool displayGone_ = false;
     std::vector<TRect> presentScratch_;
     std::vector<TCustomForm*> modal_;  // message boxes up, innermost last
+    // Paths HelpCommand handed to the desktop, with the box that says so
+    // should their handler fail later; and those boxes, by the id of the
+    // message that shows them, until it comes round.
+    std::vector<std::pair<std::string, std::string>> handedOver_;
+    std::vector<std::pair<WPARAM, std::string>> lateBoxes_;
+    WPARAM nextLateBox_ = 1;
     uint8_t heldButtons_ = 0;
     int cursorCount_ = 0;
     uint8_t shift_ = 0;       // as of the message being handled

@@ -4,7 +4,8 @@
 # 2 seconds, without a core dump and without hanging, also when the display
 # ends while the program is closing. SIGTERM, SIGINT and SIGHUP end the
 # scene and the dialog as promptly, while they start and with the error box
-# up too, and the process then dies by that signal; the settings file is
+# up too, and the process then dies by that signal (SIGINT and SIGHUP it was
+# started with ignored stay ignored); the settings file is
 # then as it was, byte for byte, with nothing left beside it, even when the
 # dialog's pages had been changed.
 #
@@ -49,18 +50,22 @@ window_at() {
 scene_drawn() { [ "$(pixel 0 0)" != 000000 ]; }
 dialog_drawn() { pixel_is $((WX + 432)) $((WY + 19 + 40)) C0C0C0; }
 
-# Starts `zemtor SWITCH` and waits until its window named NAME is up and drawn.
-start_zemtor() {  # SWITCH NAME
+# Starts `zemtor SWITCH` through STARTER and waits until its window named
+# NAME is up and drawn.
+start_zemtor() {  # SWITCH NAME [STARTER...]
+  local switch=$1 name=$2
+  shift 2
   # A job in the background starts with SIGINT ignored; a person's terminal
   # does not do that to the program.
-  env --default-signal=INT "$zemtor" "$1" 2>"$tmp/err" &
+  [ $# -gt 0 ] || set -- env --default-signal=INT
+  "$@" "$zemtor" "$switch" 2>"$tmp/err" &
   zpid=$!
   track "$zpid"
-  wait_window "^$2\$" "the $2 window to come up"
-  if [ "$1" = /s ]; then
+  wait_window "^$name\$" "the $name window to come up"
+  if [ "$switch" = /s ]; then
     wait_until "the scene to draw" scene_drawn
   else
-    window_at "$2"
+    window_at "$name"
     wait_until "the dialog to draw" dialog_drawn
   fi
 }
@@ -155,6 +160,27 @@ for sig in TERM INT HUP; do
   kill -s "$sig" "$zpid"
   expect_end "zemtor /c, SIG$sig" "$t0" "=$num"
   same_settings "zemtor /c, SIG$sig"
+done
+
+# Started with SIGINT and SIGHUP ignored (nohup, a job in the background),
+# it leaves them so, as shells expect: both sent, it runs on, and SIGTERM
+# then ends it, by SIGTERM. One that were heard would end it first, and by it.
+sig_ignored() {  # PID SIGNAL: in the process's mask of ignored signals
+  local mask
+  mask=$(awk '/^SigIgn:/ { print $2 }' "/proc/$1/status")
+  (((16#$mask >> ($(kill -l "$2") - 1)) & 1))
+}
+for mode in "/s Salvapantallas" "/c Configuracion v12_32"; do
+  switch=${mode%% *} name=${mode#* }
+  start_zemtor "$switch" "$name" sh -c 'trap "" INT HUP; exec "$@"' ignoring
+  sig_ignored "$zpid" INT && sig_ignored "$zpid" HUP ||
+    fail "zemtor $switch, started with SIGINT and SIGHUP ignored: turned them back on"
+  kill -s INT "$zpid"
+  kill -s HUP "$zpid"
+  window_visible "^$name\$" || fail "zemtor $switch: its window went away after SIGINT and SIGHUP"
+  t0=$(date +%s%N)
+  kill -s TERM "$zpid" 2>/dev/null || true
+  expect_end "zemtor $switch, started with SIGINT and SIGHUP ignored, then SIGTERM" "$t0" "=15"
 done
 
 # While it starts: from before the program runs at all to its window being

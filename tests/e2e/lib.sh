@@ -28,8 +28,10 @@ _e2e_held=()
 _e2e_logs=()
 _e2e_at_exit=()
 
-# The environment of the caller's desktop must not leak into the runs.
+# The environment of the caller's desktop must not leak into the runs, nor
+# a settings file installed on this machine (the package's, in /etc/xdg).
 unset WAYLAND_DISPLAY XSCREENSAVER_WINDOW SDL_VIDEODRIVER
+export XDG_CONFIG_DIRS=$E2E_TMP/no-system-settings
 
 # ---------------------------------------------------------------- failing
 
@@ -51,7 +53,7 @@ show_on_fail() { _e2e_logs+=("$@"); }
 # A missing tool or program is a failure: a check that is skipped proves nothing.
 need_tools() {
   local t
-  for t; do command -v "$t" >/dev/null || fail "$t is missing (scripts/deps.sh installs it)"; done
+  for t; do command -v "$t" >/dev/null || fail "$t is missing (scripts/deps.sh test installs it)"; done
 }
 need_programs() {
   local f

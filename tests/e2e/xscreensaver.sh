@@ -67,7 +67,9 @@ hack_started() {  # COMMAND-LINE
 }
 start_hack() {  # WINDOW COMMAND-LINE; the window goes into XSCREENSAVER_WINDOW
   : >"$tmp/err"
-  XSCREENSAVER_WINDOW=$1 /bin/sh -c "$2" 2>"$tmp/err" &
+  # SIGINT as xscreensaver leaves it, not as a job in the background has
+  # it (ignored, which the hack keeps).
+  XSCREENSAVER_WINDOW=$1 env --default-signal=INT /bin/sh -c "$2" 2>"$tmp/err" &
   zpid=$! hpid=""
   track "$zpid"
   wait_until "the shell to start $2" hack_started "$2"
@@ -233,6 +235,7 @@ dest="$tmp/dest"
 DESTDIR="$dest" cmake --install "$build" --prefix /usr >"$tmp/install.log" || fail "install failed: $(cat "$tmp/install.log")"
 (cd "$dest" && find . -mindepth 1 \( -type f -o -type l \) | sort) >"$tmp/tree"
 cat >"$tmp/tree-expected" <<'EOF'
+./etc/xdg/zemtor/Zemtor.INI
 ./usr/bin/zemtor
 ./usr/libexec/xscreensaver/zemtor
 ./usr/share/applications/zemtor-settings.desktop
@@ -244,6 +247,7 @@ cat >"$tmp/tree-expected" <<'EOF'
 ./usr/share/xscreensaver/config/zemtor.xml
 ./usr/share/zemtor/help/dialog.png
 ./usr/share/zemtor/help/zemtor.html
+./usr/share/zemtor/xscreensaver-add.awk
 EOF
 diff "$tmp/tree-expected" "$tmp/tree" >/dev/null || fail "installed tree: $(tr '\n' ' ' <"$tmp/tree")"
 # The installed program finds its own help page, wherever the tree lies.

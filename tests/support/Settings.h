@@ -1,7 +1,7 @@
 #pragma once
 // A private settings directory per test: XDG_CONFIG_HOME (on Windows
-// APPDATA) points into a fresh temporary folder while the test runs, and the
-// folder is removed after it. Also small whole-file helpers, with UTF-8
+// APPDATA), and on Linux XDG_CONFIG_DIRS, point into a fresh temporary
+// folder while the test runs, and the folder is removed after it. Also small whole-file helpers, with UTF-8
 // paths.
 
 #include <gtest/gtest.h>
@@ -67,10 +67,19 @@ protected:
         saved_ = GetEnv(kSettingsHome);
         savedHome_ = GetEnv("HOME");
         SetEnv(kSettingsHome, SettingsHome().c_str());
+#ifndef _WIN32
+        // Nor does a system-wide file of this machine's (an installed
+        // package's) count: the system's folders are the test's own too.
+        savedSystem_ = GetEnv("XDG_CONFIG_DIRS");
+        SetEnv("XDG_CONFIG_DIRS", SystemHome().c_str());
+#endif
     }
     void TearDown() override {
         SetEnv(kSettingsHome, saved_ ? saved_->c_str() : nullptr);
         SetEnv("HOME", savedHome_ ? savedHome_->c_str() : nullptr);
+#ifndef _WIN32
+        SetEnv("XDG_CONFIG_DIRS", savedSystem_ ? savedSystem_->c_str() : nullptr);
+#endif
         RemoveTempDir(root_);
     }
     // What the settings variable names, and the settings directory of this
@@ -80,10 +89,16 @@ protected:
     std::string SettingsFile(const std::string& name = "Zemtor.INI") const {
         return SettingsDir() + kSeparator + name;
     }
+#ifndef _WIN32
+    // What XDG_CONFIG_DIRS names: the system's folder (not created), and
+    // the system's settings file in it.
+    std::string SystemHome() const { return root_ + "/system"; }
+    std::string SystemFile() const { return SystemHome() + "/zemtor/Zemtor.INI"; }
+#endif
     std::string root_;
 
 private:
-    std::optional<std::string> saved_, savedHome_;
+    std::optional<std::string> saved_, savedHome_, savedSystem_;
 };
 
 }  // namespace zemtor::test

@@ -211,7 +211,13 @@ TSdlBackend::~TSdlBackend() {
     X11HandleDisplayLoss(nullptr, nullptr);
     RestoreSignalHandlers();
     if (wakeFd_ >= 0) close(wakeFd_);
-    for (pid_t p : children_) waitpid(p, nullptr, 0);
+    // Helpers that have ended are collected; one that runs on (the browser
+    // xdg-open waits for) is left running, not waited for: the program ends
+    // with its window, and the system collects the helper after us.
+    for (const TChild& c : children_) {
+        waitpid(c.pid, nullptr, WNOHANG);
+        if (c.pidfd >= 0) close(c.pidfd);
+    }
 }
 
 }  // namespace sdl

@@ -22,7 +22,8 @@
 //   loss meets SDL inside a call that cannot be left in order, the process
 //   ends there with that line and exit code 1 (see X11HandleDisplayLoss).
 // - SIGTERM, SIGINT and SIGHUP end the loop as the display going away does:
-//   the next poll gives Quit.
+//   the next poll gives Quit. SIGINT or SIGHUP found ignored at the start
+//   (nohup, a job in the background) stays ignored.
 // - With a Scale, every pixel of ours is shown as Scale by Scale; sizes,
 //   positions and the pointer are ours, the driver maps them.
 

@@ -3,9 +3,12 @@
 #include <SDL.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -80,7 +83,7 @@ TBackend::BoxShown TSdlBackend::MessageBox(const std::string& text, const std::s
     return BoxShown::ByApplication;
 }
 
-bool TSdlBackend::Spawn(std::vector<std::string> args) {
+bool TSdlBackend::Spawn(std::vector<std::string> args, const std::string& opened) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -96,7 +99,15 @@ bool TSdlBackend::Spawn(std::vector<std::string> args) {
     const int failed = posix_spawnp(&pid, argv[0], nullptr, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
     if (failed) return false;
-    children_.push_back(pid);  // reaped as the loop polls
+    // Reaped as the loop polls; its pidfd wakes the wait when it ends.
+    TChild child;
+    child.pid = pid;
+    // By the system call: the C library's declaration of it is not usable
+    // from C++ everywhere yet.
+    child.pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    child.opened = opened;
+    child.verdictUntilUs = NowUs() + kHandlerVerdictUs;
+    children_.push_back(std::move(child));
     return true;
 }
 
@@ -107,7 +118,7 @@ bool TSdlBackend::OpenWithDesktop(const std::string& path) {
     std::error_code ec;
     std::string abs = std::filesystem::absolute(path, ec).string();
     if (ec) abs = path;
-    return Spawn({"xdg-open", abs});
+    return Spawn({"xdg-open", abs}, path);
 }
 
 void TSdlBackend::StartScreenSaver() {
@@ -118,8 +129,25 @@ void TSdlBackend::StartScreenSaver() {
 }
 
 void TSdlBackend::ReapChildren() {
+    if (children_.empty()) return;
+    const uint64_t now = NowUs();
     children_.erase(std::remove_if(children_.begin(), children_.end(),
-                                   [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; }),
+                                   [&](TChild& c) {
+                                       int status = 0;
+                                       const pid_t got = waitpid(c.pid, &status, WNOHANG);
+                                       if (got == 0 || (got < 0 && errno == EINTR)) return false;
+                                       // got < 0: collected elsewhere (SIGCHLD
+                                       // ignored); its outcome is unknown.
+                                       const bool ok = got < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                                       if (!ok && !c.opened.empty() && now <= c.verdictUntilUs) {
+                                           TBackendEvent e;
+                                           e.kind = TBackendEvent::OpenFailed;
+                                           e.Text = c.opened;
+                                           queue_.push_back(std::move(e));
+                                       }
+                                       if (c.pidfd >= 0) close(c.pidfd);
+                                       return true;
+                                   }),
                     children_.end());
 }
 

@@ -7,6 +7,7 @@
 // and SdlDesktop.cpp holds the cursor, the message box and desktop helpers.
 
 #include <SDL.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
 
@@ -45,6 +46,12 @@ constexpr uint64_t kThumbnailSlackUs = 2000;  // a tick that comes a little earl
 // window tries again to take them this often, for this long from its show.
 constexpr uint64_t kHoldRetryEveryUs = 20'000;
 constexpr uint64_t kHoldRetryForUs = 1'000'000;
+
+// A desktop handler (xdg-open) that ends with failure this soon after it was
+// started has shown nothing: the user is told. One still running by then
+// runs the program that shows the file (xdg-open waits for the browser it
+// starts), and whatever it ends with later is that program's business.
+constexpr uint64_t kHandlerVerdictUs = 10'000'000;
 
 // The first of SIGTERM, SIGINT and SIGHUP since the last driver started,
 // noted by the handler (SdlEvents.cpp); it outlives the driver.
@@ -198,10 +205,14 @@ private:
     bool CopyIntoWindowSurface(Window& w, const TBitmap& surface, const TRect* regions, int count);
     // One display rectangle of them, the surface locked.
     void CopyRect(Window& w, SDL_Surface* ws, const TBitmap& surface, const TRect& r);
-    bool Spawn(std::vector<std::string> args);  // a desktop helper, no shell
+    // A desktop helper, no shell; opened: the path it is handed, whose
+    // failure is told (OpenFailed), empty for a helper nobody waits on.
+    bool Spawn(std::vector<std::string> args, const std::string& opened = {});
     void Pump();  // native events into queue_, without blocking
     void Translate(const SDL_Event& e);
     void WatchDisplay(SDL_Window* w);
+    // Collects the helpers that have ended (never another child of the
+    // process: each by its own pid), telling a handler's failure.
     void ReapChildren();
     // False once the display went away: from then on every call does nothing.
     bool DisplayAlive() const { return !displayGone_; }
@@ -297,7 +308,16 @@ private:
     // from the pointer events themselves, in one frame (see CursorPos).
     TPointerFrame pointer_;
     SDL_Cursor* cursors_[3] = {nullptr, nullptr, nullptr};
-    std::vector<pid_t> children_;
+    struct TChild {
+        pid_t pid = 0;
+        // Readable once the child has ended, so that the wait wakes for it;
+        // -1 where the kernel has no pidfds (see WaitEvent).
+        int pidfd = -1;
+        std::string opened;
+        uint64_t verdictUntilUs = 0;  // its failure is told until then
+    };
+    std::vector<TChild> children_;
+    std::vector<pollfd> pollFds_;  // a wait's descriptors, kept between waits
     std::vector<SDL_Rect> monitors_;   // the display's pixels, the primary first
     std::vector<SDL_Rect> sdlDisplays_;
     std::vector<SDL_Rect> update_;     // a flush's rectangles, as SDL takes them

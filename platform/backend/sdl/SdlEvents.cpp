@@ -44,7 +44,15 @@ void TSdlBackend::InstallSignalHandlers() {
     sigemptyset(&sa.sa_mask);
     for (int sig : kEndSignals) sigaddset(&sa.sa_mask, sig);
     sa.sa_flags = SA_RESTART;  // the wait ends through the eventfd, nothing else is cut short
-    for (size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &sa, &oldActions_[i]);
+    for (size_t i = 0; i < std::size(kEndSignals); ++i) {
+        sigaction(kEndSignals[i], nullptr, &oldActions_[i]);
+        // SIGINT and SIGHUP that whoever started us ignored (nohup, a job in
+        // the background) stay ignored, as shells expect. SIGTERM, how
+        // xscreensaver stops a hack, always ends us in order.
+        const bool ignored = !(oldActions_[i].sa_flags & SA_SIGINFO) && oldActions_[i].sa_handler == SIG_IGN;
+        if (kEndSignals[i] != SIGTERM && ignored) continue;
+        sigaction(kEndSignals[i], &sa, nullptr);
+    }
     // A display that goes away makes Xlib's next write fail: as an error,
     // which ends the loop in order, not as SIGPIPE, which ends the process.
     struct sigaction ignore {};
@@ -293,6 +301,13 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
         // Rounded up: waking before the deadline would only wait again.
         timeoutMs = static_cast<int>(std::min<uint64_t>((*deadlineUs - now + 999) / 1000, 1u << 30));
     }
+    // A desktop helper's end wakes the wait through its pidfd; where there
+    // is none, the wait is cut into slices while its failure would still be
+    // told, and it is collected at the next poll after that.
+    const uint64_t now = NowUs();
+    for (const TChild& c : children_)
+        if (c.pidfd < 0 && now <= c.verdictUntilUs && (timeoutMs < 0 || timeoutMs > kSignalSliceMs))
+            timeoutMs = kSignalSliceMs;
     if (xfd_ < 0 || wakeFd_ < 0) {
         // Not on X11: SDL's own wait, woken by a pushed event, in slices
         // short enough for a signal to be seen in time.
@@ -307,13 +322,22 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     // On X11 we wait on the connection ourselves: SDL's wait would wake
     // itself through a second connection, which a vanished server turns into
     // the end of the process.
-    pollfd fds[3] = {{xfd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {x11Hold_.Fd(), POLLIN, 0}};
-    const nfds_t n = fds[2].fd >= 0 ? 3 : 2;
-    // Xlib may hold what the grabs brought already read from the socket.
-    if (n == 3) PassHeldOn();
-    if (displayGone_) return;
-    if (poll(fds, n, timeoutMs) <= 0) return;  // the deadline, or a signal (the next poll gives Quit)
-    if (n == 3 && fds[2].revents) Pump();
+    pollFds_.assign({{xfd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}});
+    // What our grabs bring comes on a connection of their own, some of it
+    // perhaps read from the socket already.
+    const int holdFd = x11Hold_.Fd();
+    if (holdFd >= 0) {
+        PassHeldOn();
+        if (displayGone_) return;
+        pollFds_.push_back({holdFd, POLLIN, 0});
+    }
+    for (const TChild& c : children_)
+        if (c.pidfd >= 0) pollFds_.push_back({c.pidfd, POLLIN, 0});
+    // The deadline, a signal (the next poll gives Quit) or a child that
+    // ended (the next poll collects it).
+    if (poll(pollFds_.data(), pollFds_.size(), timeoutMs) <= 0) return;
+    const pollfd* fds = pollFds_.data();
+    if (holdFd >= 0 && fds[2].revents) Pump();
     if (fds[1].revents & POLLIN) {
         uint64_t n;
         while (read(wakeFd_, &n, sizeof n) == sizeof n) {
