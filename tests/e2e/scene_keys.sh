@@ -3,9 +3,9 @@
 # that sets the focus to a window of its own (or raises one over the scene)
 # gets none of them, and every key ends the scene; when it ends, the focus
 # is back where it was before, not None, so that keys reach that window
-# again. Another program holding the keyboard and the pointer delays the
-# scene's hold for up to a second, and after that the scene runs without it
-# and says so in one line.
+# again (to PointerRoot where that window has gone). Another program holding
+# the keyboard and the pointer delays the scene's hold for up to a second,
+# and after that the scene runs without it and says so in one line.
 #
 # Usage: scene_keys.sh BUILD_DIR
 set -euo pipefail
@@ -15,7 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 zemtor="$build/zemtor"
 xwindow="$build/tests/xwindow"
-need_tools Xvfb xdotool import convert
+need_tools Xvfb xdotool xwininfo import
 need_programs "$zemtor" "$xwindow"
 
 tmp=$E2E_TMP
@@ -110,6 +110,24 @@ echo "the scene ended $((($(date +%s%N) - t0) / 1000000)) ms after the key"
 key_reaches_recorder y
 [ "$(recorded | tr '\n' ' ')" = "key x key b key y " ] ||
   fail "while the scene ran the other window got: $(recorded | tr '\n' ' ')"
+
+# ---------------------------------------------------------------- that window gone meanwhile
+
+"$xwindow" record 100x100+300+300 >"$tmp/rec2" &
+r2pid=$!
+track "$r2pid"
+wait_until "a second recording window" file_written "$tmp/rec2"
+rec2=$(head -n 1 "$tmp/rec2")
+xdotool windowfocus "$rec2"
+wait_until "the second window to have the focus" focus_is "$rec2"
+start_holding_scene
+kill -TERM "$r2pid"
+wait "$r2pid" 2>/dev/null || true
+window_gone() { ! xwininfo -id "$1" >/dev/null 2>&1; }
+wait_until "the second window to go" window_gone "$rec2"
+xdotool key a
+scene_ends_on "$zpid" "a key, the window that had the focus gone" "$tmp/err"
+focus_is pointerroot || fail "with the window that had it gone, the focus is $("$xwindow" focus), not PointerRoot"
 
 # ---------------------------------------------------------------- another program holds them
 
