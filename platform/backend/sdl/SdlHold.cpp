@@ -51,7 +51,7 @@ void TSdlBackend::GiveHold(Window& w, TWindowId id) {
 void TSdlBackend::DropHold(TWindowId leaving) {
     if (hold_.window == 0 || hold_.window != leaving || !DisplayAlive()) return;
     for (auto& [id, w] : windows_) {
-        if (id == leaving || !w.shown || !Allows(w.kind, WindowDeed::GiveFocus)) continue;
+        if (id == leaving || !w.shown || !May(w, WindowDeed::GiveFocus)) continue;
         // A box closed over the scene: the scene has them again.
         GuardX11([&] { SDL_SetWindowInputFocus(w.sdl); });
         GiveHold(w, id);
@@ -110,7 +110,7 @@ void TSdlBackend::PassHeldOn() {
     holders_.clear();
     if (Window* w = Find(hold_.window)) holders_.push_back(w->sdl);
     for (auto& [id, w] : windows_)
-        if (id != hold_.window && w.shown && Allows(w.kind, WindowDeed::GiveFocus)) holders_.push_back(w.sdl);
+        if (id != hold_.window && w.shown && May(w, WindowDeed::GiveFocus)) holders_.push_back(w.sdl);
     GuardX11([&] { x11Hold_.PassOn(holders_.data(), holders_.size()); });
 }
 
