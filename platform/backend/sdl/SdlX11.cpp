@@ -105,11 +105,13 @@ bool X11SetFrame(SDL_Window* window, const TX11Frame& f) {
     long hints[5] = {static_cast<long>(kDecorations), 0, 0, 0, 0};
     if (f.decorated) {
         // The functions too: window managers that draw their buttons by what
-        // a window allows would otherwise offer all of them.
-        unsigned long functions = kFuncMove, decorations = kDecorBorder | kDecorTitle;
+        // a window allows would otherwise offer all of them. Closing is
+        // always allowed, as a Windows window without a system menu still
+        // closes on Alt+F4: the decorations alone say there is no button.
+        unsigned long functions = kFuncMove | kFuncClose, decorations = kDecorBorder | kDecorTitle;
         if (f.resizable) functions |= kFuncResize, decorations |= kDecorResize;
         if (f.menu) {
-            functions |= kFuncClose, decorations |= kDecorMenu;
+            decorations |= kDecorMenu;
             if (f.minimize) functions |= kFuncMinimize, decorations |= kDecorMinimize;
             if (f.maximize) functions |= kFuncMaximize, decorations |= kDecorMaximize;
         }
