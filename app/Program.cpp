@@ -449,7 +449,7 @@ std::optional<TRunOptions> OptionsForMode(TStartMode mode, int argc, const char*
     for (int i = 2; i < argc; ++i)
         if (argv[i]) rest.emplace_back(argv[i]);
     std::string why;
-    const auto options = ParseRunOptions(rest, &why);
+    auto options = ParseRunOptions(rest, &why);
     if (!options) {
         err << "zemtor: " << why << "\n";
         return std::nullopt;

@@ -74,7 +74,8 @@ void TBanner::NewRenderingPicture() {
 }
 
 void TBanner::SetScrollText(const std::string& text) {
-    const std::string t = text;  // may be our own ScrollText
+    // A copy: text may be our own ScrollText, which changes on the way.
+    const std::string t = text;  // NOLINT(performance-unnecessary-copy-initialization)
     DepthGuard rendering(renderDepth_);
     SetEnabled(false);
     lines_->Clear();

@@ -45,7 +45,7 @@ BenchDir& Dir() {
 // is that big, as a save leaves them (the slots follow at the end), their
 // lines ended by `nl`.
 std::string MakeFile(const std::string& name, size_t otherBytes, const std::string& nl = "\n") {
-    const std::string path = Dir().path + "/" + name;
+    std::string path = Dir().path + "/" + name;
     std::string other;
     for (int i = 0; other.size() < otherBytes; ++i)
         other += "[Section" + std::to_string(i) + "]" + nl + "Name=Value number " + std::to_string(i) + nl +
@@ -92,7 +92,7 @@ BENCHMARK(BM_ReadSixSlots_1MBFileBareCR)->Unit(benchmark::kMicrosecond);
 // mark in front (argument 1) or as plain bytes (argument 0). No key is
 // found; every read still goes through the whole file.
 std::string MakeJunk(bool utf16) {
-    const std::string path = Dir().path + (utf16 ? "/junk16.ini" : "/junk8.ini");
+    std::string path = Dir().path + (utf16 ? "/junk16.ini" : "/junk8.ini");
     std::ofstream out(path, std::ios::binary);
     out << (utf16 ? "\xFF\xFE" : "junk");
     // Written a block at a time, so that the peak memory is the reading's.

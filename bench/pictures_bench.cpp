@@ -16,7 +16,7 @@ using namespace zemtor;
 
 namespace {
 
-constexpr int64_t kEuromedBytes = 2134 * 50 * 4;
+constexpr int64_t kEuromedBytes = int64_t{2134} * 50 * 4;
 
 void BM_LoadVehicleBitmapEuromed(benchmark::State& state) {
     benchmark::DoNotOptimize(LoadVehicleBitmap("EUROMED"));  // first use decodes the store
@@ -30,7 +30,7 @@ BENCHMARK(BM_LoadVehicleBitmapEuromed);
 
 // The floor: allocating and copying the same pixels by hand.
 void BM_MemcpyEuromedPixels(benchmark::State& state) {
-    const std::vector<uint32_t> src(2134 * 50, 0x123456);
+    const std::vector<uint32_t> src(size_t{2134} * 50, 0x123456);
     for (auto _ : state) {
         std::vector<uint32_t> dst(src.size());
         std::memcpy(dst.data(), src.data(), src.size() * 4);

@@ -115,7 +115,7 @@ struct Scene {
             for (int y = b.Top; y < b.Bottom; ++y) {
                 uint32_t* row = surface.ScanLine(y);
                 const uint32_t first = row[0];
-                std::memmove(row, row + 1, (kW - 1) * 4);
+                std::memmove(row, row + 1, (kW - 1) * sizeof(uint32_t));
                 row[kW - 1] = first;
             }
         }
@@ -140,7 +140,7 @@ void BM_MemcpySixBands(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < kBands; ++i) {
             const TRect b = Band(i);
-            for (int y = b.Top; y < b.Bottom; ++y) std::memcpy(dst.ScanLine(y), src.ScanLine(y), kW * 4);
+            for (int y = b.Top; y < b.Bottom; ++y) std::memcpy(dst.ScanLine(y), src.ScanLine(y), kW * sizeof(uint32_t));
         }
         benchmark::DoNotOptimize(dst.ScanLine(kPitch));
         benchmark::ClobberMemory();
@@ -240,6 +240,7 @@ void BM_AppSixBandsOnSdl(benchmark::State& state) {
     form->SetColor(clBlack);
     form->SetWindowState(wsMaximized);
     std::vector<TBand*> bands;
+    bands.reserve(kBands);
     for (int i = 0; i < kBands; ++i) bands.push_back(form->Make<TBand>(form, Band(i).Top));
     const auto stepsNow = [&] {
         long n = 0;
@@ -272,7 +273,7 @@ void BM_AppSixBandsOnSdl(benchmark::State& state) {
         });
         app.Run();
     }
-    state.counters["steps_per_s_per_band"] = steps / kBands / wall;
+    state.counters["steps_per_s_per_band"] = static_cast<double>(steps) / kBands / wall;
     state.counters["cpu_program_per_s"] = self / wall;
     state.counters["cpu_xserver_per_s"] = server / wall;
     state.counters["cpu_total_per_s"] = (self + server) / wall;

@@ -66,7 +66,9 @@ public:
     TMenuItem* Ayuda1 = nullptr;
     TMenuItem* Ayudadelaconfiguracion1 = nullptr;
 
-    // The six pages' controls, named as the page table names them.
+    // The six pages' controls, named as the page table names them (names
+    // being declared take no parentheses).
+    // NOLINTBEGIN(bugprone-macro-parentheses)
 #define ZEMTOR_PAGE_CONTROLS(lead, second, wagons, left, right, speed) \
     TEdit* lead = nullptr;                                              \
     TEdit* second = nullptr;                                            \
@@ -74,6 +76,7 @@ public:
     TSpeedButton* left = nullptr;                                       \
     TSpeedButton* right = nullptr;                                      \
     TSpinEdit* speed = nullptr;
+    // NOLINTEND(bugprone-macro-parentheses)
     ZEMTOR_CONFIG_PAGES(ZEMTOR_PAGE_CONTROLS)
 #undef ZEMTOR_PAGE_CONTROLS
 

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t colours = used ? used : 1u << bpp;
     std::vector<TColor> palette;
     for (uint32_t i = 0; i < colours; ++i) {
-        const uint8_t* q = data + 14 + U32(data + 14) + 4 * i;
+        const uint8_t* q = data + 14 + U32(data + 14) + size_t{4} * i;
         palette.push_back(RGB(q[2], q[1], q[0]));
     }
     std::sort(palette.begin(), palette.end());

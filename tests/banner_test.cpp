@@ -515,7 +515,7 @@ TEST_F(BannerTest, AGapModeTickShowsOnlyWhereThePictureWasAndIs) {
     const uint64_t before = ui.Backend().PresentedPixels();
     TickBy(b, 3);
     ui.App().FlushPresents();
-    EXPECT_EQ(ui.Backend().PresentedPixels() - before, uint64_t{43 * 30}) << "the copy's old and new place";
+    EXPECT_EQ(ui.Backend().PresentedPixels() - before, uint64_t{43} * 30) << "the copy's old and new place";
     ASSERT_TRUE(FrameIs(b, pic));
     // Between passes nothing moves on the background: nothing to show.
     ASSERT_TRUE(MoveTo(b, 640));

@@ -109,7 +109,7 @@ TEST(Bitmap, BorrowedMemoryHoldsThePixelsUntilTheyMoveBack) {
     const TBitmap want = Numbered(5, 4);
     static constexpr int kStride = 8;
     static constexpr uint32_t kUntouched = 0xDEADBEEF;
-    auto fresh = [] { return std::vector<uint32_t>(kStride * 4, kUntouched); };
+    auto fresh = [] { return std::vector<uint32_t>(size_t{kStride} * 4, kUntouched); };
     auto untouched = [](const std::vector<uint32_t>& m) {
         return std::all_of(m.begin(), m.end(), [](uint32_t v) { return v == kUntouched; });
     };
@@ -187,7 +187,7 @@ TEST(Bitmap, BlackFillReachesEveryRowDrawnOn) {
         int x, y;  // a pixel the act leaves not black
     };
     static const TBitmap src = Numbered(4, 4);
-    std::vector<uint32_t> memory(12 * 6, 0);
+    std::vector<uint32_t> memory(size_t{12} * 6, 0);
     const std::vector<Case> cases = {
         {"fill", [](TBitmap& b) { b.FillRect({1, 2, 3, 3}, clRed); }, 1, 2},
         {"copy", [](TBitmap& b) { b.CopyRect(2, 4, src, {0, 0, 2, 1}); }, 3, 4},
@@ -226,7 +226,7 @@ TEST(Bitmap, BlackMemoryGetsOnlyTheRowsDrawnOn) {
     static constexpr uint32_t kUntouched = 0xDEADBEEF;
     for (const bool black : {true, false}) {
         SCOPED_TRACE(black ? "black memory" : "memory of unknown content");
-        std::vector<uint32_t> memory(8 * 4, kUntouched);
+        std::vector<uint32_t> memory(size_t{8} * 4, kUntouched);
         TBitmap b(5, 4);
         b.SetPixel(1, 2, clRed);
         b.UseMemory(memory.data(), 8, black);

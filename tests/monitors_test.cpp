@@ -119,6 +119,7 @@ TEST_F(MonitorsTest, EveryMonitorShowsTheWholeSceneOfItsOwnSize) {
         const auto windows = s.ui.Backend().StackingOrder();
         ASSERT_EQ(windows.size(), c.monitors.size());
         std::vector<TRect> covered;
+        covered.reserve(windows.size());
         for (TWindowId w : windows) covered.push_back(s.ui.Backend().FindWindow(w)->bounds);
         for (const TRect& m : c.monitors)
             EXPECT_EQ(std::count(covered.begin(), covered.end(), m), 1) << Name(m) << " is not covered once";

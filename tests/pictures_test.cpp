@@ -183,7 +183,7 @@ TEST(BuiltInBitmaps, VehiclesAreDistinctAndStandOnTheirWheels) {
 TEST(BuiltInBitmaps, StripsGlyphsAndIcon) {
     const TBitmap via = *BuiltInBitmaps::ByKey("VIA");
     const TColor rail = via.Pixel(0, 0);
-    const int r = (rail >> 16) & 255, g = (rail >> 8) & 255, b = rail & 255;
+    const TColor r = (rail >> 16) & 255, g = (rail >> 8) & 255, b = rail & 255;
     EXPECT_TRUE(r == g && g == b && r >= 0xB0) << std::hex << rail << ": the rail is light grey";
     for (int x = 0; x < via.Width(); ++x) ASSERT_EQ(via.Pixel(x, 0), rail) << "rail at " << x;
     const TBitmap cat = *BuiltInBitmaps::ByKey("CAT");

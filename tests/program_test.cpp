@@ -256,7 +256,8 @@ std::map<std::string, std::string> Entries(const std::string& dir) {
 // nothing in its folder changes.
 TEST_F(ProgramTest, TheSnapshotReplacesAFileAndRefusesAnythingElse) {
     namespace fs = std::filesystem;
-    const std::string dir = root_ + "/shots", shot = dir + "/shot.png";
+    const std::string dir = root_ + "/shots";
+    std::string shot = dir + "/shot.png";  // the cases return it by value
     int fifoReader = -1;
     const auto fifo = [&](const std::string& path) {
         EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);

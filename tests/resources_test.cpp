@@ -49,6 +49,7 @@ TEST(Resources, EveryFileIsThereWithItsBytes) {
     std::vector<std::string> listed;
     for (const resources::Blob* b = resources::All(); b->path; ++b) listed.emplace_back(b->path);
     std::vector<std::string> expected;
+    expected.reserve(files.size());
     for (const auto& f : files) expected.push_back(f.first);
     EXPECT_EQ(listed, expected) << "All() lists other files than resources/ holds";
 }

@@ -877,7 +877,7 @@ TEST_F(SaveFaultsTest, PermissionsOfAnOrdinaryUser) {
         struct stat before;
         ASSERT_EQ(stat(SettingsFile().c_str(), &before), 0);
         const std::string got = InChild([] {
-            const std::string skip = BecomeUnprivileged();
+            std::string skip = BecomeUnprivileged();
             if (!skip.empty()) return skip;
             TIniFile ini(kSettingsFileName);
             std::string detail;

@@ -37,7 +37,7 @@ namespace {
 using Opt = std::optional<std::string>;
 
 // One slot section; a key given as nullopt is left out.
-std::string Section(int k, Opt titular, Opt dt, Opt comp, Opt dir, Opt vel) {
+std::string Section(int k, const Opt& titular, const Opt& dt, const Opt& comp, const Opt& dir, const Opt& vel) {
     std::string s = "[Tren" + std::to_string(k) + "]\n";
     auto key = [&](const char* name, const Opt& v) {
         if (v) s += std::string(name) + "=" + *v + "\n";

@@ -79,7 +79,7 @@ class SoakTest : public zemtor::test::SettingsDirTest {};
 TEST_F(SoakTest, SixLongTrainsForHours) {
     uint64_t ticks = 20000;  // past the wrap of the fastest long train
     if (const char* t = std::getenv("ZEMTOR_SOAK_TICKS")) ticks = std::strtoull(t, nullptr, 10);
-    const uint64_t minute = 64 * 60;
+    const uint64_t minute = uint64_t{64} * 60;
 
     // 31 EUROMED (66 154 pixels) are more than the position can count: those
     // trains never end a pass, the position wraps at 65 536.
@@ -114,7 +114,7 @@ TEST_F(SoakTest, SixLongTrainsForHours) {
 
     size_t heapAfterAMinute = 0;
     for (uint64_t done = 0; done < ticks;) {
-        const uint64_t step = std::min<uint64_t>(ticks - done, done < minute ? minute - done : 64 * 600);
+        const uint64_t step = std::min<uint64_t>(ticks - done, done < minute ? minute - done : uint64_t{64} * 600);
         ui.Ticks(static_cast<int>(step));
         for (uint64_t i = 0; i < step; ++i)
             for (TModel& m : model) m.Tick();

@@ -37,7 +37,8 @@ int Width(const TFont& f, std::string_view s) { return text::Extent(f, s).cx; }
 bool Between(TColor c, TColor a, TColor b) {
     double t = -1;
     for (int sh : {16, 8, 0}) {
-        const int ca = (a >> sh) & 255, cb = (b >> sh) & 255, cc = (c >> sh) & 255;
+        const int ca = static_cast<int>((a >> sh) & 255), cb = static_cast<int>((b >> sh) & 255),
+                  cc = static_cast<int>((c >> sh) & 255);
         if (ca == cb) {
             if (std::abs(cc - ca) > 1) return false;
             continue;

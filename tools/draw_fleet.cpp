@@ -259,6 +259,7 @@ void Bogie(Img& g, int cx, int wb, int r) {
 void LocoBogie(Img& g, int cx, int n, int pitch, int r) {
     const int cy = kBottom - r, top = cy - r - 1;
     std::vector<int> axles;
+    axles.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) axles.push_back(cx - pitch * (n - 1) / 2 + i * pitch);
     for (int x : axles) Wheel(g, x, r);
     const int x0 = axles.front() - r - 3, x1 = axles.back() + r + 3;
@@ -1219,7 +1220,8 @@ Img UnitCar(const UnitStyle& s, const CarPlan& p) {
 }
 
 // A three-car unit: cab cars at both ends, facing outwards.
-Img ThreeCarUnit(int width, const UnitStyle& s, CarPlan end, CarPlan middle, bool mirrorPantograph = true) {
+Img ThreeCarUnit(int width, const UnitStyle& s, const CarPlan& end, const CarPlan& middle,
+                 bool mirrorPantograph = true) {
     Img g(width, 50);
     const Img a = UnitCar(s, end);
     CarPlan other = end;

@@ -153,7 +153,7 @@ std::string XdgConfigFolder(const char* configDirs, const std::string& fileName,
         from = to + 1;
         if (entry.empty() || entry[0] != '/') continue;  // relative: invalid, as the XDG rules say
         const std::string base = WithoutTrailingSlashes(std::string(entry));
-        const std::string dir = (base == "/" ? "" : base) + "/zemtor";
+        std::string dir = (base == "/" ? "" : base) + "/zemtor";
         if (exists(JoinPath(dir, fileName))) return dir;
     }
     return {};
@@ -207,7 +207,7 @@ std::string FinalTarget(std::string path) {
 std::string FullPath(const std::string& path) {
     char* dir = ::realpath(DirName(path).c_str(), nullptr);
     if (!dir) return path;
-    const std::string full = JoinPath(dir, BaseName(path));
+    std::string full = JoinPath(dir, BaseName(path));
     std::free(dir);
     return full;
 }

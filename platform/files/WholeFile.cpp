@@ -36,7 +36,7 @@ bool Plain(const std::string& target, const TStanding& standing, std::string* wh
 // The file to write for path, and what stands there now; empty with the
 // reason when it is not to be written.
 std::string Target(const std::string& path, TStanding& standing, std::string* why) {
-    const std::string target = FinalTarget(path);
+    std::string target = FinalTarget(path);
     if (target.empty()) return Fail(why, path + ": " + Reason(errno)), std::string();
     if (!StandingAt(target, standing)) return Fail(why, target + ": " + Reason(errno)), std::string();
     if (!Plain(target, standing, why)) return {};

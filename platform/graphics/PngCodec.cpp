@@ -426,7 +426,7 @@ std::vector<uint8_t> Encode(const TBitmap& bmp) {
     std::vector<uint8_t> row(rowBytes), above(rowBytes, 0), candidate(rowBytes), best(rowBytes);
     for (int y = 0; y < h; ++y) {
         const uint32_t* px = bmp.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
+        for (size_t x = 0; x < static_cast<size_t>(w); ++x) {
             row[3 * x] = static_cast<uint8_t>(px[x] >> 16);
             row[3 * x + 1] = static_cast<uint8_t>(px[x] >> 8);
             row[3 * x + 2] = static_cast<uint8_t>(px[x]);
@@ -566,12 +566,14 @@ bool Decode(const uint8_t* data, size_t size, TBitmap& bmp, std::string* error) 
                         g == trns[3] && b == trns[5])
                         alpha = 0;
                     break;
-                case 3:
-                    if (static_cast<size_t>(p[0]) * 3 + 2 >= palette.size())
+                case 3: {
+                    const size_t at = size_t{p[0]} * 3;
+                    if (at + 2 >= palette.size())
                         return fail("PNG pixel uses colour " + std::to_string(p[0]) + " beyond its palette");
-                    r = palette[p[0] * 3], g = palette[p[0] * 3 + 1], b = palette[p[0] * 3 + 2];
+                    r = palette[at], g = palette[at + 1], b = palette[at + 2];
                     if (p[0] < trns.size()) alpha = trns[p[0]];
                     break;
+                }
                 case 4: r = g = b = p[0], alpha = p[1]; break;
                 case 6: r = p[0], g = p[1], b = p[2], alpha = p[3]; break;
                 default: break;

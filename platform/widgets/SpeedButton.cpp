@@ -143,14 +143,14 @@ void TSpeedButton::Paint() {
                 for (int x = 0; x < gw; ++x) {
                     const TColor p = glyph_.Pixel(x, y);
                     if (p == transparent) continue;
-                    const int lum = ((p >> 16) & 255) * 3 + ((p >> 8) & 255) * 6 + (p & 255);
+                    const uint32_t lum = ((p >> 16) & 255) * 3 + ((p >> 8) & 255) * 6 + (p & 255);
                     if (lum >= 1900) continue;
                     c.Pixel(gx + x + 1, gy + y + 1, clBtnHighlight);
                 }
             for (int y = 0; y < gh; ++y)
                 for (int x = 0; x < gw; ++x) {
                     const TColor p = glyph_.Pixel(x, y);
-                    const int lum = ((p >> 16) & 255) * 3 + ((p >> 8) & 255) * 6 + (p & 255);
+                    const uint32_t lum = ((p >> 16) & 255) * 3 + ((p >> 8) & 255) * 6 + (p & 255);
                     if (p != transparent && lum < 1900) c.Pixel(gx + x, gy + y, clBtnShadow);
                 }
         } else {

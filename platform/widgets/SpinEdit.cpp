@@ -77,6 +77,8 @@ void TSpinEdit::Step(TPart part) {
     else if (part == spDown) DownClick();
 }
 
+// A press on the buttons passes the edit by (no caret, no selection) and
+// reaches only the events, hence the calls of TWinControl's own below.
 void TSpinEdit::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
     const TPart part = b == mbLeft ? PartAt({x, y}) : spNone;
     if (part == spNone) {
@@ -104,7 +106,7 @@ void TSpinEdit::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
     repeat_->SetInterval(kRepeatDelayMs);
     repeat_->SetEnabled(true);
     Invalidate();
-    TWinControl::MouseDown(b, s, x, y);
+    TWinControl::MouseDown(b, s, x, y);  // NOLINT(bugprone-parent-virtual-call)
 }
 
 void TSpinEdit::EndPress() {
@@ -125,13 +127,13 @@ void TSpinEdit::MouseMove(TShiftState s, int x, int y) {
         over_ = over;
         Invalidate();
     }
-    TWinControl::MouseMove(s, x, y);
+    TWinControl::MouseMove(s, x, y);  // NOLINT(bugprone-parent-virtual-call)
 }
 
 void TSpinEdit::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
     if (b == mbLeft && pressed_ != spNone) {
         EndPress();
-        TWinControl::MouseUp(b, s, x, y);
+        TWinControl::MouseUp(b, s, x, y);  // NOLINT(bugprone-parent-virtual-call)
         return;
     }
     TEdit::MouseUp(b, s, x, y);

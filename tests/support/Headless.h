@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -61,13 +62,13 @@ public:
         backend_->SetNowUs(end);
         app_->ProcessMessages();
     }
-    void Advance(double ms) { AdvanceUs(static_cast<uint64_t>(ms * 1000.0 + 0.5)); }
+    void Advance(double ms) { AdvanceUs(static_cast<uint64_t>(std::llround(ms * 1000.0))); }
     // n ticks of the timer resolution (1/64 s).
     void Ticks(int n) { AdvanceUs(static_cast<uint64_t>(n) * TApplication::TimerTickUs); }
     // The clock jumps while the program is busy elsewhere; the loop sees it
     // only afterwards (late timers fire once, not once per missed tick).
     void Stall(double ms) {
-        backend_->AdvanceUs(static_cast<uint64_t>(ms * 1000.0 + 0.5));
+        backend_->AdvanceUs(static_cast<uint64_t>(std::llround(ms * 1000.0)));
         app_->ProcessMessages();
     }
     // Handles everything pending now, and shows what was drawn.

@@ -18,6 +18,7 @@ struct TRunResult {
 inline TRunResult RunZemtor(std::vector<std::string> args) {
     args.insert(args.begin(), "zemtor");
     std::vector<const char*> argv;
+    argv.reserve(args.size() + 1);
     for (const auto& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
     std::ostringstream out, err;
