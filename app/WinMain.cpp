@@ -41,6 +41,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     ConnectStandardStreams();
     const std::vector<std::string> args = zemtor::CommandLineArguments(GetCommandLineW(), zemtor::ModuleFileName());
     std::vector<const char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
     const int code = zemtor::RunProgram(static_cast<int>(args.size()), argv.data(), std::cout, std::cerr);

@@ -180,6 +180,7 @@ TEST(Startup, WindowsCommandLines) {
         EXPECT_EQ(args[0], "C:\\Savers\\zemtor.scr") << line;
         EXPECT_EQ(std::vector<std::string>(args.begin() + 1, args.end()), c.args) << line;
         std::vector<const char*> argv;
+        argv.reserve(args.size() + 1);
         for (const std::string& a : args) argv.push_back(a.c_str());
         argv.push_back(nullptr);
         EXPECT_STREQ(Name(ChooseMode(ModeSwitch(static_cast<int>(args.size()), argv.data()))), Name(c.expected))

@@ -23,7 +23,7 @@ struct Driver {
         backend = CreateWin32Backend(&why, options);
         if (!backend) ADD_FAILURE() << "no Win32 driver: " << why;
     }
-    TWindowId Make(TWindowParams p) {
+    TWindowId Make(const TWindowParams& p) {
         const TWindowId id = backend->CreateWindow(p);
         EXPECT_NE(id, 0u);
         return id;
@@ -218,7 +218,7 @@ TEST(Win32Windows, BoundsAndFullScreenMoveTheClientArea) {
         if (e.kind == TBackendEvent::Resized) {
             ++resized;
             EXPECT_EQ(e.window, id);
-            EXPECT_EQ(TSize(e.X, e.Y), screen);
+            EXPECT_EQ((TSize{e.X, e.Y}), screen);
         }
     EXPECT_EQ(resized, 1);
     d.backend->SetFullscreen(id, false);
@@ -325,8 +325,8 @@ TEST(Win32Present, AScaleShowsEveryPixelOfOursAsABlock) {
     SendMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM(13, 9));
     const std::vector<TBackendEvent> got = d.Drain();
     ASSERT_FALSE(got.empty());
-    EXPECT_EQ(TPoint(got.back().X, got.back().Y), TPoint(6, 4));
-    EXPECT_EQ(TPoint(got.back().ScreenX, got.back().ScreenY), TPoint(16, 24));
+    EXPECT_EQ((TPoint{got.back().X, got.back().Y}), (TPoint{6, 4}));
+    EXPECT_EQ((TPoint{got.back().ScreenX, got.back().ScreenY}), (TPoint{16, 24}));
 }
 
 // ---------------------------------------------------------------- events
@@ -423,15 +423,15 @@ TEST(Win32Events, MouseInClientAndScreenPositionsWheelByNotches) {
     const std::vector<TBackendEvent> got = d.Drain();
     ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[0].kind, TBackendEvent::MouseMove);
-    EXPECT_EQ(TPoint(got[0].X, got[0].Y), TPoint(7, 9));
-    EXPECT_EQ(TPoint(got[0].ScreenX, got[0].ScreenY), TPoint(107, 129));
+    EXPECT_EQ((TPoint{got[0].X, got[0].Y}), (TPoint{7, 9}));
+    EXPECT_EQ((TPoint{got[0].ScreenX, got[0].ScreenY}), (TPoint{107, 129}));
     EXPECT_EQ(got[1].kind, TBackendEvent::MouseDown);
     EXPECT_EQ(got[1].Button, 2);
     EXPECT_EQ(got[2].kind, TBackendEvent::MouseUp);
     EXPECT_EQ(got[2].X, 8);
     EXPECT_EQ(got[3].kind, TBackendEvent::MouseWheel);
     EXPECT_EQ(got[3].Delta, 1);
-    EXPECT_EQ(TPoint(got[3].X, got[3].Y), TPoint(10, 10));
+    EXPECT_EQ((TPoint{got[3].X, got[3].Y}), (TPoint{10, 10}));
     EXPECT_EQ(got[4].Delta, -2);
     for (const TBackendEvent& e : got) EXPECT_EQ(e.window, id);
 }
