@@ -23,23 +23,11 @@ check_format() {
   git ls-files -z -- '*.h' '*.cpp' | xargs -0 -r -P "$jobs" -n 16 clang-format --dry-run --Werror
 }
 
-# The sources of a compile database that git knows, one a line.
+# The sources of a compile database (CMake writes one "file" line an entry)
+# that git knows, one a line.
 own_units() {
-  local db=$1
-  python3 - "$db" <<'EOF'
-import json, os, subprocess, sys
-db = sys.argv[1]
-tracked = set(subprocess.run(["git", "ls-files", "-z", "--", "*.cpp"], check=True,
-                             capture_output=True, text=True).stdout.split("\0"))
-root = os.getcwd()
-seen = set()
-for entry in json.load(open(db)):
-    path = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-    rel = os.path.relpath(path, root)
-    if rel in tracked and rel not in seen:
-        seen.add(rel)
-        print(rel)
-EOF
+  sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$1" | sed "s|^$(pwd -P)/||" | sort -u |
+    comm -12 - <(git ls-files -- '*.cpp' | sort)
 }
 
 check_tidy() {
@@ -58,17 +46,29 @@ check_tidy() {
   # clang finds the mingw-w64 C headers by the compiler's name but not its
   # C++ library: the compiler says where that is.
   local cxx args=()
-  cxx=$(python3 -c 'import json, shlex, sys; print(shlex.split(json.load(open(sys.argv[1]))[0]["command"])[0])' \
-        "$win/compile_commands.json")
+  cxx=$(sed -n 's/^ *"command": "\([^ ]*\) .*/\1/p' "$win/compile_commands.json" | head -n 1)
   while read -r dir; do
     args+=("--extra-arg-before=-isystem$dir")
   done < <(echo | "$cxx" -xc++ -E -v - 2>&1 | sed -n '/^#include <...>/,/^End of search/p' | grep '^ .*/c++')
   echo "-- clang-tidy: $(wc -l <<<"$units_linux") units of the Linux build, $(wc -l <<<"$units_win") of the Windows one"
-  local rc=0
-  xargs -r -P "$jobs" -n 1 clang-tidy --quiet -p "$linux" <<<"$units_linux" || rc=1
-  xargs -r -P "$jobs" -n 1 clang-tidy --quiet -p "$win" "${args[@]}" <<<"$units_win" || rc=1
-  if [ "$rc" -ne 0 ]; then echo "*** clang-tidy found the faults above" >&2; return 1; fi
+  export ZEMTOR_TIDY_WIN_ARGS="${args[*]}"
+  if ! { sed "s|^|$linux |" <<<"$units_linux"; sed "s|^|$win |" <<<"$units_win"; } |
+      xargs -r -P "$jobs" -L 1 bash -c 'tidy_one "$@"' _; then
+    echo "*** clang-tidy found the faults above" >&2
+    return 1
+  fi
 }
+
+# One unit against the compile database in folder $1; clang's count of the
+# warnings it kept to itself (those of system headers) is left out.
+tidy_one() {
+  local db=$1 unit=$2 extra=()
+  if [ "$db" = build-tidy-win ]; then read -r -a extra <<<"$ZEMTOR_TIDY_WIN_ARGS"; fi
+  clang-tidy --quiet -p "$db" "${extra[@]}" "$unit" 2>&1 |
+    { grep -vE '^[0-9]+ warnings?( and [0-9]+ errors?)? generated\.$' || true; }
+  return "${PIPESTATUS[0]}"
+}
+export -f tidy_one
 
 if [ "$what" != tidy ]; then check_format; fi
 if [ "$what" != format ]; then check_tidy; fi

@@ -4,7 +4,8 @@
 #                          and to make the README's Debian package
 #   scripts/deps.sh test   that, and every tool the tests use: Xvfb and its
 #                          helpers, the Windows cross build and wine, clang
-#                          for the fuzzers, weston, lintian, perf (scripts/test.sh)
+#                          for the fuzzers, weston, lintian, perf, clang-format
+#                          and clang-tidy (scripts/test.sh)
 set -euo pipefail
 # The compiler, CMake and the libraries the program links, with the faces
 # the dialog is laid out for.
@@ -27,7 +28,8 @@ test=(git
       linux-perf                        # where the time goes: bench/figures.sh with PERF=
       g++-mingw-w64-x86-64-posix googletest wine wine64  # zemtor.scr, its tests under wine
       mingw-w64 e2fsprogs               # chattr: a folder that wine cannot write even as root
-      libclang-rt-14-dev)  # libFuzzer and the sanitizer runtimes for clang (fuzz/)
+      libclang-rt-14-dev   # libFuzzer and the sanitizer runtimes for clang (fuzz/)
+      clang-format clang-tidy)  # the style and the checks (scripts/check-style.sh)
 case "${1:-}" in
   run) pkgs=("${run[@]}") ;;
   test) pkgs=("${run[@]}" "${test[@]}") ;;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test: once as a normal
-# build, once under AddressSanitizer and UndefinedBehaviorSanitizer; then
-# builds, installs and packages what the README tells users to build, and
-# checks what that gives; last, zemtor.scr for Windows and its tests under
-# wine. Warnings are errors in every build here.
+# Installs what is needed, checks the style and runs clang-tidy, builds, and
+# runs every test: once as a normal build, once under AddressSanitizer and
+# UndefinedBehaviorSanitizer; then builds, installs and packages what the
+# README tells users to build, and checks what that gives; last, zemtor.scr
+# for Windows and its tests under wine. Warnings are errors in every build here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -26,6 +26,7 @@ run_ctest() {
   fi
 }
 werror=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+ZEMTOR_JOBS=$jobs bash scripts/check-style.sh
 # Tests and benchmarks on by name: scripts/run.sh turns them off in the same folder.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMTOR_TESTS=ON -DZEMTOR_BENCH=ON $werror >/dev/null
 cmake --build build -j"$jobs"
