@@ -16,6 +16,7 @@ linux=$(cd "${1:-build}" && pwd)
 win=$root/build-win
 jobs=${ZEMTOR_JOBS:-$(nproc)}
 . tests/e2e/lib.sh
+. scripts/run-ctest.sh
 need_tools x86_64-w64-mingw32-g++-posix wine wineboot wineserver
 need_programs "$linux/zemtor" "$linux/tests/xwindow"
 
@@ -37,7 +38,7 @@ stage "build"
 
 # ctest makes the build folder's prefix the first time (its fixture
 # wine_prefix: wineboot, waited on), then runs the unit tests in it.
-ctest --preset windows -j"$jobs"
+run_ctest --wine "$win" --preset windows -j"$jobs"
 # The scripts below start a wineserver of their own for the prefix: the one
 # of the tests must have gone.
 WINEPREFIX=$win/wine wineserver -w
