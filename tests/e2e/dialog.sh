@@ -125,11 +125,11 @@ find_dialog
 wait_until "the dialog to be drawn" ok_face_drawn
 drawn=$(date +%s%N)
 # A window manager is asked for a border and a caption bar, that can be moved,
-# and nothing else: no buttons, no window menu, no resizing. A close from the
-# desktop (Alt+F4) still reaches the dialog.
+# and nothing else: no buttons, no window menu, no resizing. Closing stays
+# allowed, so a close from the desktop (Alt+F4) still reaches the dialog.
 hints=$(frame_hints "Configuracion v12_32")
-[ "$hints" = "0x3, 0x4, 0xa, 0x0, 0x0" ] ||
-    fail "the dialog asks for the frame '$hints', not for 0x3, 0x4, 0xa (move; border and title)"
+[ "$hints" = "0x3, 0x24, 0xa, 0x0, 0x0" ] ||
+    fail "the dialog asks for the frame '$hints', not for 0x3, 0x24, 0xa (move, close; border and title)"
 xprop -id "$(window_id "Configuracion v12_32")" WM_PROTOCOLS | grep -q WM_DELETE_WINDOW ||
     fail "the dialog does not take WM_DELETE_WINDOW"
 echo "time from start to the dialog on screen: window mapped after $(((mapped - start) / 1000000)) ms," \

@@ -486,7 +486,7 @@ window_id() {
 
 # What the window named $1 asks of a window manager by Motif's hints, as xprop
 # prints them: flags, functions, decorations, input mode, status
-# ("0x3, 0x4, 0xa, 0x0, 0x0"); nothing when it asks nothing.
+# ("0x3, 0x24, 0xa, 0x0, 0x0"); nothing when it asks nothing.
 frame_hints() {
   local id
   id=$(window_id "$1") || return 1
