@@ -49,6 +49,7 @@
 namespace zemtor {
 
 class TApplication;
+class TIniFile;
 
 struct TRunOptions {
     std::optional<std::string> Snapshot;  // the PNG to write; none: run on the display
@@ -56,6 +57,7 @@ struct TRunOptions {
     TSize ScreenSize{1920, 1080};
     std::vector<TRect> Monitors;  // --monitors; empty: the screen is one monitor
     int Scale = 1;                      // kAutoScale for auto
+    bool ScaleGiven = false;            // --scale was given: the settings file's Escala does not count
     bool Root = false;                  // --root
     std::optional<uint64_t> WindowId;   // --window-id
     bool PrintXscreensaverEntry = false;
@@ -88,6 +90,14 @@ std::optional<uint64_t> EmbedWindow(const TRunOptions& o, const char* xscreensav
 // full path; with "--scale N" (or auto) after it for any scale but 1.
 std::string XscreensaverEntry(const std::string& programPath, const char* path, const std::string& hackDir,
                               int scale = 1);
+
+// The pixel size the settings file asks of the scene, for a run without
+// --scale: key Escala of section [Pantalla], a whole number from 1 to 4 or
+// auto in any case (kAutoScale), as --scale takes it. Missing or empty: 1.
+// Any other value: 1 too, and *why says in one line what was wrong.
+int ScaleFromSettings(const TIniFile& ini, std::string* why);
+inline constexpr char kScreenSection[] = "Pantalla";
+inline constexpr char kScaleKey[] = "Escala";
 
 // The project's version, as --version prints it.
 inline constexpr char kVersion[] = ZEMTOR_VERSION;

@@ -747,3 +747,76 @@ TEST_F(SceneTest, SnapshotOfAKnownSettingsFile) {
     for (int y = 558; y < H; y += 3)
         for (int x = 0; x < W; x += 3) ASSERT_EQ(at(x, y), clBlack) << x << ", " << y;
 }
+
+// ---------------------------------------------------------------- the pixel size from the settings file
+
+// Escala in [Pantalla]: what --scale takes, auto in any case; nothing or
+// an empty value is 1 without a word, anything else 1 with one.
+TEST_F(SceneTest, ThePixelSizeTheSettingsFileAsksFor) {
+    struct Case {
+        const char* file;  // the whole file
+        int scale;
+        bool said;  // a line on what was wrong
+    };
+    const Case cases[] = {
+        {"", 1, false},
+        {"[Pantalla]\n", 1, false},
+        {"[Pantalla]\nEscala=\n", 1, false},
+        {"[Pantalla]\nEscala=1\n", 1, false},
+        {"[Pantalla]\nEscala=2\n", 2, false},
+        {"[pantalla]\r\n escala = 4 \r\n", 4, false},
+        {"[Pantalla]\nEscala=auto\n", kAutoScale, false},
+        {"[Pantalla]\nEscala=AUTO\n", kAutoScale, false},
+        {"[Tren1]\nEscala=3\n[Pantalla]\nOtra=3\n", 1, false},
+        {"[Pantalla]\nEscala=0\n", 1, true},
+        {"[Pantalla]\nEscala=5\n", 1, true},
+        {"[Pantalla]\nEscala=x\n", 1, true},
+        {"[Pantalla]\nEscala=-2\n", 1, true},
+        {"[Pantalla]\nEscala=2.5\n", 1, true},
+        {"[Pantalla]\nEscala=0x2\n", 1, true},
+        {"[Pantalla]\nEscala=autox\n", 1, true},
+    };
+    for (const Case& c : cases) {
+        WriteSettings(c.file);
+        std::string why;
+        EXPECT_EQ(ScaleFromSettings(TIniFile(kSettingsFileName), &why), c.scale) << c.file;
+        if (c.said) EXPECT_NE(why.find("Escala in [Pantalla] of "), std::string::npos) << c.file << why;
+        else EXPECT_EQ(why, "") << c.file;
+    }
+}
+
+// The scene as drawn: Escala=2 is --scale=2; --scale on the command line
+// wins over the file; a bad value draws at 1 and says so in one line.
+TEST_F(SceneTest, TheSnapshotAtThePixelSizeOfTheSettingsFile) {
+    const std::string trains = zemtor::test::ReadFileBytes(std::string(ZEMTOR_TEST_DATA) + "/scene/Zemtor.INI");
+    const std::string screen = "--screen=900x1200";
+    auto shot = [&](const std::string& pantalla, std::vector<std::string> more, std::string* err = nullptr) {
+        WriteSettings(trains + pantalla);
+        const std::string png = root_ + "/shot.png";
+        std::vector<std::string> args{"/s", "--snapshot=" + png, screen, "--ticks=25"};
+        args.insert(args.end(), more.begin(), more.end());
+        const TRunResult o = RunZemtor(args);
+        EXPECT_EQ(o.code, 0) << o.err;
+        if (err) *err = o.err;
+        else EXPECT_EQ(o.err, "");
+        return zemtor::test::ReadFileBytes(png);
+    };
+    const std::string one = shot("", {}), two = shot("", {"--scale=2"});
+    ASSERT_NE(one, two);
+    EXPECT_EQ(shot("[Pantalla]\nEscala=2\n", {}), two) << "Escala=2 draws as --scale=2";
+    EXPECT_EQ(shot("[Pantalla]\nEscala=2\n", {"--scale=1"}), one) << "--scale wins";
+    std::string err;
+    EXPECT_EQ(shot("[Pantalla]\nEscala=5\n", {}, &err), one) << "a bad value draws at 1";
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("zemtor: Escala in [Pantalla] of ", 0), 0u) << err;
+    EXPECT_NE(err.find("not \"5\": the scene is drawn at 1"), std::string::npos) << err;
+
+    // What it looks like: the first track's rails twice as high, from the top.
+    TBitmap pic;
+    WriteSettings(trains + "[Pantalla]\nEscala=2\n");
+    ASSERT_EQ(RunZemtor({"/s", "--snapshot=" + root_ + "/two.png", screen, "--ticks=25"}).code, 0);
+    ASSERT_TRUE(ReadPng(root_ + "/two.png", pic));
+    const TBitmap via = Strip("Via");
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 900; x += 7) ASSERT_EQ(pic.Pixel(x, 102 + y), via.Pixel(x / 2, y / 2)) << x << ", " << y;
+}
