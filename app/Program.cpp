@@ -19,6 +19,7 @@
 #include "app/Startup.h"
 #include "dialog/UConfig.h"
 #include "platform/ui/Application.h"
+#include "platform/dialogs/MessageForm.h"
 #include "platform/core/SysUtils.h"
 #include "platform/files/IniFile.h"
 #include "platform/files/WholeFile.h"
@@ -508,9 +509,11 @@ std::optional<TBackendRequest> RequestFor(TStartMode mode, const TRunOptions& op
     return request;
 }
 
-// The application with its title, its help and the form the mode shows.
+}  // namespace
+
 void StartForms(TApplication& app, TStartMode mode, const std::string& programPath) {
     app.SetTitle(kApplicationTitle);
+    app.SetMessageFormMaker(&TMessageForm::MakeBox);
     app.SetHelpFile(HelpFilePath(programPath));
     app.SetHelpPage(FindHelpPage(programPath, ZEMTOR_DATADIR));
     switch (mode) {
@@ -524,6 +527,8 @@ void StartForms(TApplication& app, TStartMode mode, const std::string& programPa
             break;
     }
 }
+
+namespace {
 
 // The loop on a display, to its end.
 int RunOnDisplay(TApplication& app, std::ostream& err) {

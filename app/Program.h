@@ -43,10 +43,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Startup.h"
 #include "platform/graphics/Graphics.h"
 
 namespace zemtor {
 
+class TApplication;
 class TIniFile;
 
 struct TRunOptions {
@@ -104,6 +106,11 @@ inline constexpr char kVersion[] = ZEMTOR_VERSION;
 // is (settingsFile, the one this user has; empty when there is no home) and
 // the help page (helpPage; empty for none).
 std::string Usage(const std::string& settingsFile, const std::string& helpPage);
+
+// The application as start-up makes it: its title, its help file and page,
+// its message box (TMessageForm), and the form the mode shows (none for
+// TStartMode::None). Nothing of this is wired behind start-up's back.
+void StartForms(TApplication& app, TStartMode mode, const std::string& programPath);
 
 // The whole program; returns its exit code. What it is asked to print goes
 // to out; problems that keep it from running at all go to err as one line.

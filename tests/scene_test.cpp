@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/Settings.h"
@@ -83,6 +84,30 @@ const std::string kSixTrains = Section(1, "269", "269", "9000,9001,9002,9004,", 
                                Section(4, "311", "", "CIS1,CIS2,J,X,", "Derecha", "1") +
                                Section(5, "470", "", "", "Izquierda", "4") +
                                Section(6, "Ttaller", "", "", "Derecha", "2");
+
+// The layout table of the scene: each track's overhead line, train band and
+// rails, by the controls' names, with their tops.
+struct TTrackRow {
+    int track;
+    const char* line;
+    int lineTop;
+    const char* band;
+    int bandTop;
+    const char* rails;
+    int railsTop;
+};
+const TTrackRow kTrackRows[] = {
+    {1, "Image1", 0, "Banner1", 1, "Image2", 51},      {2, "Image3", 100, "Banner2", 101, "Image4", 151},
+    {3, "Image5", 200, "Banner3", 201, "Image6", 251},  {4, "Image7", 300, "Banner4", 301, "Image8", 351},
+    {5, "Image9", 400, "Banner5", 401, "Image10", 451}, {6, "Image11", 500, "Banner6", 501, "Image12", 551},
+};
+
+// The form's control of that name, or nullptr.
+TControl* Named(const TSalvapantallas& form, const std::string& name) {
+    for (TControl* c : form.Controls())
+        if (c->Name() == name) return c;
+    return nullptr;
+}
 
 // A scene made and shown on a screen of the given size, input at (400, 300).
 struct Scene {
@@ -232,28 +257,36 @@ TEST_F(SceneTest, TheFormAsStored) {
     EXPECT_EQ(f->BorderIcons(), 0);
     EXPECT_EQ(f->Color(), clBlack);
     EXPECT_EQ(f->BoundsRect(), (TRect{191, 99, 191 + 475, 99 + 367}));
-    const char* const order[] = {"Image1", "Image2", "Banner1", "Banner2", "Banner3", "Banner4",
-                                 "Image3", "Image4", "Image5",  "Image6",  "Image7",  "Image8",
-                                 "Image9", "Image10", "Image11", "Image12"};
-    std::vector<std::string> controls, want;
+    // The eighteen controls in their order of creation, which is also their
+    // painting order.
+    const std::vector<std::string> order = {"Image1", "Image2", "Banner1", "Banner2", "Banner3", "Banner4",
+                                            "Banner5", "Banner6", "Image3", "Image4", "Image5", "Image6",
+                                            "Image7", "Image8", "Image9", "Image10", "Image11", "Image12"};
+    std::vector<std::string> controls;
     for (TControl* c : f->Controls()) controls.push_back(c->Name());
-    for (const char* n : order) {
-        want.push_back(n);
-        if (std::string(n) == "Banner4") want.insert(want.end(), {"Banner5", "Banner6"});
-    }
-    EXPECT_EQ(controls, want);
-    for (int k = 1; k <= 6; ++k) {
-        const TBanner* b = f->TrackBanner(k);
-        EXPECT_EQ(b->ScrollInterval(), 1);
-        EXPECT_EQ(b->Height(), 50);
-        EXPECT_EQ(b->Color(), clBlack);
-        EXPECT_FALSE(b->ParentColor());
-        EXPECT_TRUE(b->AutoEnable());
+    EXPECT_EQ(controls, order);
+    // Each track's three controls by their names, of their kinds; the
+    // form's own idea of a track (which the other tests use) is the same.
+    for (const TTrackRow& t : kTrackRows) {
+        SCOPED_TRACE("track " + std::to_string(t.track));
+        auto* line = dynamic_cast<TImage*>(Named(*f, t.line));
+        auto* band = dynamic_cast<TBanner*>(Named(*f, t.band));
+        auto* rails = dynamic_cast<TImage*>(Named(*f, t.rails));
+        ASSERT_TRUE(line && band && rails);
+        EXPECT_EQ(f->OverheadLine(t.track), line);
+        EXPECT_EQ(f->TrackBanner(t.track), band);
+        EXPECT_EQ(f->Rails(t.track), rails);
+        EXPECT_EQ(band->ScrollInterval(), 1);
+        EXPECT_EQ(band->Color(), clBlack);
+        EXPECT_FALSE(band->ParentColor());
+        EXPECT_TRUE(band->AutoEnable());
         // No settings file: speeds and directions from the scene's defaults,
-        // never the stored ones.
-        EXPECT_EQ(b->ScrollPixels(), 1) << k;
-        EXPECT_EQ(b->ScrollDirection(), sdLeftToRight) << k;
-        EXPECT_FALSE(b->Enabled()) << k;
+        // never the stored ones; no train, so no line and no rails either.
+        EXPECT_EQ(band->ScrollPixels(), 1);
+        EXPECT_EQ(band->ScrollDirection(), sdLeftToRight);
+        EXPECT_FALSE(band->Enabled());
+        EXPECT_FALSE(line->HasPicture());
+        EXPECT_FALSE(rails->HasPicture());
     }
 
     ui.Show(f);
@@ -269,20 +302,24 @@ TEST_F(SceneTest, LayoutRowsOnAnyScreen) {
     for (const TSize screen : {TSize{800, 600}, TSize{640, 480}, TSize{1600, 1200}}) {
         SCOPED_TRACE(std::to_string(screen.cx) + "x" + std::to_string(screen.cy));
         Scene s(screen);
-        for (int k = 1; k <= 6; ++k) {
-            const int top = 100 * (k - 1);
-            EXPECT_EQ(s.form->OverheadLine(k)->BoundsRect(), Bounds(0, top, screen.cx, 1)) << k;
-            EXPECT_EQ(s.form->TrackBanner(k)->BoundsRect(), Bounds(0, top + 1, screen.cx, 50)) << k;
-            EXPECT_EQ(s.form->Rails(k)->BoundsRect(), Bounds(0, top + 51, screen.cx, 7)) << k;
+        for (const TTrackRow& t : kTrackRows) {
+            const int k = t.track, top = 100 * (k - 1);
+            // Every control as wide as the screen, at its row of the table.
+            for (const auto& [name, y, height] : {std::tuple{t.line, t.lineTop, 1}, std::tuple{t.band, t.bandTop, 50},
+                                                  std::tuple{t.rails, t.railsTop, 7}}) {
+                const TControl* c = Named(*s.form, name);
+                ASSERT_NE(c, nullptr) << name;
+                EXPECT_EQ(c->BoundsRect(), Bounds(0, y, screen.cx, height)) << name;
+            }
             if (top + 58 > screen.cy) continue;  // not on this screen
             // Lines and rails end at x 1280; the rows between tracks stay black.
             const int strip = std::min(screen.cx, 1280);
             for (int x = 0; x < strip; x += 7) {
-                ASSERT_TRUE(s.ui.PixelIs(x, top, cat.Pixel(x, 0)));
-                for (int y = 0; y < 7; ++y) ASSERT_TRUE(s.ui.PixelIs(x, top + 51 + y, via.Pixel(x, y)));
+                ASSERT_TRUE(s.ui.PixelIs(x, t.lineTop, cat.Pixel(x, 0)));
+                for (int y = 0; y < 7; ++y) ASSERT_TRUE(s.ui.PixelIs(x, t.railsTop + y, via.Pixel(x, y)));
             }
-            EXPECT_TRUE(s.ui.RectIs({strip, top, screen.cx, top + 1}, clBlack));
-            EXPECT_TRUE(s.ui.RectIs({strip, top + 51, screen.cx, top + 58}, clBlack));
+            EXPECT_TRUE(s.ui.RectIs({strip, t.lineTop, screen.cx, t.lineTop + 1}, clBlack));
+            EXPECT_TRUE(s.ui.RectIs({strip, t.railsTop, screen.cx, t.railsTop + 7}, clBlack));
             EXPECT_TRUE(s.ui.RectIs({0, top + 58, screen.cx, std::min(top + 100, screen.cy)}, clBlack));
         }
         // Rows 0 to 557 whatever the height: 800x600 keeps 558 to 599 black,
