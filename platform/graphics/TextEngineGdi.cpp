@@ -18,6 +18,7 @@
 #include "platform/core/Core.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/Unicode.h"
+#include "platform/core/Unicode.h"
 #include "platform/graphics/TextShared.h"
 
 // After our headers: windows.h's RGB macro would rewrite zemtor::RGB.
@@ -41,7 +42,7 @@ std::wstring Widen(std::string_view s) {
     std::wstring w;
     w.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
-        const char32_t c = NextCodePoint(s, i);
+        const char32_t c = NextCodePoint(s, i, TUtf8Policy::Replace);
         if (c < 0x10000) {
             w.push_back(static_cast<wchar_t>(c));
         } else {
