@@ -511,6 +511,9 @@ int RunOnDisplay(TApplication& app, std::ostream& err) {
         err << "zemtor: " << lost << "\n";
         return 1;
     }
+    // Another program destroyed our window: it ended as by its close.
+    if (const std::string gone = app.Backend().DestroyedFromOutside(); !gone.empty())
+        err << "zemtor: " << gone << "\n";
     return 0;
 }
 
@@ -564,6 +567,7 @@ int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostre
             return 1;
         }
         TApplication app(std::move(backend));
+        app.OnReport = [&err](const std::string& line) { err << "zemtor: " << line << std::endl; };
         StartForms(app, mode, ProgramPathOf(argc, argv));
         return options->Snapshot ? RunToSnapshot(app, *options->Snapshot, err) : RunOnDisplay(app, err);
     } catch (const std::exception& e) {

@@ -81,11 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             DrawingNames(dir, ini.ReadString(s, kKeyTitular, ""), ini.ReadString(s, kKeyDT, ""),
                          Closed(ini.ReadValue(s, kKeyComposicion, "")));
         Check(train.Height() == kTrainHeight, s + ": height " + std::to_string(train.Height()));
+        int64_t total = 0;
+        for (const std::string& name : names) total += LoadVehicleBitmap(name).Width();
+        if (total > kMaxTrainWidth) {
+            Check(train.Width() == 0, s + ": a train too long to show has width " + std::to_string(train.Width()));
+            continue;
+        }
         int x = 0;
         for (const std::string& name : names) {
             const TBitmap v = LoadVehicleBitmap(name);
             if (v.Width() == 0) continue;
-            if (x > kMaxTrainWidth - v.Width()) break;  // the train is full
             Check(x + v.Width() <= train.Width(), s + ": '" + name + "' missing at x " + std::to_string(x));
             const int rows = std::min(v.Height(), kTrainHeight);
             for (int y = 0; y < rows; ++y)

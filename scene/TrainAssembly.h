@@ -15,9 +15,11 @@
 namespace zemtor {
 
 inline constexpr int kTrainHeight = 50;
-// The widest train picture we make (pixels). The longest wagon list the file
-// can hold, 127 of the widest vehicle, needs about 271 000; past the limit
-// the train simply ends with the last vehicle that fits.
+// The widest train picture we make (pixels). A value reads back with at
+// most 1023 characters, so a slot can name 3 x 127 vehicles (its leading
+// vehicle and second traction unit may hold commas too): of the widest one,
+// 813 054 pixels. A train wider than this is not cut short, which would take
+// the locomotives off a train running right: the slot is left empty.
 inline constexpr int kMaxTrainWidth = 1 << 19;
 
 // The names of a slot's vehicles from left to right, the locomotives in
@@ -29,13 +31,15 @@ inline constexpr int kMaxTrainWidth = 1 << 19;
 std::vector<std::string> DrawingOrder(const TrainSlot& slot);
 
 // Lays the named vehicles side by side into a new picture. Empty names and
-// names without a picture add nothing.
-TBitmap AssembleTrain(const std::vector<std::string>& names);
+// names without a picture add nothing. A train wider than kMaxTrainWidth
+// gives the empty picture (0 by 50), with the reason in *why.
+TBitmap AssembleTrain(const std::vector<std::string>& names, std::string* why = nullptr);
 
 // Reads slot Tren<slot> as the scene takes it (a direction that is not
 // exactly "Izquierda" runs right), sets the banner's ScrollPixels (low 16
 // bits of Velocidad) and ScrollDirection, and returns the train picture,
-// which the caller owns.
-TBitmap BuildTrainPicture(const TIniFile& ini, int slot, TBanner& banner);
+// which the caller owns; empty, with the reason in *why, for a train too
+// long to show.
+TBitmap BuildTrainPicture(const TIniFile& ini, int slot, TBanner& banner, std::string* why = nullptr);
 
 }  // namespace zemtor

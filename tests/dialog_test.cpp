@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dialog/UConfig.h"
+#include "platform/dialogs/MessageForm.h"
 #include "platform/files/FileSystem.h"
 #include "platform/graphics/Png.h"
 #include "platform/graphics/TextEngine.h"
@@ -32,9 +34,13 @@ std::string DefaultSlot(int n) {
     return "[Tren" + std::to_string(n) + "]\nTitular=\nDT=\nComposicion=\nDireccion=Izquierda\nVelocidad=1\n";
 }
 
-// Fails every rename: the new file never replaces the old one.
+// Fails every rename, as a folder we may not write to does: the new file
+// never replaces the old one.
 struct NoRename : TFileSystem {
-    bool Rename(const std::string&, const std::string&) override { return false; }
+    bool Rename(const std::string&, const std::string&) override {
+        errno = EACCES;
+        return false;
+    }
 };
 
 class DialogTest : public zemtor::test::SettingsDirTest {
@@ -424,7 +430,9 @@ TEST_F(DialogTest, AFailedSaveShowsTheErrorBoxAndKeepsTheDialogAndTheFile) {
     ASSERT_EQ(d->SpinEdit1->Value(), 3);
     ClickCentre(d->SpeedButton1);
     ASSERT_EQ(ui.MessageBoxes().size(), 1u);
-    EXPECT_EQ(ui.MessageBoxes()[0].Text, "Unable to write to Zemtor.INI.");
+    // The first line as it always was; under it what to fix.
+    EXPECT_EQ(ui.MessageBoxes()[0].Text,
+              "Unable to write to Zemtor.INI.\n" + zemtor::test::ShownPath(SettingsFile()) + "\nPermission denied");
     EXPECT_EQ(ui.MessageBoxes()[0].Caption, "Zemtor11_32");
     EXPECT_EQ(ui.MessageBoxes()[0].Icon, TBackend::BoxIcon::Stop);
     EXPECT_FALSE(ui.App().Terminated());
@@ -457,6 +465,16 @@ TEST_F(DialogTest, TheFailedSavesBoxIsModalOverTheDialog) {
             case 0: {
                 box = b.FindWindow(ui.App().ModalBox()->BackendWindow())->bounds;
                 WritePng(b.Screen(), std::string(ZEMTOR_BINARY_DIR) + "/dialog_error_box.png");
+                // The message, the file (on as many lines as it needs) and the reason.
+                const auto* m = dynamic_cast<const TMessageForm*>(ui.App().ModalBox());
+                EXPECT_TRUE(m && m->Lines.size() >= 3);
+                if (m && m->Lines.size() >= 3) {
+                    EXPECT_EQ(m->Lines.front()->Caption(), "Unable to write to Zemtor.INI.");
+                    EXPECT_EQ(m->Lines.back()->Caption(), "Permission denied");
+                    std::string path;
+                    for (size_t i = 1; i + 1 < m->Lines.size(); ++i) path += m->Lines[i]->Caption();
+                    EXPECT_EQ(path, zemtor::test::ShownPath(SettingsFile()));
+                }
                 // OK and the speed box of the dialog, clicked while the box is up.
                 const TPoint ok = d->SpeedButton1->ClientToScreen({10, 10});
                 b.MoveMouse(ok.x, ok.y);

@@ -214,12 +214,25 @@ TEST_F(SceneTest, TheLongestWagonListOfTheWidestVehicleIsBuiltWhole) {
     EXPECT_EQ(t.Stride(), t.Width()) << "no spare room is kept";
 }
 
-TEST(TrainAssembly, ATrainPastTheWidthLimitEndsWithTheLastVehicleThatFits) {
-    const int fit = kMaxTrainWidth / 2134;
-    std::vector<std::string> list(static_cast<size_t>(fit + 3), "EUROMED");
-    list.emplace_back("J");  // narrow enough to fit, but the train is already over
-    const TBitmap t = AssembleTrain(list);
-    EXPECT_EQ(t.Width(), fit * 2134);
+TEST(TrainAssembly, ATrainOfExactlyTheWidthLimitIsBuiltWholeAndOnePastItNotAtAll) {
+    // 245 x 2134 + 105 + 123 + 174 + 4 x 264 is the limit to the pixel.
+    std::vector<std::string> list(245, "EUROMED");
+    list.insert(list.end(), {"J", "311", "269", "9000", "9000", "9000", "9000"});
+    std::string why = "untouched";
+    const TBitmap whole = AssembleTrain(list, &why);
+    ASSERT_EQ(whole.Width(), kMaxTrainWidth);
+    EXPECT_TRUE(VehicleAt(whole, "9000", kMaxTrainWidth - 264)) << "the last vehicle is there";
+    EXPECT_EQ(why, "untouched");
+
+    // One narrow wagon more: not a train cut short (for a train running
+    // right that would lose its locomotives), no train at all.
+    list.emplace_back("J");
+    const TBitmap none = AssembleTrain(list, &why);
+    EXPECT_EQ(none.Width(), 0);
+    EXPECT_EQ(none.Height(), kTrainHeight);
+    EXPECT_FALSE(none.HasPixelMemory());
+    EXPECT_EQ(why, "the train is " + std::to_string(kMaxTrainWidth + 105) + " pixels long, more than the " +
+                       std::to_string(kMaxTrainWidth) + " a train can be");
 }
 
 // ---------------------------------------------------------------- the form and its layout
@@ -311,6 +324,29 @@ TEST_F(SceneTest, ATrackWithoutATrainShowsNothingAtAll) {
     }
     s.ui.Ticks(100);
     EXPECT_TRUE(s.ui.RectIs({0, 100, 800, 600}, clBlack));
+}
+
+// The longest train a slot can name: 127 EUROMED in each of its three
+// values, running right. That track stays empty, the others run, and the
+// program says so once, also with a follower on a second monitor.
+TEST_F(SceneTest, ATrainTooLongToShowLeavesItsTrackEmptyAndIsToldOnce) {
+    std::string euromeds;
+    for (int i = 0; i < 127; ++i) euromeds += "EUROMED,";
+    WriteSettings(Section(1, "311", "", "", "Izquierda", "1") +
+                  Section(3, euromeds, euromeds, euromeds, "Derecha", "1"));
+    {
+        Scene s({800, 600});
+        EXPECT_TRUE(s.form->TrackBanner(1)->Enabled());
+        EXPECT_EQ(s.form->TrackBanner(3)->Bitmap()->Width(), 0);
+        EXPECT_FALSE(s.form->TrackBanner(3)->Enabled());
+        EXPECT_FALSE(s.form->OverheadLine(3)->HasPicture());
+        EXPECT_FALSE(s.form->Rails(3)->HasPicture());
+    }
+    const std::string png = SettingsDir() + "/long.png";
+    const TRunResult r = RunZemtor({"/s", "--snapshot=" + png, "--monitors=640x600+0+0,640x600+640+0"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "zemtor: track 3 stays empty: the train is 813054 pixels long, more than the 524288 a "
+                     "train can be\n");
 }
 
 // ---------------------------------------------------------------- where the trains start

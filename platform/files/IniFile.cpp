@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <system_error>
 
 #include "platform/files/FileSystem.h"
 #include "platform/files/IniText.h"
@@ -14,7 +15,7 @@ namespace zemtor {
 
 namespace {
 
-enum class TReadResult { Ok, Missing, Unreadable };
+enum class TReadResult { Ok, Missing, Unreadable, NotAFile };
 
 // Reads a whole regular file into buf[0, size). A FIFO or device is never
 // opened for blocking reads and counts as unreadable, like a directory.
@@ -26,8 +27,10 @@ TReadResult ReadWhole(TFileSystem& fs, const std::string& path, std::unique_ptr<
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? TReadResult::Missing : TReadResult::Unreadable;
     TReadResult result = TReadResult::Ok;
-    if (!fs.Info(fd, st) || !st.Regular) {
+    if (!fs.Info(fd, st)) {
         result = TReadResult::Unreadable;
+    } else if (!st.Regular) {
+        result = TReadResult::NotAFile;
     } else {
         // One more byte than the file holds, so the first read usually ends it.
         size_t want = static_cast<size_t>(st.Size) + 1;
@@ -52,7 +55,9 @@ TReadResult ReadWhole(TFileSystem& fs, const std::string& path, std::unique_ptr<
             if (size == capacity) want = capacity + 1;  // no size given (or too small a one)
         }
     }
+    const int error = errno;  // the reason the caller gives, not the close's
     fs.Close(fd);
+    errno = error;
     return result;
 }
 
@@ -76,6 +81,22 @@ std::string TempSuffix() {
     return s;
 }
 
+// The system's words for an errno, as the error box shows them.
+std::string Reason(int error) { return std::generic_category().message(error); }
+
+// What our rights or the file system do not let us give a file.
+bool Refused(int error) { return error == EPERM || error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP; }
+
+// Gives the new file the old one's owner and group, as an editor does, where
+// we may: root may give both, anyone else a group of their own. What is
+// refused is no failure; the file stays ours then.
+bool KeepOwner(TFileSystem& fs, int fd, const TFileInfo& like) {
+    if (fs.SetOwner(fd, like.Owner, like.Group)) return true;
+    if (!Refused(errno)) return false;
+    constexpr uint32_t kUnchanged = static_cast<uint32_t>(-1);  // fchown's "leave as it is"
+    return fs.SetOwner(fd, kUnchanged, like.Group) || Refused(errno);
+}
+
 // Whether a directory sync failed only because this folder or its file
 // system cannot be synced: no reason to doubt a save that is in place.
 bool CannotSync(int error) {
@@ -89,7 +110,7 @@ bool CannotSync(int error) {
 struct TIniFile::Loaded {
     std::string Target;  // the file a save replaces (links followed)
     bool Exists = false;
-    mode_t Mode = 0;
+    TFileInfo Info;  // its mode, owner and group, which a save keeps
     ini::TDocument Doc;  // the file's, or the legacy file's while the user has none
     bool FromLegacy = false;  // Doc is the legacy file's
 };
@@ -116,7 +137,10 @@ std::string TIniFile::LegacyPath() const {
     return dir.empty() ? std::string() : JoinPath(dir, fileName_);
 }
 
-void TIniFile::Fail() const { throw Exception("Unable to write to " + fileName_); }
+void TIniFile::Fail(const std::string& path, const std::string& reason) const {
+    throw Exception("Unable to write to " + fileName_,
+                    path.empty() ? reason : files::FullPath(path) + "\n" + reason);
+}
 
 std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident,
                                  std::string_view Default) const {
@@ -150,7 +174,8 @@ int32_t TIniFile::ReadInteger(std::string_view Section, std::string_view Ident,
 void TIniFile::WriteString(std::string_view Section, std::string_view Ident,
                            std::string_view Value) {
     // A line break would turn one value into several lines of the file.
-    if (!ini::FitsOnLine(Section) || !ini::FitsOnLine(Ident) || !ini::FitsOnLine(Value)) Fail();
+    if (!ini::FitsOnLine(Section) || !ini::FitsOnLine(Ident) || !ini::FitsOnLine(Value))
+        Fail(Path(), Reason(EINVAL));
     Change([&](std::string& text) { return ini::WriteValue(text, Section, Ident, Value); });
 }
 
@@ -199,7 +224,7 @@ TIniFile::Loaded TIniFile::Load() const {
     const std::string path = Path();
     if (!path.empty()) {
         l.Target = files::FinalTarget(path);
-        if (l.Target.empty()) Fail();
+        if (l.Target.empty()) Fail(path, Reason(errno));
     }
     std::unique_ptr<char[]> buf;
     size_t capacity = 0, size = 0;
@@ -214,23 +239,27 @@ TIniFile::Loaded TIniFile::Load() const {
             l.FromLegacy = true;
         }
         break;
-    case TReadResult::Unreadable: Fail();  // what we cannot read we must not overwrite
+    // What we cannot read we must not overwrite.
+    case TReadResult::Unreadable: Fail(l.Target, Reason(errno));
+    case TReadResult::NotAFile: Fail(l.Target, "Not a regular file");
     case TReadResult::Ok:
         l.Exists = true;
-        l.Mode = st.Mode;
+        l.Info = st;
         l.Doc = ini::Decode(std::string_view(buf.get(), size));
         break;
     }
     return l;
 }
 
-// Replaces `target` by a new file holding `bytes` (with `mode`, when given):
+// Replaces `target` by a new file holding `bytes` (with the mode, owner and
+// group of `like`, when given):
 // written beside it under a temporary name, synced, renamed over it. False
-// when a step fails; the temporary file is gone then and `target` untouched.
+// when a step fails, with errno the failed step's; the temporary file is
+// gone then and `target` untouched.
 // With `backup`, the old file keeps a second name beside it (empty when the
 // file system cannot give one), which the caller clears away.
 bool TIniFile::Replace(const std::string& target, const std::string& bytes,
-                       std::optional<mode_t> mode, std::string* backup) {
+                       const TFileInfo* like, std::string* backup) {
     const std::string dir = DirName(target);
     const auto fresh = [&] {
         // In steps, as in RemoveDeadTemps (GCC 12's false -Wrestrict).
@@ -248,12 +277,11 @@ bool TIniFile::Replace(const std::string& target, const std::string& bytes,
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
-    // Until the rename is done: tells a later save that this one is alive
-    // (see RemoveDeadTemps).
-    const files::TLiveTemp alive(fd);
-    bool ok = (!mode || fs_->SetMode(fd, *mode)) && fs_->Write(fd, bytes.data(), bytes.size()) &&
-              fs_->Sync(fd);
-    ok = fs_->Close(fd) && ok;
+    // The owner before the mode: a change of owner may clear mode bits.
+    bool ok = (!like || KeepOwner(*fs_, fd, *like)) && (!like || fs_->SetMode(fd, like->Mode)) &&
+              fs_->Write(fd, bytes.data(), bytes.size()) && fs_->Sync(fd);
+    int error = errno;
+    if (!fs_->Close(fd) && ok) ok = false, error = errno;
     if (ok && backup) {
         // Named like a temporary file, so that a save killed from here on
         // leaves nothing the next one does not clear away. Without a second
@@ -265,16 +293,17 @@ bool TIniFile::Replace(const std::string& target, const std::string& bytes,
             else if (errno != EEXIST) break;
         }
     }
-    ok = ok && fs_->Rename(temp, target);
+    if (ok && !fs_->Rename(temp, target)) ok = false, error = errno;
     if (!ok) {
         fs_->Remove(temp);
         if (backup && !backup->empty()) fs_->Remove(*backup), backup->clear();
+        errno = error;
     }
     return ok;
 }
 
-// Temporary files of saves that were killed before their rename: named as
-// Replace names them, and no longer locked by a living save.
+// Temporary files of saves that were killed before their rename, named as
+// Replace names them: only while no save lives beside them (TLiveSave).
 void TIniFile::RemoveDeadTemps(const std::string& target) {
     const std::string dir = DirName(target);
     // Appended in steps: GCC 12 at -O3 sees a false overlap (-Wrestrict)
@@ -289,24 +318,28 @@ void TIniFile::RemoveDeadTemps(const std::string& target) {
 }
 
 void TIniFile::Save(const Loaded& old, const std::string& text) {
-    if (old.Target.empty()) Fail();
-    if (old.Exists && !fs_->Writable(old.Target)) Fail();  // a read-only file stays as it is
+    if (old.Target.empty()) Fail({}, Reason(ENOENT));  // no folder for the settings is known
+    // A read-only file stays as it is.
+    if (old.Exists && !fs_->Writable(old.Target)) Fail(old.Target, Reason(errno));
     // The settings directory is ours to create; a directory named in a path
     // is the caller's.
     if (!HasFolder(fileName_)) {
-        if (!MakeDirs(*fs_, fs_->SettingsFolder())) Fail();
+        if (!MakeDirs(*fs_, fs_->SettingsFolder())) Fail(old.Target, Reason(errno));
     }
-    RemoveDeadTemps(old.Target);
+    // Our temporary files are a living save's until we return: no other
+    // save's clean-up takes them, and ours runs when no save lives beside us.
+    const files::TLiveSave alive(DirName(old.Target), [&] { RemoveDeadTemps(old.Target); });
     ini::TDocument doc{old.Doc.Encoding, text, old.Doc.Trailer};
     std::string backup;  // the old file's second name
-    if (!Replace(old.Target, ini::Encode(doc), old.Exists ? std::optional(old.Mode) : std::nullopt,
+    if (!Replace(old.Target, ini::Encode(doc), old.Exists ? &old.Info : nullptr,
                  old.Exists ? &backup : nullptr))
-        Fail();
+        Fail(old.Target, Reason(errno));
     const std::string dir = DirName(old.Target);
     if (fs_->SyncDir(dir) || CannotSync(errno)) {
         if (!backup.empty()) fs_->Remove(backup);
         return;
     }
+    const int syncError = errno;
     // The rename may not survive a power cut: put the old file back, so that
     // the error we report describes what is on disk. Renaming its second name
     // over the new file needs no sync (the disk may be refusing every one),
@@ -315,7 +348,7 @@ void TIniFile::Save(const Loaded& old, const std::string& text) {
     bool restored;
     if (!old.Exists) restored = fs_->Remove(old.Target);
     else if (!backup.empty()) restored = fs_->Rename(backup, old.Target);
-    else restored = Replace(old.Target, ini::Encode(old.Doc), old.Mode);
+    else restored = Replace(old.Target, ini::Encode(old.Doc), &old.Info);
     if (!restored) {
         // The new file stays, whole, and every read sees it: an error would
         // claim the old one. After a power cut the disk holds either.
@@ -323,7 +356,7 @@ void TIniFile::Save(const Loaded& old, const std::string& text) {
         return;
     }
     fs_->SyncDir(dir);
-    Fail();
+    Fail(old.Target, Reason(syncError));
 }
 
 }  // namespace zemtor

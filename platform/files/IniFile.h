@@ -7,15 +7,19 @@
 // Reading never fails: a missing, unreadable or odd file gives the defaults.
 // A write replaces the whole file atomically (a new file beside the old one,
 // synced, renamed over it, the folder synced), refuses a file we may not
-// write, keeps the old file's permission bits, writes through a symbolic link
-// to its target, and changes no line it was not asked to change. A write that
-// cannot be done raises Exception("Unable to write to NAME") with the name
-// given at creation, and leaves the old file as it was. Only when the folder
-// cannot be synced and the old file cannot be put back either does the new
-// file stay; then no error is raised, as the new file is what every read
-// sees (and after a power cut the disk holds one whole file or the other).
-// The temporary files of a save killed part-way are cleared away by the next
-// save.
+// write, keeps the old file's permission bits (and its owner and group where
+// we may, as root), writes through a symbolic link to its target, and
+// changes no line it was not asked to change. A write that cannot be done
+// raises Exception("Unable to write to NAME") with the name given at
+// creation (its detail: the file's path, and on the next line the system's
+// reason, such as "Permission denied"), and leaves the old file as it was.
+// Only when the folder cannot be synced and the old file cannot be put back
+// either does the new file stay; then no error is raised, as the new file is
+// what every read sees (and after a power cut the disk holds one whole file
+// or the other). The temporary files of a save killed part-way are cleared
+// away by the next save that has no other beside it; one save never takes
+// another's living files for a dead one's, so saves at the same moment all
+// succeed.
 //
 // The text, as the profile functions read it:
 // - Lines end at LF, at CRLF or at a CR alone. A UTF-8 byte-order mark is
@@ -102,10 +106,12 @@ private:
     Loaded Load() const;
     void Change(const std::function<bool(std::string&)>& edit);
     void Save(const Loaded& old, const std::string& text);
-    bool Replace(const std::string& target, const std::string& bytes, std::optional<mode_t> mode,
+    bool Replace(const std::string& target, const std::string& bytes, const TFileInfo* like,
                  std::string* backup = nullptr);
     void RemoveDeadTemps(const std::string& target);
-    [[noreturn]] void Fail() const;
+    // Raises the error, with the file's path and the system's reason under
+    // it (the path left out when none is known).
+    [[noreturn]] void Fail(const std::string& path, const std::string& reason) const;
     std::string LegacyPath() const;  // empty: none
 
     std::string fileName_;

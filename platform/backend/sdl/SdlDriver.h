@@ -72,6 +72,7 @@ public:
     std::string DisplayLost() const override {
         return displayGone_ || (wayland_ && waylandWatch_.Gone()) ? LostLine() : std::string();
     }
+    std::string DestroyedFromOutside() const override { return destroyedLine_; }
     TSize ScreenSize() override;
     std::vector<TRect> Monitors() override;
 
@@ -159,8 +160,19 @@ private:
         std::vector<TRect> deferred;
         const TBitmap* deferredFrom = nullptr;
         uint64_t shownUs = 0;
+        // On X11: its id, and whether another program destroyed it. SDL
+        // then still holds it, but nothing may be done to it: SDL's show
+        // and hide would wait for an answer about it for ever.
+        uint64_t xId = 0;
+        bool gone = false;
     };
-    bool May(const Window& w, WindowDeed deed) const { return DisplayAlive() && Allows(w.kind, deed); }
+    bool May(const Window& w, WindowDeed deed) const { return DisplayAlive() && !w.gone && Allows(w.kind, deed); }
+    // Another program destroyed w: it is told to close (once), and the
+    // program says so when it ends.
+    void DestroyedUnderUs(TWindowId id, Window& w);
+    // Finds the windows of ours that X11 says are gone (by an event or by
+    // an error).
+    void NoteDestroyed(const SDL_Event* e);
 
     // Embedded: the other program's window, which our first window draws into.
     struct THostWindow {
@@ -247,6 +259,7 @@ private:
     std::string displayName_;  // the display it shows our windows on
     TWaylandWatch waylandWatch_;
     bool displayGone_ = false;
+    std::string destroyedLine_;  // the first window of ours destroyed under us
     bool quitSent_ = false;
     bool watching_ = false;
     uint32_t wakeEvent_ = 0;

@@ -117,13 +117,14 @@ void TSdlBackend::Translate(const SDL_Event& e) {
             default: return 0;
         }
     };
+    if (e.type == SDL_SYSWMEVENT) {
+        if (Embedded() && X11IsDestroyed(e.syswm.msg, host_.xId)) host_.gone = true;
+        NoteDestroyed(&e);
+        return;
+    }
     if (Embedded()) {
         // Embedded, input and the focus belong to the window's owner: only
         // what happens to the window itself counts.
-        if (e.type == SDL_SYSWMEVENT) {
-            if (X11IsDestroyed(e.syswm.msg, host_.xId)) host_.gone = true;
-            return;
-        }
         if (e.type != SDL_WINDOWEVENT || (e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED &&
                                           e.window.event != SDL_WINDOWEVENT_EXPOSED))
             return;
@@ -225,6 +226,27 @@ void TSdlBackend::Translate(const SDL_Event& e) {
     queue_.push_back(std::move(ev));
 }
 
+void TSdlBackend::DestroyedUnderUs(TWindowId id, Window& w) {
+    w.gone = true;
+    w.pending.clear();
+    if (focused_ == id) focused_ = 0;
+    if (destroyedLine_.empty() && w.kind == WindowKind::Own) {
+        const char* title = SDL_GetWindowTitle(w.sdl);
+        destroyedLine_ = std::string("the window \"") + (title ? title : "") + "\" was destroyed by another program";
+    }
+    TBackendEvent ev;
+    ev.kind = TBackendEvent::Destroyed;
+    ev.window = id;
+    queue_.push_back(ev);
+}
+
+void TSdlBackend::NoteDestroyed(const SDL_Event* e) {
+    for (auto& [id, w] : windows_) {
+        if (w.gone || !w.xId || w.kind == WindowKind::Host) continue;
+        if (e ? X11IsDestroyed(e->syswm.msg, w.xId) : X11ErrorSaidGone(w.xId)) DestroyedUnderUs(id, w);
+    }
+}
+
 void TSdlBackend::Pump() {
     if (!DisplayAlive()) return;
     SDL_Event e;
@@ -240,6 +262,9 @@ bool TSdlBackend::PollEvent(TBackendEvent& out) {
     Flush();
     ReapChildren();
     if (queue_.empty()) Pump();
+    // A request about a window destroyed under us may have failed before
+    // its destruction was told.
+    NoteDestroyed(nullptr);
     if (EndAsked() && !endQuitSent_) {
         // Asked to end, or the window we draw into went away: ended in order.
         if (Embedded() && X11WindowGone()) host_.gone = true;

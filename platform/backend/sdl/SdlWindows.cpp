@@ -114,11 +114,23 @@ TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
         }
         return 0;
     }
+    if (!p.Popup) {
+        // SDL tells a window manager only whether there is a frame, if that:
+        // the form says what the frame offers.
+        TX11Frame frame;
+        frame.decorated = !(flags & SDL_WINDOW_BORDERLESS);
+        frame.resizable = p.Resizable;
+        frame.menu = p.SystemMenu;
+        frame.minimize = p.MinimizeBox;
+        frame.maximize = p.MaximizeBox;
+        if (!GuardX11([&] { X11SetFrame(sw, frame); })) return CreateWindow(p);
+    }
     WatchDisplay(sw);
     const TWindowId id = nextId_++;
     windows_[id].sdl = sw;
     windows_[id].kind = p.Popup ? WindowKind::Popup : WindowKind::Own;
     windows_[id].bounds = p.Bounds;
+    windows_[id].xId = X11TakeErrorsOf(sw);
     // A window manager keeps a dialog above the window it belongs to.
     if (Window* owner = Find(p.Owner); owner && Allows(owner->kind, WindowDeed::OwnDialogs))
         SDL_SetWindowModalFor(sw, owner->sdl);
@@ -151,8 +163,13 @@ void TSdlBackend::DestroyWindow(TWindowId id) {
     if (!w) return;
     if (w->sdl) bySdlId_.erase(SDL_GetWindowID(w->sdl));
     if (w->kind == WindowKind::Host) host_.user = 0;  // the window itself stays, until we end
-    // Not with the display gone: see the destructor.
-    if (May(*w, WindowDeed::Destroy)) SDL_DestroyWindow(w->sdl);
+    // Not with the display gone: see the destructor. One destroyed under us
+    // is SDL's to free all the same; SDL saw it unmapped, so it does not
+    // wait to see it hidden.
+    if (DisplayAlive() && Allows(w->kind, WindowDeed::Destroy)) {
+        SDL_DestroyWindow(w->sdl);
+        X11ForgetWindow(w->xId);
+    }
     windows_.erase(id);
     if (focused_ == id) focused_ = 0;
     // Events already queued for it name a window that no longer exists; the
@@ -162,6 +179,14 @@ void TSdlBackend::DestroyWindow(TWindowId id) {
 void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
     Window* w = Find(id);
     if (!w || !May(*w, WindowDeed::Arrange)) return;
+    // SDL waits to see the window mapped or unmapped: one destroyed under
+    // us meanwhile would keep it waiting for ever. What the server says
+    // about it so far comes in first.
+    if (w->xId) {
+        if (!GuardX11([&] { X11Sync(w->sdl); })) return;
+        NoteDestroyed(nullptr);
+        if (w->gone) return;
+    }
     // SDL waits for the server to confirm a show or a hide; a server that
     // goes away meanwhile would keep it waiting on a dead connection for
     // ever, as when the display ends while we close.

@@ -84,6 +84,46 @@ bool GuardX11(void (*body)(void*), void* context) {
     return true;
 }
 
+bool X11SetFrame(SDL_Window* window, const TX11Frame& f) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    // Motif's hints: flags, functions, decorations, input mode, status.
+    enum : unsigned long { kFunctions = 1, kDecorations = 2 };
+    enum : unsigned long { kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16, kFuncClose = 32 };
+    enum : unsigned long {
+        kDecorBorder = 2,
+        kDecorResize = 4,
+        kDecorTitle = 8,
+        kDecorMenu = 16,
+        kDecorMinimize = 32,
+        kDecorMaximize = 64
+    };
+    long hints[5] = {static_cast<long>(kDecorations), 0, 0, 0, 0};
+    if (f.decorated) {
+        // The functions too: window managers that draw their buttons by what
+        // a window allows would otherwise offer all of them. Closing is
+        // always allowed, as a Windows window without a system menu still
+        // closes on Alt+F4: the decorations alone say there is no button.
+        unsigned long functions = kFuncMove | kFuncClose, decorations = kDecorBorder | kDecorTitle;
+        if (f.resizable) functions |= kFuncResize, decorations |= kDecorResize;
+        if (f.menu) {
+            decorations |= kDecorMenu;
+            if (f.minimize) functions |= kFuncMinimize, decorations |= kDecorMinimize;
+            if (f.maximize) functions |= kFuncMaximize, decorations |= kDecorMaximize;
+        }
+        hints[0] = static_cast<long>(kFunctions | kDecorations);
+        hints[1] = static_cast<long>(functions);
+        hints[2] = static_cast<long>(decorations);
+    }
+    Display* d = info.info.x11.display;
+    const Atom atom = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(d, info.info.x11.window, atom, atom, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints),
+                    5);
+    XFlush(d);
+    return true;
+}
+
 bool X11Bell(SDL_Window* window) {
     Display* d = DisplayOf(window);
     if (!d) return false;
@@ -147,14 +187,38 @@ bool gHostWindowGone = false;
 XErrorHandler gPreviousHandler = nullptr;
 bool gLookUpFailed = false;
 
-int OnHostWindowError(Display* d, XErrorEvent* e) {
+// Our own windows, and whether an error said that one is gone.
+struct TOwnWindow {
+    uint64_t id;
+    bool gone;
+};
+std::vector<TOwnWindow> gOwn;
+Display* gOwnDisplay = nullptr;  // their connection
+
+int OnWindowError(Display* d, XErrorEvent* e) {
     // After the window is gone SDL's requests about it (its picture, its
     // drawing context) fail one after the other: all part of the same end.
     if (gHostWindow && (e->resourceid == gHostWindow || gHostWindowGone)) {
         gHostWindowGone = true;
         return 0;
     }
+    // A window that is not there: ours, destroyed by another program, or
+    // one SDL asks about on the way (its parent, the pointer's), that went
+    // in the same end. Then what SDL made on it (a drawing context made
+    // too late) fails as well.
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) {
+        for (TOwnWindow& w : gOwn)
+            if (w.id == e->resourceid) w.gone = true;
+        return 0;
+    }
+    const bool oneGone = std::any_of(gOwn.begin(), gOwn.end(), [](const TOwnWindow& w) { return w.gone; });
+    if (oneGone && (e->error_code == BadGC || e->error_code == BadPixmap)) return 0;
     return gPreviousHandler ? gPreviousHandler(d, e) : 0;
+}
+
+void HandleWindowErrors() {
+    const XErrorHandler before = XSetErrorHandler(OnWindowError);
+    if (before != OnWindowError) gPreviousHandler = before;
 }
 
 int OnLookUpError(Display*, XErrorEvent*) {
@@ -196,8 +260,42 @@ bool X11LookUpWindow(uint64_t& window, int& width, int& height, std::string* why
 void X11CatchErrorsOf(uint64_t window) {
     gHostWindow = window;
     gHostWindowGone = false;
-    const XErrorHandler before = XSetErrorHandler(OnHostWindowError);
-    if (before != OnHostWindowError) gPreviousHandler = before;
+    HandleWindowErrors();
+}
+
+uint64_t X11TakeErrorsOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    HandleWindowErrors();
+    gOwnDisplay = info.info.x11.display;
+    const uint64_t id = info.info.x11.window;
+    gOwn.push_back({id, false});
+    return id;
+}
+
+void X11ForgetWindow(uint64_t id) {
+    gOwn.erase(std::remove_if(gOwn.begin(), gOwn.end(), [id](const TOwnWindow& w) { return w.id == id && !w.gone; }),
+               gOwn.end());
+}
+
+bool X11ErrorSaidGone(uint64_t id) {
+    return std::any_of(gOwn.begin(), gOwn.end(), [id](const TOwnWindow& w) { return w.id == id && w.gone; });
+}
+
+void X11SettleWindowErrors() {
+    if (gOwnDisplay) XSync(gOwnDisplay, False);
+}
+
+void X11EndWindowErrors() {
+    gOwn.clear();
+    gOwnDisplay = nullptr;
+    gHostWindow = 0;
+    gHostWindowGone = false;
+    // Only ours is taken away: SDL may have put its own back meanwhile.
+    const XErrorHandler current = XSetErrorHandler(gPreviousHandler);
+    if (current != OnWindowError) XSetErrorHandler(current);
+    gPreviousHandler = nullptr;
 }
 
 bool X11WindowGone() { return gHostWindowGone; }
@@ -229,6 +327,11 @@ bool X11LookUpWindow(uint64_t&, int&, int&, std::string* why) {
 }
 void X11CatchErrorsOf(uint64_t) {}
 bool X11WindowGone() { return false; }
+uint64_t X11TakeErrorsOf(SDL_Window*) { return 0; }
+void X11ForgetWindow(uint64_t) {}
+bool X11ErrorSaidGone(uint64_t) { return false; }
+void X11SettleWindowErrors() {}
+void X11EndWindowErrors() {}
 bool X11WatchHostWindow(SDL_Window*) { return false; }
 bool X11IsDestroyed(const SDL_SysWMmsg*, uint64_t) { return false; }
 
@@ -238,6 +341,7 @@ bool GuardX11(void (*body)(void*), void* context) {
     body(context);
     return true;
 }
+bool X11SetFrame(SDL_Window*, const TX11Frame&) { return false; }
 bool X11Bell(SDL_Window*) { return false; }
 bool X11Sync(SDL_Window*) { return false; }
 bool X11ActivateScreenSaver(SDL_Window*) { return false; }

@@ -35,6 +35,17 @@ bool GuardX11(F&& f) {
     return GuardX11([](void* c) { (*static_cast<F*>(c))(); }, &f);
 }
 
+// What the window manager may draw around a window of ours and let the
+// user do with it, told by Motif's hints, which window managers read.
+struct TX11Frame {
+    bool decorated = true;  // border and caption bar; none of the rest without
+    bool resizable = false;
+    bool menu = true;       // the window menu and the close button; the other buttons only come with it
+    bool minimize = true, maximize = true;
+};
+// Sets them on window before it is shown; false when it is not on X11.
+bool X11SetFrame(SDL_Window* window, const TX11Frame& frame);
+
 // Rings the X server's bell for window; false when it is not on X11.
 bool X11Bell(SDL_Window* window);
 // Waits until the X server has handled every request so far and its events
@@ -57,6 +68,25 @@ struct TX11Monitor {
 };
 bool X11Monitors(std::vector<TX11Monitor>& out);
 
+// ---- our own windows, which another program may destroy under us
+
+// Notes window as ours: from now on an X error saying it does not exist
+// (BadWindow, BadDrawable) marks it destroyed instead of ending the process.
+// Its destruction may come to light as such an error, before the event that
+// tells it. Returns its X id; 0 when it is not on X11.
+uint64_t X11TakeErrorsOf(SDL_Window* window);
+// We destroyed it ourselves, and it was there to the end: its errors go
+// where they went before. One destroyed under us stays noted, since SDL's
+// requests about it fail until we end.
+void X11ForgetWindow(uint64_t id);
+// Whether an X error has said that window no longer exists.
+bool X11ErrorSaidGone(uint64_t id);
+// Waits until the errors of every request so far have come in: before SDL
+// closes the connection, which it may do under an error handler of its own.
+void X11SettleWindowErrors();
+// Gives Xlib's error handling back once SDL has closed its connection.
+void X11EndWindowErrors();
+
 // ---- a window of another program (embedding)
 
 // Finds window (0: the root window of the default screen, which is then
@@ -73,7 +103,7 @@ bool X11WindowGone();
 // owner. False when window is not on X11.
 bool X11WatchHostWindow(SDL_Window* window);
 // Whether an X event that SDL passed on (SDL_SYSWMEVENT) says the window
-// with that id was destroyed.
+// with that id was destroyed (ours or the other program's).
 bool X11IsDestroyed(const SDL_SysWMmsg* msg, uint64_t window);
 
 }  // namespace zemtor::sdl

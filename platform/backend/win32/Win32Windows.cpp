@@ -63,7 +63,7 @@ TWindowId TWin32Backend::CreateWindow(const TWindowParams& p) {
     windows_[id] = std::move(w);
     creating_ = id;
     const HWND hwnd = CreateWindowExW(exStyle, kWindowClass, caption.c_str(), style, r.left, r.top, r.right - r.left,
-                                      r.bottom - r.top, owner ? owner->hwnd : nullptr, nullptr, instance_, this);
+                                      r.bottom - r.top, owner ? owner->hwnd : appWindow_, nullptr, instance_, this);
     creating_ = 0;
     if (!hwnd) {
         windows_.erase(id);
@@ -98,9 +98,12 @@ void TWin32Backend::DestroyWindow(TWindowId id) {
     Window* w = Find(id);
     if (!w) return;
     const HWND hwnd = w->hwnd;
-    // Owned windows go with their owner; they are forms of their own to us.
+    // Owned windows go with their owner; they are forms of their own to us,
+    // and stay the application's.
     for (auto& [otherId, other] : windows_)
-        if (other.hwnd && GetWindow(other.hwnd, GW_OWNER) == hwnd) SetWindowLongPtrW(other.hwnd, GWLP_HWNDPARENT, 0);
+        if (other.hwnd && GetWindow(other.hwnd, GW_OWNER) == hwnd)
+            SetWindowLongPtrW(other.hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(appWindow_));
+    if (lastActive_ == hwnd) lastActive_ = nullptr;
     if (hwnd) {
         byHwnd_.erase(hwnd);
         ::DestroyWindow(hwnd);
@@ -127,6 +130,12 @@ void TWin32Backend::ShowWindow(TWindowId id, bool visible) {
         SetWindowPos(w->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         return;
     }
+    // The task bar's button comes with the first window of ours, without
+    // taking the activation from it.
+    if (!appWindowShown_ && appWindow_) {
+        ::ShowWindow(appWindow_, SW_SHOWNA);
+        appWindowShown_ = true;
+    }
     // A shown window is the active one, as the loop expects.
     ::ShowWindow(w->hwnd, SW_SHOW);
     SetForegroundWindow(w->hwnd);
@@ -143,6 +152,10 @@ void TWin32Backend::SetWindowBounds(TWindowId id, const TRect& b) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void TWin32Backend::SetApplicationTitle(const std::string& title) {
+    if (appWindow_) SetWindowTextW(appWindow_, WideFromUtf8(title).c_str());
+}
+
 void TWin32Backend::SetCaption(TWindowId id, const std::string& caption) {
     if (Window* w = Find(id); w && w->hwnd) SetWindowTextW(w->hwnd, WideFromUtf8(caption).c_str());
 }
@@ -154,8 +167,13 @@ void TWin32Backend::SetFullscreen(TWindowId id, bool on) {
     // The monitor that holds most of the window, on top of everything there
     // (a screensaver's place), or back where the form last put it.
     const RECT r = on ? MonitorRect(w->bounds) : OuterRect(*w, w->bounds);
+    // Kept above its owner, an owned window would stay among the topmost
+    // ones (so wine has it): it leaves them on its own for a moment.
+    const HWND owner = on ? nullptr : GetWindow(w->hwnd, GW_OWNER);
+    if (owner) SetWindowLongPtrW(w->hwnd, GWLP_HWNDPARENT, 0);
     SetWindowPos(w->hwnd, on ? HWND_TOPMOST : HWND_NOTOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOACTIVATE);
+    if (owner) SetWindowLongPtrW(w->hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
     UpdateTimerPeriod();
 }
 
