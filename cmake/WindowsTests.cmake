@@ -32,6 +32,7 @@ endif()
 set(needs_text_gdi_test zemtor_graphics)
 # What a test needs when not the whole program: the tests of the lower
 # layers run before the rest of the Windows build is there.
+set(needs_unicode_test zemtor_core)
 set(needs_bmp_test zemtor_graphics)
 set(needs_resources_test zemtor_graphics zemtor_resources)
 set(needs_png_test zemtor_graphics)
