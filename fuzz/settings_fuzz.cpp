@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const TrainSlot right = ReadTrainSlot(ini, n, TTrainDirection::Right);
         slots[static_cast<size_t>(n - 1)] = left;
 
-        // The scene's reads, with its own defaults.
+        // The keys one by one, with the scene's defaults: what the slots are
+        // checked against.
         const std::string dir = ini.ReadString(section, kKeyDireccion, kDerecha);
         const std::string speed = ini.ReadString(section, kKeyVelocidad, "");
         const TIniFile::TValue list = ini.ReadValue(section, kKeyComposicion, "");
