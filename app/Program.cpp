@@ -522,6 +522,9 @@ std::optional<TBackendRequest> RequestFor(TStartMode mode, const TRunOptions& op
         request.Display.EmbedWindow = *window;
         // A preview pane lower than the six tracks still shows all of them.
         request.Display.FitRows = TSalvapantallas::kSceneRows;
+    } else if (mode == TStartMode::Saver) {
+        // Its own windows: the keys are the scene's whoever has the focus.
+        request.Display.HoldInput = true;
     }
     return request;
 }

@@ -1,13 +1,12 @@
 #include "platform/files/IniFile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <system_error>
 
 #include "platform/files/FileSystem.h"
 #include "platform/files/IniText.h"
+#include "platform/files/ReplaceFile.h"
 #include "platform/files/SaveSupport.h"
 #include "platform/core/SysUtils.h"
 
@@ -68,34 +67,8 @@ bool MakeDirs(TFileSystem& fs, const std::string& dir) {
     return MakeDirs(fs, DirName(dir)) && fs.MakeDir(dir, 0700);
 }
 
-constexpr char kTempSuffixDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-constexpr size_t kTempSuffixLength = 8;
-
-std::string TempSuffix() {
-    static std::atomic<unsigned> counter{0};
-    const auto t = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    unsigned long long v = t ^ (static_cast<unsigned long long>(files::ProcessId()) << 32) ^ counter++;
-    std::string s;
-    for (size_t i = 0; i < kTempSuffixLength; ++i, v /= 36) s += kTempSuffixDigits[v % 36];
-    return s;
-}
-
 // The system's words for an errno, as the error box shows them.
 std::string Reason(int error) { return std::generic_category().message(error); }
-
-// What our rights or the file system do not let us give a file.
-bool Refused(int error) { return error == EPERM || error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP; }
-
-// Gives the new file the old one's owner and group, as an editor does, where
-// we may: root may give both, anyone else a group of their own. What is
-// refused is no failure; the file stays ours then.
-bool KeepOwner(TFileSystem& fs, int fd, const TFileInfo& like) {
-    if (fs.SetOwner(fd, like.Owner, like.Group)) return true;
-    if (!Refused(errno)) return false;
-    constexpr uint32_t kUnchanged = static_cast<uint32_t>(-1);  // fchown's "leave as it is"
-    return fs.SetOwner(fd, kUnchanged, like.Group) || Refused(errno);
-}
 
 // Whether a directory sync failed only because this folder or its file
 // system cannot be synced: no reason to doubt a save that is in place.
@@ -266,23 +239,11 @@ bool TIniFile::Replace(const std::string& target, const std::string& bytes,
         std::string name = ".";
         name += BaseName(target);
         name += '.';
-        name += TempSuffix();
+        name += files::TempSuffix();
         return JoinPath(dir, name);
     };
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = fresh();
-        fd = fs_->Open(temp, TOpenFor::NewFile);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    // The owner before the mode: a change of owner may clear mode bits.
-    bool ok = (!like || KeepOwner(*fs_, fd, *like)) && (!like || fs_->SetMode(fd, like->Mode)) &&
-              fs_->Write(fd, bytes.data(), bytes.size()) && fs_->Sync(fd);
-    int error = errno;
-    if (!fs_->Close(fd) && ok) ok = false, error = errno;
-    if (ok && backup) {
+    const auto secondName = [&] {
+        if (!backup) return true;
         // Named like a temporary file, so that a save killed from here on
         // leaves nothing the next one does not clear away. Without a second
         // name the save goes on: only a failed folder sync needs it.
@@ -292,14 +253,15 @@ bool TIniFile::Replace(const std::string& target, const std::string& bytes,
             if (fs_->Link(target, name)) *backup = std::move(name);
             else if (errno != EEXIST) break;
         }
-    }
-    if (ok && !fs_->Rename(temp, target)) ok = false, error = errno;
-    if (!ok) {
-        fs_->Remove(temp);
-        if (backup && !backup->empty()) fs_->Remove(*backup), backup->clear();
+        return true;
+    };
+    if (files::ReplaceFile(*fs_, target, bytes, like, fresh, secondName)) return true;
+    if (backup && !backup->empty()) {
+        const int error = errno;
+        fs_->Remove(*backup), backup->clear();
         errno = error;
     }
-    return ok;
+    return false;
 }
 
 // Temporary files of saves that were killed before their rename, named as
@@ -312,8 +274,8 @@ void TIniFile::RemoveDeadTemps(const std::string& target) {
     prefix += BaseName(target);
     prefix += '.';
     files::RemoveUnheld(*fs_, dir, [&](std::string_view name) {
-        return name.size() == prefix.size() + kTempSuffixLength && name.starts_with(prefix) &&
-               name.find_first_not_of(kTempSuffixDigits, prefix.size()) == std::string_view::npos;
+        return name.size() == prefix.size() + files::kTempSuffixLength && name.starts_with(prefix) &&
+               name.find_first_not_of(files::kTempSuffixDigits, prefix.size()) == std::string_view::npos;
     });
 }
 

@@ -192,6 +192,7 @@ TSdlBackend::~TSdlBackend() {
     // connection, which Xlib answers by ending the process. What SDL holds
     // then goes with the process.
     if (sdlUp_ && DisplayAlive()) {
+        ReleaseHold();
         for (SDL_Cursor*& c : cursors_)
             if (c) SDL_FreeCursor(c), c = nullptr;
         // SDL shows the cursor by defining it on every window it knows: the
@@ -210,6 +211,7 @@ TSdlBackend::~TSdlBackend() {
         // D-Bus connection for input methods).
         if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
+    if (!DisplayAlive()) x11Hold_.Forget();
     X11EndWindowErrors();
     X11HandleDisplayLoss(nullptr, nullptr);
     RestoreSignalHandlers();

@@ -2,8 +2,9 @@
 // The SDL driver's class, shared by its files and private to this folder:
 // SdlBackend.cpp sets SDL up and ends it, SdlWindows.cpp makes and places
 // windows (and reads the monitors), SdlPresent.cpp shows our pixels,
-// SdlEvents.cpp turns SDL's events into ours and waits for them, and
-// SdlDesktop.cpp holds the cursor, the message box and desktop helpers.
+// SdlEvents.cpp turns SDL's events into ours and waits for them,
+// SdlHold.cpp keeps the keyboard and the pointer for a screensaver's windows,
+// and SdlDesktop.cpp holds the cursor, the message box and desktop helpers.
 
 #include <SDL.h>
 #include <poll.h>
@@ -22,6 +23,7 @@
 #include "platform/backend/PointerFrame.h"
 #include "platform/backend/Viewport.h"
 #include "platform/backend/sdl/SdlWayland.h"
+#include "platform/backend/sdl/SdlX11.h"
 
 namespace zemtor::sdl {
 
@@ -39,6 +41,11 @@ constexpr int kSignalSliceMs = 50;
 // of what the preview costs.
 constexpr uint64_t kThumbnailFrameUs = 31250;
 constexpr uint64_t kThumbnailSlackUs = 2000;  // a tick that comes a little early still counts
+
+// While another program holds the keyboard or the pointer, a screensaver's
+// window tries again to take them this often, for this long from its show.
+constexpr uint64_t kHoldRetryEveryUs = 20'000;
+constexpr uint64_t kHoldRetryForUs = 1'000'000;
 
 // A desktop handler (xdg-open) that ends with failure this soon after it was
 // started has shown nothing: the user is told. One still running by then
@@ -160,6 +167,7 @@ private:
         std::vector<TRect> deferred;
         const TBitmap* deferredFrom = nullptr;
         uint64_t shownUs = 0;
+        bool shown = false;  // as last asked by ShowWindow
         // On X11: its id, and whether another program destroyed it. SDL
         // then still holds it, but nothing may be done to it: SDL's show
         // and hide would wait for an answer about it for ever.
@@ -246,6 +254,42 @@ private:
         bool sdlDisplay = false;
     };
     TMonitorPlace MonitorFor(const TRect& ours) const;
+
+    // ---- a screensaver's windows hold the keyboard and the pointer
+    // (options_.HoldInput; SdlHold.cpp)
+    bool Holds() const { return options_.HoldInput && !Embedded(); }
+    // Notes where the focus is, before the first window of ours is shown.
+    void NoteFocusBefore(Window& w);
+    // Window id, just given the keyboard, takes it and the pointer from
+    // the display, and is the active window whatever X's focus says.
+    void GiveHold(Window& w, TWindowId id);
+    // The window that holds them is hidden or destroyed: another of ours
+    // still shown takes them over, or they and the focus go back.
+    void DropHold(TWindowId leaving);
+    // They and the focus go back.
+    void ReleaseHold();
+    // From the loop: the retries while another program holds one.
+    void KeepHold();
+    std::optional<uint64_t> NextHoldTryUs() const;
+    // Around a change to full screen and back: SDL then puts the pointer
+    // where it last saw it in the window, and holding the pointer it has
+    // seen nothing since the grab (not the window moving under it). Where
+    // the pointer is before, and where it goes back to after.
+    std::optional<TPoint> PointerBeforeChange(Window& w);
+    // What the grabs took, on to SDL (see TX11Hold::PassOn).
+    void PassHeldOn();
+    void PointerAfterChange(Window& w, const std::optional<TPoint>& before);
+    struct THold {
+        TWindowId window = 0;
+        bool keyboard = false, pointer = false;  // held now, or given up
+        uint64_t triesUntilUs = 0;  // the retries end then; 0: none running
+        uint64_t nextTryUs = 0;
+        bool toldWithout = false;   // the line on stderr said it
+    };
+    THold hold_;
+    TX11Hold x11Hold_;
+    std::optional<TX11Focus> focusBefore_;
+    std::vector<SDL_Window*> holders_;  // PassHeldOn's list
 
     std::chrono::steady_clock::time_point start_;
     TDisplayOptions options_;

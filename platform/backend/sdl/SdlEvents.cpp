@@ -158,20 +158,27 @@ void TSdlBackend::Translate(const SDL_Event& e) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             ev.kind = e.type == SDL_KEYDOWN ? TBackendEvent::KeyDown : TBackendEvent::KeyUp;
-            ev.window = IdOf(e.key.windowID);
+            // Held, every key is the holding window's, whatever SDL took
+            // to have the focus.
+            ev.window = IdOf(e.key.windowID) ? IdOf(e.key.windowID) : hold_.window;
             ev.Key = VirtualKey(e.key.keysym.sym, e.key.keysym.scancode);
             mods_ = e.key.keysym.mod;
             mods(mods_);
             break;
         case SDL_TEXTINPUT:
             ev.kind = TBackendEvent::TextInput;
-            ev.window = IdOf(e.text.windowID);
+            ev.window = IdOf(e.text.windowID) ? IdOf(e.text.windowID) : hold_.window;
             ev.Text = e.text.text;
             mods(mods_);  // typed with Alt: the loop makes WM_SYSCHAR of it
             break;
         case SDL_WINDOWEVENT:
             ev.window = IdOf(e.window.windowID);
             if (ev.window == 0) return;
+            // Held, the keyboard is the holding window's whoever has X's
+            // focus: another program taking it changes nothing for us.
+            if (hold_.window && (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                                 e.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
+                return;
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     mods_ = static_cast<uint16_t>(SDL_GetModState());
@@ -249,12 +256,15 @@ void TSdlBackend::NoteDestroyed(const SDL_Event* e) {
 
 void TSdlBackend::Pump() {
     if (!DisplayAlive()) return;
+    // What our grabs took reaches SDL's connection first.
+    PassHeldOn();
     SDL_Event e;
     bool got = true;
     while (!displayGone_ && got) {
         if (!GuardX11([&] { got = SDL_PollEvent(&e) != 0; })) break;
         if (got) Translate(e);
     }
+    KeepHold();
 }
 
 bool TSdlBackend::PollEvent(TBackendEvent& out) {
@@ -291,6 +301,7 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     // flush: one due already is shown by it, and then the wait ends as for
     // any deadline passed, instead of waiting on for nothing.
     if (const auto thumb = NextThumbnailUs(); thumb && (!deadlineUs || *thumb < *deadlineUs)) deadlineUs = thumb;
+    if (const auto hold = NextHoldTryUs(); hold && (!deadlineUs || *hold < *deadlineUs)) deadlineUs = hold;
     Flush();
     if (queue_.empty()) Pump();
     if (!queue_.empty()) return;
@@ -337,12 +348,21 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     // itself through a second connection, which a vanished server turns into
     // the end of the process.
     pollFds_.assign({{xfd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}});
+    // What our grabs bring comes on a connection of their own, some of it
+    // perhaps read from the socket already.
+    const int holdFd = x11Hold_.Fd();
+    if (holdFd >= 0) {
+        PassHeldOn();
+        if (displayGone_) return;
+        pollFds_.push_back({holdFd, POLLIN, 0});
+    }
     for (const TChild& c : children_)
         if (c.pidfd >= 0) pollFds_.push_back({c.pidfd, POLLIN, 0});
     // The deadline, a signal (the next poll gives Quit) or a child that
     // ended (the next poll collects it).
     if (poll(pollFds_.data(), pollFds_.size(), timeoutMs) <= 0) return;
     const pollfd* fds = pollFds_.data();
+    if (holdFd >= 0 && fds[2].revents) Pump();
     if (fds[1].revents & POLLIN) {
         uint64_t n;
         while (read(wakeFd_, &n, sizeof n) == sizeof n) {

@@ -163,6 +163,7 @@ void TSdlBackend::DestroyWindow(TWindowId id) {
     if (!w) return;
     if (w->sdl) bySdlId_.erase(SDL_GetWindowID(w->sdl));
     if (w->kind == WindowKind::Host) host_.user = 0;  // the window itself stays, until we end
+    DropHold(id);
     // Not with the display gone: see the destructor. One destroyed under us
     // is SDL's to free all the same; SDL saw it unmapped, so it does not
     // wait to see it hidden.
@@ -191,9 +192,12 @@ void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
     // goes away meanwhile would keep it waiting on a dead connection for
     // ever, as when the display ends while we close.
     if (!visible) {
+        DropHold(id);
+        w->shown = false;
         GuardX11([&] { SDL_HideWindow(w->sdl); });
         return;
     }
+    w->shown = true;
     if (!Allows(w->kind, WindowDeed::GiveFocus)) {
         // Without a window manager SDL gives every window it shows the
         // keyboard; a menu must leave it where it was, without the focus
@@ -214,6 +218,8 @@ void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
         }
         return;
     }
+    // SDL gives the window the focus as it maps it.
+    NoteFocusBefore(*w);
     if (!GuardX11([&] { SDL_ShowWindow(w->sdl); })) return;
     // A shown window is the active one, as on the original platform; without
     // a window manager nobody else would give it the keyboard.
@@ -221,6 +227,7 @@ void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
         SDL_RaiseWindow(w->sdl);
         SDL_SetWindowInputFocus(w->sdl);
     });
+    GiveHold(*w, id);
 }
 
 void TSdlBackend::SetWindowBounds(TWindowId id, const TRect& b) {
@@ -244,19 +251,21 @@ void TSdlBackend::SetFullscreen(TWindowId id, bool on) {
     // screen as it is. The new size comes back as a Resized event.
     w->pending.clear();
     const TMonitorPlace place = on && SeveralMonitors() ? MonitorFor(w->bounds) : TMonitorPlace{{}, true};
+    const std::optional<TPoint> pointer = PointerBeforeChange(*w);
     if (place.sdlDisplay) {
         // SDL takes the display the window is on, where its bounds put it.
         GuardX11([&] { SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); });
-        return;
+    } else {
+        // A monitor SDL does not know (its display holds several): SDL's full
+        // screen would span all of them, so the window takes the monitor's
+        // place and size itself, borderless as it is.
+        GuardX11([&] {
+            SDL_SetWindowFullscreen(w->sdl, 0);
+            SDL_SetWindowPosition(w->sdl, place.rect.x, place.rect.y);
+            SDL_SetWindowSize(w->sdl, place.rect.w, place.rect.h);
+        });
     }
-    // A monitor SDL does not know (its display holds several): SDL's full
-    // screen would span all of them, so the window takes the monitor's place
-    // and size itself, borderless as it is.
-    GuardX11([&] {
-        SDL_SetWindowFullscreen(w->sdl, 0);
-        SDL_SetWindowPosition(w->sdl, place.rect.x, place.rect.y);
-        SDL_SetWindowSize(w->sdl, place.rect.w, place.rect.h);
-    });
+    PointerAfterChange(*w, pointer);
 }
 
 void TSdlBackend::MinimizeWindow(TWindowId id) {
@@ -271,6 +280,7 @@ void TSdlBackend::FocusWindow(TWindowId id) {
         SDL_RaiseWindow(w->sdl);
         SDL_SetWindowInputFocus(w->sdl);
     });
+    if (w->shown) GiveHold(*w, id);
 }
 
 }  // namespace zemtor::sdl

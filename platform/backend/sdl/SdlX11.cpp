@@ -5,6 +5,9 @@
 #ifdef ZEMTOR_HAVE_XRANDR
 #include <X11/extensions/Xrandr.h>
 #endif
+#ifdef ZEMTOR_HAVE_X11
+#include <X11/Xproto.h>
+#endif
 
 #include <unistd.h>
 
@@ -159,6 +162,14 @@ bool X11PointerPosition(SDL_Window* window, int& x, int& y) {
     return true;
 }
 
+bool X11PutPointer(SDL_Window* window, int x, int y) {
+    Display* d = DisplayOf(window);
+    if (!d) return false;
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+    XSync(d, False);
+    return true;
+}
+
 bool X11Monitors(std::vector<TX11Monitor>& out) {
     out.clear();
 #ifdef ZEMTOR_HAVE_XRANDR
@@ -178,6 +189,150 @@ bool X11Monitors(std::vector<TX11Monitor>& out) {
 #else
     return false;
 #endif
+}
+
+namespace {
+
+Window XWindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return info.info.x11.window;
+}
+
+XErrorHandler gBeforeFocusCatch = nullptr;
+bool gFocusRefused = false;
+
+// The focus given to a window that has gone or is not viewable any more
+// is refused with an error, which must not end the process.
+int OnFocusError(Display* d, XErrorEvent* e) {
+    if (e->request_code == X_SetInputFocus) {
+        gFocusRefused = true;
+        return 0;
+    }
+    return gBeforeFocusCatch ? gBeforeFocusCatch(d, e) : 0;
+}
+
+// A window manager is the one program that redirects the root window's
+// children: asked of the server, without trying to become one.
+bool WindowManagerRuns(Display* d) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, DefaultRootWindow(d), &a) && (a.all_event_masks & SubstructureRedirectMask);
+}
+
+TX11Grab Taken(int status) { return status == GrabSuccess ? TX11Grab::Held : TX11Grab::Busy; }
+
+}  // namespace
+
+TX11Hold::~TX11Hold() {
+    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+}
+
+bool TX11Hold::Open(SDL_Window* window) {
+    if (display_) return true;
+    Display* sdl = DisplayOf(window);
+    if (!sdl) return false;
+    display_ = XOpenDisplay(DisplayString(sdl));
+    return display_ != nullptr;
+}
+
+int TX11Hold::Fd() const { return display_ ? ConnectionNumber(static_cast<Display*>(display_)) : -1; }
+
+void TX11Hold::ReadFocus(TX11Focus& out) {
+    Window w = None;
+    int revert = RevertToNone;
+    if (display_) XGetInputFocus(static_cast<Display*>(display_), &w, &revert);
+    out.window = w;
+    out.revertTo = revert;
+}
+
+void TX11Hold::RestoreFocus(const TX11Focus& focus) {
+    Display* d = static_cast<Display*>(display_);
+    if (!d || WindowManagerRuns(d)) return;
+    gFocusRefused = false;
+    gBeforeFocusCatch = XSetErrorHandler(OnFocusError);
+    if (focus.window != None && focus.window != PointerRoot) {
+        XSetInputFocus(d, static_cast<Window>(focus.window), focus.revertTo, CurrentTime);
+        XSync(d, False);
+    }
+    if (focus.window == None || focus.window == PointerRoot || gFocusRefused) {
+        XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XSync(d, False);
+    }
+    XSetErrorHandler(gBeforeFocusCatch);
+    gBeforeFocusCatch = nullptr;
+}
+
+TX11Grabs TX11Hold::Grab(SDL_Window* window, bool keyboard, bool pointer) {
+    TX11Grabs got;
+    Display* d = static_cast<Display*>(display_);
+    const Window w = XWindowOf(window);
+    if (!d || !w) return got;
+    window_ = w;
+    // Everything comes to this connection, relative to the window; no
+    // confinement (the pointer moves over every monitor) and no cursor of
+    // its own (hidden, as the scene hides it).
+    if (keyboard) got.keyboard = Taken(XGrabKeyboard(d, w, False, GrabModeAsync, GrabModeAsync, CurrentTime));
+    if (pointer)
+        got.pointer = Taken(XGrabPointer(d, w, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime));
+    return got;
+}
+
+void TX11Hold::Ungrab() {
+    Display* d = static_cast<Display*>(display_);
+    if (!d) return;
+    XUngrabKeyboard(d, CurrentTime);
+    XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
+    // What came before the grabs ended stays unsaid: the window is going.
+    XSync(d, True);
+}
+
+bool TX11Hold::PassOn(SDL_Window* const* ours, size_t count) {
+    Display* d = static_cast<Display*>(display_);
+    if (!d) return false;
+    // The pointer's events come relative to the window that holds the
+    // grab; SDL takes a movement outside a window as none of its own. So
+    // each goes to the window of ours it is over (a follower on another
+    // monitor), relative to that.
+    const auto passPointer = [&](Window& window, int& x, int& y, int rootX, int rootY) {
+        for (size_t i = 0; i < count; ++i) {
+            int wx = 0, wy = 0, ww = 0, wh = 0;
+            SDL_GetWindowPosition(ours[i], &wx, &wy);
+            SDL_GetWindowSize(ours[i], &ww, &wh);
+            const Window id = XWindowOf(ours[i]);
+            if (id && rootX >= wx && rootX < wx + ww && rootY >= wy && rootY < wy + wh) {
+                window = id;
+                x = rootX - wx, y = rootY - wy;
+                return;
+            }
+        }
+    };
+    bool any = false;
+    while (XPending(d) > 0) {
+        XEvent e;
+        XNextEvent(d, &e);
+        long mask = 0;
+        switch (e.type) {
+            case KeyPress: mask = KeyPressMask; break;
+            case KeyRelease: mask = KeyReleaseMask; break;
+            case ButtonPress: mask = ButtonPressMask; break;
+            case ButtonRelease: mask = ButtonReleaseMask; break;
+            case MotionNotify: mask = PointerMotionMask; break;
+            default: continue;
+        }
+        // The keys as SDL would have had them with the focus of its own.
+        e.xany.window = static_cast<Window>(window_);
+        if (e.type == ButtonPress || e.type == ButtonRelease)
+            passPointer(e.xbutton.window, e.xbutton.x, e.xbutton.y, e.xbutton.x_root, e.xbutton.y_root);
+        if (e.type == MotionNotify)
+            passPointer(e.xmotion.window, e.xmotion.x, e.xmotion.y, e.xmotion.x_root, e.xmotion.y_root);
+        XSendEvent(d, e.xany.window, False, mask, &e);
+        any = true;
+    }
+    if (any) XSync(d, False);
+    return any;
 }
 
 namespace {
@@ -321,6 +476,15 @@ bool X11IsDestroyed(const SDL_SysWMmsg* msg, uint64_t window) {
 
 #else
 
+TX11Hold::~TX11Hold() = default;
+bool TX11Hold::Open(SDL_Window*) { return false; }
+int TX11Hold::Fd() const { return -1; }
+void TX11Hold::ReadFocus(TX11Focus& out) { out = {}; }
+void TX11Hold::RestoreFocus(const TX11Focus&) {}
+TX11Grabs TX11Hold::Grab(SDL_Window*, bool, bool) { return {}; }
+void TX11Hold::Ungrab() {}
+bool TX11Hold::PassOn(SDL_Window* const*, size_t) { return false; }
+
 bool X11LookUpWindow(uint64_t&, int&, int&, std::string* why) {
     if (why) *why = "this build cannot draw into another program's window (it has no X11 support)";
     return false;
@@ -346,6 +510,7 @@ bool X11Bell(SDL_Window*) { return false; }
 bool X11Sync(SDL_Window*) { return false; }
 bool X11ActivateScreenSaver(SDL_Window*) { return false; }
 bool X11PointerPosition(SDL_Window*, int&, int&) { return false; }
+bool X11PutPointer(SDL_Window*, int, int) { return false; }
 bool X11Monitors(std::vector<TX11Monitor>& out) {
     out.clear();
     return false;

@@ -57,6 +57,9 @@ bool X11ActivateScreenSaver(SDL_Window* window);
 // Where the pointer is now on the screen of window, as the server says;
 // false when it is not on X11.
 bool X11PointerPosition(SDL_Window* window, int& x, int& y);
+// Puts the pointer at x, y on the screen, once the server has done every
+// request so far; false when window is not on X11.
+bool X11PutPointer(SDL_Window* window, int x, int y);
 
 // The monitors of the default screen as RandR tells them (outputs, and the
 // monitors made with xrandr --setmonitor, which SDL does not see), through a
@@ -86,6 +89,66 @@ bool X11ErrorSaidGone(uint64_t id);
 void X11SettleWindowErrors();
 // Gives Xlib's error handling back once SDL has closed its connection.
 void X11EndWindowErrors();
+
+// ---- the keyboard and the pointer held by the scene (an active grab)
+
+// Where the keyboard focus is: a window of any program, PointerRoot or None
+// (window 1 and 0, as X numbers them), and where it reverts to.
+struct TX11Focus {
+    uint64_t window = 0;
+    int revertTo = 0;
+};
+
+// What a grab asked for came to: held, or busy (another program holds it,
+// or the window is not viewable yet: try again later).
+enum class TX11Grab { Held, Busy };
+struct TX11Grabs {
+    TX11Grab keyboard = TX11Grab::Busy;
+    TX11Grab pointer = TX11Grab::Busy;
+};
+
+// The grabs are held through a connection of our own, not SDL's: SDL lets
+// go of every grab on its connection whenever it hears of the focus or of
+// the pointer coming in (which a grab itself brings about), and another
+// program could take them in between. What the grabs bring to that
+// connection it passes on to the window that holds them, where SDL reads
+// it as ever: the keys, the buttons and the movements.
+class TX11Hold {
+public:
+    TX11Hold() = default;
+    TX11Hold(const TX11Hold&) = delete;
+    TX11Hold& operator=(const TX11Hold&) = delete;
+    ~TX11Hold();  // closes the connection, unless Forget came first
+
+    // Connects to the X display window is on; false when it is not on X11
+    // or the display refuses.
+    bool Open(SDL_Window* window);
+    bool IsOpen() const { return display_ != nullptr; }
+    int Fd() const;  // to wait on; -1 when not open
+
+    void ReadFocus(TX11Focus& out);
+    // Gives the focus back to focus.window; to PointerRoot when that was
+    // None, or is no longer there to take it, so that some program gets the
+    // keys. Nothing where a window manager runs: there it chooses.
+    void RestoreFocus(const TX11Focus& focus);
+
+    // Takes what is asked for window (SDL's), whoever has the focus; taken
+    // again, it moves from the window that held it.
+    TX11Grabs Grab(SDL_Window* window, bool keyboard, bool pointer);
+    void Ungrab();
+    // Passes on what the grabs brought since the last call: the keys to
+    // the window that holds them, the pointer to the first of ours (count
+    // of them, in SDL's place and size) that it is over, else to the one
+    // that holds them. True when anything was, and it has reached SDL's
+    // connection by now.
+    bool PassOn(SDL_Window* const* ours, size_t count);
+    // The display went away: nothing is said to it any more.
+    void Forget() { display_ = nullptr; }
+
+private:
+    void* display_ = nullptr;  // Display*, kept out of this header
+    uint64_t window_ = 0;      // the window the grabs are on
+};
 
 // ---- a window of another program (embedding)
 

@@ -13,6 +13,33 @@ namespace {
 // minimised, from the taskbar.
 constexpr DWORD kFramedStyle = WS_OVERLAPPED | WS_CAPTION | WS_MINIMIZEBOX;
 
+// The system gives the foreground only to the process that had the last
+// input, or that the one in front allowed: a screensaver shown while
+// another window is in front may be refused, and then every key goes
+// there. The documented ways round it, in turn: our thread's input joined
+// to the front window's thread for the moment of the call, and an Alt key
+// of our own (whose release then comes to us, and which the scene ignores),
+// which makes ours the last input.
+void TakeForeground(HWND hwnd) {
+    if (SetForegroundWindow(hwnd) && GetForegroundWindow() == hwnd) return;
+    const HWND front = GetForegroundWindow();
+    const DWORD theirs = front ? GetWindowThreadProcessId(front, nullptr) : 0;
+    const DWORD ours = GetCurrentThreadId();
+    const bool joined = theirs != 0 && theirs != ours && AttachThreadInput(ours, theirs, TRUE);
+    BringWindowToTop(hwnd);
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
+    if (joined) AttachThreadInput(ours, theirs, FALSE);
+    if (GetForegroundWindow() == hwnd) return;
+    INPUT alt[2]{};
+    alt[0].type = alt[1].type = INPUT_KEYBOARD;
+    alt[0].ki.wVk = alt[1].ki.wVk = VK_MENU;
+    alt[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &alt[0], sizeof(INPUT));
+    SetForegroundWindow(hwnd);
+    SendInput(1, &alt[1], sizeof(INPUT));
+}
+
 }  // namespace
 
 RECT TWin32Backend::MonitorRect(const TRect& bounds) const {
@@ -136,9 +163,11 @@ void TWin32Backend::ShowWindow(TWindowId id, bool visible) {
         ::ShowWindow(appWindow_, SW_SHOWNA);
         appWindowShown_ = true;
     }
-    // A shown window is the active one, as the loop expects.
+    // A shown window is the active one, as the loop expects; a
+    // screensaver's is, whoever was in front.
     ::ShowWindow(w->hwnd, SW_SHOW);
-    SetForegroundWindow(w->hwnd);
+    if (options_.HoldInput) TakeForeground(w->hwnd);
+    else SetForegroundWindow(w->hwnd);
 }
 
 void TWin32Backend::SetWindowBounds(TWindowId id, const TRect& b) {
