@@ -151,11 +151,11 @@ std::string XscreensaverEntry(const std::string& programPath, const char* path, 
 
 namespace {
 
-// Parsing in progress: the options so far, and what only the whole line
-// can judge.
 // What a word that stands instead of the switch asks for.
 enum class TAnswer { None, Usage, Version };
 
+// Parsing in progress: the options so far, and what only the whole line
+// can judge.
 struct TParse {
     TRunOptions o;
     bool ticksGiven = false, screenGiven = false;

@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Unicode.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/TextEngine.h"
-#include "platform/core/Unicode.h"
-#include "platform/graphics/TextShared.h"
 
 // After our headers: windows.h's RGB macro would rewrite zemtor::RGB.
 #ifndef NOMINMAX

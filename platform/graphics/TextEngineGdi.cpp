@@ -18,7 +18,6 @@
 #include "platform/core/Core.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/Unicode.h"
-#include "platform/core/Unicode.h"
 #include "platform/graphics/TextShared.h"
 
 // After our headers: windows.h's RGB macro would rewrite zemtor::RGB.
