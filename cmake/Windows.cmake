@@ -1,9 +1,6 @@
 # The Windows build (mingw-w64, see cmake/mingw-w64-x86_64.cmake): what
 # stands in there for what the Linux build takes from its libraries, and
 # which pieces of a layer are Linux's alone.
-#
-# A layer's Windows half may not be written yet; it is then left out here,
-# by name and with a message, and nothing that would need it is linked.
 
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR NOT CMAKE_CXX_COMPILER MATCHES "mingw")
   message(WARNING "The Windows build is made and tested with Debian's mingw-w64 (posix thread model)")
@@ -15,33 +12,12 @@ enable_language(RC)
 # Unicode throughout: the W functions, and wWinMain as the entry point.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 
-set(ZEMTOR_WIN32_MISSING)
-
 # Text: FreeType and fontconfig on Linux, GDI here.
 set(ZEMTOR_WIN32_GRAPHICS_EXCLUDE "/TextEngine\\.cpp$" "/Png\\.cpp$")
-file(GLOB gdi_text CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/graphics/*Gdi.cpp)
-if(NOT gdi_text)
-  list(APPEND ZEMTOR_WIN32_MISSING "the GDI text engine (platform/graphics/TextEngineGdi.cpp)")
-endif()
 
 # Files: the Windows API's file system (FileSystemWin32.cpp) in place of
 # the POSIX one.
 set(ZEMTOR_WIN32_FILES_EXCLUDE "Posix\\.cpp$")
-
-if(ZEMTOR_WIN32_MISSING)
-  list(JOIN ZEMTOR_WIN32_MISSING "\n  " missing)
-  message(STATUS "Windows build: not there yet, so zemtor.scr and the tests that need them are not linked:\n"
-                 "  ${missing}")
-  set(ZEMTOR_WIN32_COMPLETE FALSE)
-else()
-  set(ZEMTOR_WIN32_COMPLETE TRUE)
-endif()
-# Without its driver the program still links: it draws headless
-# (--snapshot) and says it has no display driver for anything else.
-file(GLOB win32_driver CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/backend/win32/*.cpp)
-if(NOT win32_driver)
-  message(STATUS "Windows build: no Win32 driver yet (platform/backend/win32/): zemtor.scr shows no window")
-endif()
 
 # No Google Benchmark or libFuzzer for mingw in Debian.
 if(ZEMTOR_BENCH)
@@ -130,10 +106,6 @@ set_source_files_properties(${ZEMTOR_PROGRAM_RC} PROPERTIES OBJECT_DEPENDS "${ZE
 function(zemtor_windows_program)
   # What the entry point needs of Windows: CommandLineToArgvW.
   target_link_libraries(zemtor_app PUBLIC shell32)
-  if(NOT ZEMTOR_WIN32_COMPLETE)
-    message(STATUS "Windows build: zemtor.scr is not linked until the pieces above are there")
-    return()
-  endif()
   add_executable(zemtor WIN32 ${CMAKE_SOURCE_DIR}/app/WinMain.cpp ${ZEMTOR_PROGRAM_RC})
   # A release ships without its symbols (half the file).
   target_link_options(zemtor PRIVATE -municode $<$<CONFIG:Release,MinSizeRel>:-s>)

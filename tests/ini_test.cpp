@@ -11,6 +11,9 @@
 #include <set>
 
 #include "tests/support/Settings.h"
+#ifndef _WIN32
+#include "tests/support/AsUser.h"
+#endif
 #include "platform/files/FileSystem.h"
 #include "platform/files/IniFile.h"
 #include "platform/files/IniText.h"
@@ -731,9 +734,12 @@ TEST_F(IniTest, WriteErrorsOnTheRealDisk) {
     ExpectWriteError([] { TIniFile("Zemtor.INI").WriteString("A", "x", "1"); });
     EXPECT_EQ(OtherEntries(SettingsDir(), "Zemtor.INI"), 0);
     std::filesystem::remove(SettingsFile());
+}
 
 #ifndef _WIN32
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; the seam test covers it";
+// What the modes forbid, for a user they bind (root writes regardless).
+TEST_F(IniTest, WriteErrorsOfReadOnlyAndUnreadableFiles) {
+    ZEMTOR_AS_ORDINARY_USER();
     WriteFileBytes(SettingsFile(), "[A]\nx=1\n");
     ASSERT_EQ(chmod(SettingsFile().c_str(), 0200), 0);  // unreadable: must not be overwritten blind
     ExpectWriteError([] { TIniFile("Zemtor.INI").WriteString("A", "x", "2"); });
@@ -744,8 +750,8 @@ TEST_F(IniTest, WriteErrorsOnTheRealDisk) {
     ExpectWriteError([] { TIniFile("Zemtor.INI").WriteString("A", "x", "2"); });
     ASSERT_EQ(chmod(SettingsDir().c_str(), 0700), 0);
     EXPECT_EQ(ReadFileBytes(SettingsFile()), "[A]\nx=1\n");
-#endif
 }
+#endif
 
 TEST_F(IniTest, UpdateIsOneSave) {
     WriteFileBytes(SettingsFile(), "[A]\nx=1\n");

@@ -14,6 +14,7 @@
 
 #include "tests/support/Settings.h"
 #include "dialog/UConfig.h"
+#include "platform/dialogs/MessageForm.h"
 #include "platform/ui/Application.h"
 #include "platform/files/FileSystem.h"
 #include "platform/ui/Timer.h"
@@ -631,6 +632,7 @@ TEST_F(EmbedTest, ASignalDuringASaveLetsItFinishAndEndsTheProgram) {
         if (!b) return 0;
         TApplication app(std::move(b));
         app.SetTitle("Zemtor11_32");
+        app.SetMessageFormMaker(&TMessageForm::MakeBox);
         auto* d = app.CreateForm<TConfiguracion>();
         d->SettingsFileSystem = &fs;
         auto* ok = d->Make<TTimer>();
