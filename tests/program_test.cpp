@@ -706,7 +706,7 @@ TNamed ReadmeWords(const std::string& readme, const std::vector<std::string>& sh
     TNamed named;
     const auto piece = [&](std::string code, bool block) {
         if (block) code = code.substr(0, code.find(" #"));
-        if (code.rfind("-", 0) == 0) return Collect(code, shorts, named);
+        if (code.rfind('-', 0) == 0) return Collect(code, shorts, named);
         static const std::regex zemtor(R"((?:^|[\s/`'])zemtor\s)");
         std::smatch m;
         if (std::regex_search(code, m, zemtor)) Collect(code.substr(static_cast<size_t>(m.position(0))), shorts, named);

@@ -41,6 +41,7 @@ inline std::string RerunAsScratchUser() {
                                      "env",     "-u",             "GTEST_OUTPUT",    self,
                                      "--gtest_filter=" + name,    "--gtest_brief=0", "--gtest_color=no"};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
