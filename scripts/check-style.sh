@@ -20,7 +20,10 @@ esac
 
 check_format() {
   echo "-- clang-format: every .h and .cpp"
-  git ls-files -z -- '*.h' '*.cpp' | xargs -0 -r -P "$jobs" -n 16 clang-format --dry-run --Werror
+  if ! git ls-files -z -- '*.h' '*.cpp' | xargs -0 -r -P "$jobs" -n 16 clang-format --dry-run --Werror; then
+    echo "*** clang-format would lay out the lines above otherwise: clang-format -i FILE..." >&2
+    return 1
+  fi
 }
 
 # The sources of a compile database (CMake writes one "file" line an entry)

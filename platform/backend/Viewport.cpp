@@ -1,6 +1,7 @@
 #include "platform/backend/Viewport.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <numeric>
 
@@ -90,7 +91,7 @@ void ScaleRow(const uint32_t* in, int left, int right, uint32_t orMask, uint32_t
     const int head = std::min(firstWhole * N, right) - left;
     out = std::fill_n(out, head, in[left / N] | orMask);
     int sx = firstWhole;
-    for (; sx + 4 <= endWhole; sx += 4, out += 4 * N) {
+    for (; sx + 4 <= endWhole; sx += 4, out += ptrdiff_t{4} * N) {
         U32x4 p;
         std::memcpy(&p, in + sx, sizeof p);
         StoreBlocks<N>(p | mask, out);
