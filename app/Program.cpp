@@ -16,12 +16,13 @@
 #include <ostream>
 #include <string_view>
 
+#include "app/EndSignals.h"
 #include "app/Startup.h"
 #include "dialog/UConfig.h"
 #include "platform/ui/Application.h"
 #include "platform/files/IniFile.h"
 #include "platform/files/WholeFile.h"
-#include "platform/backend/Backend.h"
+#include "platform/backend/Drivers.h"
 #include "platform/backend/Viewport.h"
 #include "scene/USalva.h"
 #include "settings/TrainSettings.h"
@@ -556,6 +557,12 @@ int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostre
         }
     }
     try {
+#ifndef _WIN32
+        // On a display the signals end the run in order; before the driver
+        // starts, so that one sent meanwhile counts too.
+        std::optional<TEndSignals> signals;
+        if (!options->Snapshot) signals.emplace();
+#endif
         std::string why;
         std::unique_ptr<TBackend> backend = CreateBackend(*request, &why);
         if (!backend) {
@@ -564,6 +571,10 @@ int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostre
             return 1;
         }
         TApplication app(std::move(backend));
+#ifndef _WIN32
+        std::optional<TEndSignals::TWatch> watch;
+        if (signals) watch.emplace(*signals, app);
+#endif
         StartForms(app, mode, ProgramPathOf(argc, argv));
         return options->Snapshot ? RunToSnapshot(app, *options->Snapshot, err) : RunOnDisplay(app, err);
     } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/widgets/Image.h"
 #include "platform/ui/Forms.h"
+#include "platform/backend/Drivers.h"
 #include "platform/graphics/Png.h"
 #include "platform/ui/Timer.h"
 #include "tests/support/Headless.h"

@@ -5,7 +5,8 @@
 // into TBackendEvent, keeps the clock and waits.
 //
 // Drivers: headless (in-memory screen, virtual clock, injected input), sdl
-// (SDL2 on X11/Wayland) and win32 (Windows). Only Backends.cpp names them.
+// (SDL2 on X11/Wayland) and win32 (Windows), each an entry of the table that
+// Drivers.h describes.
 
 #include <cstdint>
 #include <memory>
@@ -129,7 +130,8 @@ public:
     // Blocks until an event is there or the clock reaches deadlineUs (none:
     // wait for an event only). The headless driver never blocks.
     virtual void WaitEvent(std::optional<uint64_t> deadlineUs) = 0;
-    // Wakes a WaitEvent from the loop's own thread side (a posted message).
+    // Wakes a WaitEvent; callable from any thread (a posted message, the
+    // program asked to end).
     virtual void Wake() {}
 
     // ---- clock, microseconds from an arbitrary start
@@ -172,58 +174,5 @@ public:
         return false;
     }
 };
-
-// How a display driver shows our windows, as the command line asks.
-struct TDisplayOptions {
-    // Every pixel of ours as Scale by Scale pixels of the display; the screen
-    // the forms see is the display's divided by Scale. kAutoScale: by the
-    // screen's height (AutoScale), the embedding window's when embedded.
-    int Scale = 1;
-    // Draw into a window of another program (a screensaver host's) instead
-    // of windows of our own. That window is the whole screen: the first form
-    // shown draws into it, at its size, and it is never mapped, raised,
-    // moved or resized by us; the host keeps its input and its cursor. It
-    // going away ends the program like the display going away. Needs X11.
-    bool Embed = false;
-    uint64_t EmbedWindow = 0;  // 0: the screen's root window
-    // Rows of ours that must show in that window: a lower one shows them
-    // scaled down to fit (see MakeViewport). 0: no such rule.
-    int FitRows = 0;
-};
-
-// The largest screen a driver keeps in memory, per side.
-inline constexpr int kMaxScreenSide = 16384;
-
-// Which driver a run asks for.
-enum class TDriver {
-    Display,   // a real display: SDL on X11 or Wayland, the system's own on Windows
-    Headless,  // a screen in memory, no display needed (snapshots, nothing to show)
-};
-
-// Everything the registry needs to make a driver.
-struct TBackendRequest {
-    TDriver Driver = TDriver::Display;
-    // Headless: the screen in the display's pixels, and its monitors (the
-    // primary first; empty: the screen is one monitor). The forms see them
-    // divided by Display.Scale (the auto scale goes by the primary
-    // monitor), and the snapshot blows every pixel up again.
-    TSize ScreenSize{1920, 1080};
-    std::vector<TRect> Monitors;
-    // Headless: the loop ends once it would wait past this time.
-    std::optional<uint64_t> TimeLimitUs;
-    // The display driver takes all of them; the headless driver its Scale.
-    TDisplayOptions Display;
-};
-
-// The registry: the driver the request names. Returns nullptr (with a
-// reason) when nothing can show a window; raises an error for a headless
-// screen it cannot make.
-std::unique_ptr<TBackend> CreateBackend(const TBackendRequest& request, std::string* whyNot);
-
-// The signal that asked a display driver of this run to end (SIGTERM,
-// SIGINT, SIGHUP: the loop then ends in order), or 0. It stays known after
-// the driver is gone, so that the program can end by it, as Unix programs
-// stopped by a signal do.
-int EndSignalReceived();
 
 }  // namespace zemtor

@@ -219,6 +219,11 @@ void TApplication::Run() {
 
 void TApplication::Terminate() { quitPending_ = true; }
 
+void TApplication::TerminateFromAnyThread() {
+    terminateAsked_.store(true);
+    backend_->Wake();
+}
+
 void TApplication::ProcessMessages() {
     pumped_ = false;
     while (ProcessMessage()) {
@@ -357,6 +362,8 @@ void TApplication::FlushPresents() {
 void TApplication::PumpBackend() {
     TBackendEvent ev;
     while (backend_->PollEvent(ev)) Translate(ev);
+    // After what the driver had: that still counts, as it did before.
+    if (terminateAsked_.exchange(false)) Terminate();
 }
 
 void TApplication::Translate(const TBackendEvent& ev) {

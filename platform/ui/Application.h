@@ -28,6 +28,7 @@
 // form's creation is shown in the error box: the message followed by ".",
 // with the title as caption. Nothing else stops.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -113,6 +114,9 @@ public:
     void Run();
     // Ends the loop: posts WM_QUIT; Run returns once it is taken.
     void Terminate();
+    // Terminate, callable from any thread (what a signal asks for): the
+    // loop is woken through its driver and ends as by Terminate.
+    void TerminateFromAnyThread();
     bool Terminated() const { return terminated_; }
     // Handles everything that is there now (input, paints, due timers), then
     // shows what was drawn; never waits.
@@ -219,6 +223,7 @@ private:
     std::vector<Timer> timers_;
     bool terminated_ = false;
     bool quitPending_ = false;  // WM_QUIT comes once the queue is empty
+    std::atomic<bool> terminateAsked_{false};  // by TerminateFromAnyThread
     bool pumped_ = false;       // the backend was asked for events in this round
     bool displayGone_ = false;
     std::vector<TRect> presentScratch_;

@@ -88,7 +88,7 @@ bool TSdlBackend::Spawn(std::vector<std::string> args, const std::string& opened
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    // We ignore SIGPIPE (see InstallSignalHandlers); the child gets it back.
+    // We ignore SIGPIPE (see IgnoreSigpipe); the child gets it back.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t usual;

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/Backend.h"
+#include "platform/backend/Drivers.h"
 #include "platform/backend/PointerFrame.h"
 #include "platform/backend/Viewport.h"
 #include "platform/backend/sdl/SdlWayland.h"
@@ -30,8 +30,8 @@ namespace zemtor::sdl {
 constexpr size_t kMaxPendingRects = 32;
 
 // Where SDL has no file descriptor to wait on (Wayland), its wait is cut
-// into slices this long, so that a signal is seen in time.
-constexpr int kSignalSliceMs = 50;
+// into slices this long, so that a helper's end is seen in time.
+constexpr int kWaitSliceMs = 50;
 
 // A window that shows our pixels at less than half their size (a preview
 // pane) is shown every other tick of the loop: a step of one pixel of ours
@@ -45,10 +45,6 @@ constexpr uint64_t kThumbnailSlackUs = 2000;  // a tick that comes a little earl
 // runs the program that shows the file (xdg-open waits for the browser it
 // starts), and whatever it ends with later is that program's business.
 constexpr uint64_t kHandlerVerdictUs = 10'000'000;
-
-// The first of SIGTERM, SIGINT and SIGHUP since the last driver started,
-// noted by the handler (SdlEvents.cpp); it outlives the driver.
-extern volatile sig_atomic_t g_signalled;
 
 // Adds r to a list of rectangles to show: one within another counts once,
 // and past kMaxPendingRects the list becomes its hull.
@@ -171,8 +167,8 @@ private:
     };
     bool Embedded() const { return host_.sdl != nullptr; }
     bool HostWindowGone() const;
-    // A signal asked us to end, or the window we draw into went away.
-    bool EndAsked() const { return (g_signalled && handlersInstalled_) || HostWindowGone(); }
+    // The window we draw into went away: the loop ends.
+    bool EndAsked() const { return HostWindowGone(); }
 
     static bool Thumbnail(const Window& w) {
         const TViewport& v = w.scaler.Viewport();
@@ -219,8 +215,8 @@ private:
         return physical >= 0 ? physical / n : -((-physical + n - 1) / n);
     }
     int ToDisplay(int ours) const { return ours * options_.Scale; }
-    void InstallSignalHandlers();
-    void RestoreSignalHandlers();
+    void IgnoreSigpipe();
+    void RestoreSigpipe();
     // The monitors, read once at start; see Monitors(). False when the
     // display went away meanwhile.
     bool ReadMonitors();
@@ -239,9 +235,8 @@ private:
     TDisplayOptions options_;
     THostWindow host_;
     bool endQuitSent_ = false;  // the Quit for EndAsked
-    struct sigaction oldActions_[3] = {};
     struct sigaction oldPipeAction_ = {};
-    bool handlersInstalled_ = false;
+    bool pipeIgnored_ = false;
     bool sdlUp_ = false;
     bool wayland_ = false;     // SDL runs on Wayland, not on X11
     std::string displayName_;  // the display it shows our windows on

@@ -1,5 +1,5 @@
 // Events and waiting: SDL's events made ours, the wait on the display's
-// connection and the wake-up, and the signals that end the loop in order.
+// connection and the wake-up.
 #include <SDL.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,57 +17,22 @@
 
 namespace zemtor::sdl {
 
-// ---- signals: SIGTERM (how xscreensaver stops a hack), SIGINT and SIGHUP
-// end the loop in order. The handler only notes the first signal and wakes
-// the wait; the note outlives the driver, so that the program, once it has
-// ended in order, can end by that signal (SdlEndSignal).
-volatile sig_atomic_t g_signalled = 0;
-int g_signalFd = -1;
+// ---- SIGPIPE: a display that goes away makes Xlib's next write fail: as
+// an error, which ends the loop in order, not as SIGPIPE, which ends the
+// process. Ignored while the driver runs, given back as found after.
 
-void OnSignal(int sig) {
-    const int saved = errno;
-    if (!g_signalled) g_signalled = sig;
-    if (g_signalFd >= 0) {
-        const uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = write(g_signalFd, &one, sizeof one);
-    }
-    errno = saved;
-}
-
-constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-void TSdlBackend::InstallSignalHandlers() {
-    g_signalled = 0;
-    g_signalFd = wakeFd_;
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : kEndSignals) sigaddset(&sa.sa_mask, sig);
-    sa.sa_flags = SA_RESTART;  // the wait ends through the eventfd, nothing else is cut short
-    for (size_t i = 0; i < std::size(kEndSignals); ++i) {
-        sigaction(kEndSignals[i], nullptr, &oldActions_[i]);
-        // SIGINT and SIGHUP that whoever started us ignored (nohup, a job in
-        // the background) stay ignored, as shells expect. SIGTERM, how
-        // xscreensaver stops a hack, always ends us in order.
-        const bool ignored = !(oldActions_[i].sa_flags & SA_SIGINFO) && oldActions_[i].sa_handler == SIG_IGN;
-        if (kEndSignals[i] != SIGTERM && ignored) continue;
-        sigaction(kEndSignals[i], &sa, nullptr);
-    }
-    // A display that goes away makes Xlib's next write fail: as an error,
-    // which ends the loop in order, not as SIGPIPE, which ends the process.
+void TSdlBackend::IgnoreSigpipe() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &oldPipeAction_);
-    handlersInstalled_ = true;
+    pipeIgnored_ = true;
 }
 
-void TSdlBackend::RestoreSignalHandlers() {
-    if (!handlersInstalled_) return;
-    for (size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &oldActions_[i], nullptr);
+void TSdlBackend::RestoreSigpipe() {
+    if (!pipeIgnored_) return;
     sigaction(SIGPIPE, &oldPipeAction_, nullptr);
-    g_signalFd = -1;
-    handlersInstalled_ = false;
+    pipeIgnored_ = false;
 }
 
 bool TSdlBackend::HostWindowGone() const { return host_.gone || X11WindowGone(); }
@@ -241,7 +206,7 @@ bool TSdlBackend::PollEvent(TBackendEvent& out) {
     ReapChildren();
     if (queue_.empty()) Pump();
     if (EndAsked() && !endQuitSent_) {
-        // Asked to end, or the window we draw into went away: ended in order.
+        // The window we draw into went away: ended in order.
         if (Embedded() && X11WindowGone()) host_.gone = true;
         TBackendEvent q;
         q.kind = TBackendEvent::Quit;
@@ -295,12 +260,13 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     // told, and it is collected at the next poll after that.
     const uint64_t now = NowUs();
     for (const TChild& c : children_)
-        if (c.pidfd < 0 && now <= c.verdictUntilUs && (timeoutMs < 0 || timeoutMs > kSignalSliceMs))
-            timeoutMs = kSignalSliceMs;
+        if (c.pidfd < 0 && now <= c.verdictUntilUs && (timeoutMs < 0 || timeoutMs > kWaitSliceMs))
+            timeoutMs = kWaitSliceMs;
     if (xfd_ < 0 || wakeFd_ < 0) {
         // Not on X11: SDL's own wait, woken by a pushed event, in slices
-        // short enough for a signal to be seen in time.
-        if (timeoutMs < 0 || timeoutMs > kSignalSliceMs) timeoutMs = kSignalSliceMs;
+        // short enough for a helper's end (no pidfd waited on here) to be
+        // seen in time.
+        if (timeoutMs < 0 || timeoutMs > kWaitSliceMs) timeoutMs = kWaitSliceMs;
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, timeoutMs)) {
             Translate(e);
@@ -314,8 +280,8 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     pollFds_.assign({{xfd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}});
     for (const TChild& c : children_)
         if (c.pidfd >= 0) pollFds_.push_back({c.pidfd, POLLIN, 0});
-    // The deadline, a signal (the next poll gives Quit) or a child that
-    // ended (the next poll collects it).
+    // The deadline, a wake-up or a child that ended (the next poll
+    // collects it).
     if (poll(pollFds_.data(), pollFds_.size(), timeoutMs) <= 0) return;
     const pollfd* fds = pollFds_.data();
     if (fds[1].revents & POLLIN) {

@@ -144,6 +144,11 @@ std::unique_ptr<TBackend> CreateWin32Backend(std::string* whyNot, const TDisplay
     return b;
 }
 
+// Windows always has its screen; the driver itself refuses what needs X11.
+extern const TDriverEntry kWin32Driver{
+    "win32", TDriver::Display, [](const TBackendRequest&, std::string*) { return true; },
+    [](const TBackendRequest& request, std::string* whyNot) { return CreateWin32Backend(whyNot, request.Display); }};
+
 void* Win32WindowHandle(TBackend& backend, TWindowId id) {
     auto* b = dynamic_cast<win32::TWin32Backend*>(&backend);
     return b ? b->Handle(id) : nullptr;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/Backend.h"
+#include "platform/backend/Drivers.h"
 #include "platform/backend/Viewport.h"
 #include "platform/backend/win32/Win32Api.h"
 
