@@ -23,6 +23,7 @@
 #include "platform/files/IniFile.h"
 #include "platform/files/WholeFile.h"
 #include "platform/backend/Drivers.h"
+#include "platform/backend/MemoryScreen.h"
 #include "platform/backend/Viewport.h"
 #include "scene/USalva.h"
 #include "settings/TrainSettings.h"
@@ -519,13 +520,16 @@ int RunOnDisplay(TApplication& app, std::ostream& err) {
 int RunToSnapshot(TApplication& app, const std::string& file, std::ostream& err) {
     app.Run();
     // No display to show an error box on: say it here.
-    for (const std::string& box : app.Backend().UnseenMessageBoxes()) err << "zemtor: " << box << "\n";
+    const TMemoryScreen* screen = MemoryScreenOf(app.Backend());
+    if (screen)
+        for (const std::string& box : screen->UnseenMessageBoxes()) err << "zemtor: " << box << "\n";
     if (!app.MainForm()) {
         err << "zemtor: no window to take a snapshot of\n";
         return 1;
     }
     std::string why;
-    if (!app.Backend().WriteScreenPng(file, &why)) {
+    if (!screen) why = std::string("the ") + app.Backend().Name() + " driver keeps no screen to write";
+    if (!screen || !screen->WriteScreenPng(file, &why)) {
         err << "zemtor: cannot write the snapshot: " << why << "\n";
         return 1;
     }

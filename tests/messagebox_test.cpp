@@ -52,7 +52,7 @@ protected:
             }
             steps[done++](*box);
         };
-        ui.App().MessageBox(text, kTitle, TBackend::BoxIcon::Stop);
+        ui.App().MessageBox(text, kTitle, TBoxIcon::Stop);
         ui.Backend().OnIdle = nullptr;
         ui.Process();
         return done;
@@ -137,7 +137,7 @@ TEST_F(MessageBoxTest, LooksLikeTheClassicErrorBoxCentredOnItsOwner) {
     ASSERT_EQ(ui.MessageBoxes().size(), 1u);
     EXPECT_EQ(ui.MessageBoxes()[0].Text, kText);
     EXPECT_EQ(ui.MessageBoxes()[0].Caption, kTitle);
-    EXPECT_EQ(ui.MessageBoxes()[0].Icon, TBackend::BoxIcon::Stop);
+    EXPECT_EQ(ui.MessageBoxes()[0].Icon, TBoxIcon::Stop);
     EXPECT_EQ(ui.App().ModalBox(), nullptr);
     EXPECT_EQ(ui.Backend().FocusedWindow(), owner->BackendWindow()) << "the owner gets the keyboard back";
     EXPECT_EQ(ui.App().ActiveForm(), owner);

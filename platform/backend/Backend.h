@@ -2,7 +2,17 @@
 // The one boundary between the component layer and the outside world's
 // windowing. The component layer draws every pixel itself into one 32-bit
 // surface per form; a driver only shows those pixels, turns native input
-// into TBackendEvent, keeps the clock and waits.
+// into TBackendEvent, keeps the clock and waits. That is TBackend, all a
+// driver must do; the functions without a body here are what a new driver
+// writes, the others it may do better.
+//
+// What a driver may offer besides, each in its header, the driver's class
+// implementing it too (asked for with DesktopOf, MemoryScreenOf):
+//   DesktopServices.h  boxes, opening files, the bell, the system's screensaver
+//   MemoryScreen.h     a screen in memory: the picture, the boxes nobody saw
+// What the display drivers share in how they do it (their window table,
+// event queue, our events from theirs, the scaling) is the drivers' kit,
+// platform/backend/kit/, theirs alone.
 //
 // Drivers: headless (in-memory screen, virtual clock, injected input), sdl
 // (SDL2 on X11/Wayland) and win32 (Windows), each an entry of the table that
@@ -131,8 +141,9 @@ public:
     // wait for an event only). The headless driver never blocks.
     virtual void WaitEvent(std::optional<uint64_t> deadlineUs) = 0;
     // Wakes a WaitEvent; callable from any thread (a posted message, the
-    // program asked to end).
-    virtual void Wake() {}
+    // program asked to end by a signal). A driver whose wait never blocks
+    // has nothing to do.
+    virtual void Wake() = 0;
 
     // ---- clock, microseconds from an arbitrary start
     virtual uint64_t NowUs() = 0;
@@ -145,34 +156,6 @@ public:
     virtual void SetCursorVisible(bool) {}      // the loop keeps the display count
     enum class CursorShape { Arrow, Drag, NoDrop };
     virtual void SetCursorShape(CursorShape) {}
-
-    // ---- desktop services
-    enum class BoxIcon { None, Stop, Information };
-    // A modal message box with one OK button is about to open. ByDriver: the
-    // driver has dealt with it (noted it, or written it where the host of
-    // a window we draw into keeps what we say); ByApplication: the
-    // application draws it with its own controls, in its own loop.
-    enum class BoxShown { ByDriver, ByApplication };
-    virtual BoxShown MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
-    // Opens a file with the desktop's handler (never through a shell);
-    // false when it could not be handed over. A handler that takes it and
-    // soon ends with failure is told later, as OpenFailed; one that keeps
-    // running (the browser it started) has shown it.
-    virtual bool OpenWithDesktop(const std::string&) { return false; }
-    virtual void Beep() {}
-    // Asks the desktop to start its screensaver (SC_SCREENSAVE reaching
-    // DefWindowProcA).
-    virtual void StartScreenSaver() {}
-
-    // ---- what a run without a display leaves behind
-    // The message boxes nobody saw, as "caption: text", in their order.
-    virtual std::vector<std::string> UnseenMessageBoxes() const { return {}; }
-    // Writes the screen as the display would show it to a PNG file; false
-    // with a reason for a driver that keeps no screen of its own.
-    virtual bool WriteScreenPng(const std::string& /*path*/, std::string* error) const {
-        if (error) *error = std::string("the ") + Name() + " driver keeps no screen to write";
-        return false;
-    }
 };
 
 }  // namespace zemtor

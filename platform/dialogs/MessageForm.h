@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/widgets/Image.h"
+#include "platform/backend/DesktopServices.h"
 #include "platform/ui/Forms.h"
 #include "platform/widgets/PushButton.h"
 #include "platform/widgets/Label.h"
@@ -21,7 +22,7 @@ namespace zemtor {
 
 class TMessageForm : public TForm {
 public:
-    TMessageForm(TComponent* AOwner, const std::string& text, const std::string& caption, TBackend::BoxIcon icon,
+    TMessageForm(TComponent* AOwner, const std::string& text, const std::string& caption, TBoxIcon icon,
                  const TRect& around, TSize screen);
 
     TImage* Icon = nullptr;  // nullptr for a box without an icon

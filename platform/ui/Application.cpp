@@ -72,6 +72,7 @@ std::vector<uint32_t> CodePoints(const std::string& s) {
 
 TApplication::TApplication(std::unique_ptr<TBackend> backend) : TComponent(nullptr), backend_(std::move(backend)) {
     if (!backend_) throw Exception("No backend to show windows");
+    desktop_ = DesktopOf(*backend_);
     if (Application) throw Exception("An application exists already");
     screen_ = std::make_unique<TScreen>(*backend_);
     Application = this;
@@ -219,6 +220,14 @@ void TApplication::Run() {
 
 void TApplication::Terminate() { quitPending_ = true; }
 
+void TApplication::Beep() {
+    if (desktop_) desktop_->Beep();
+}
+
+void TApplication::StartScreenSaver() {
+    if (desktop_) desktop_->StartScreenSaver();
+}
+
 void TApplication::TerminateFromAnyThread() {
     terminateAsked_.store(true);
     backend_->Wake();
@@ -250,7 +259,7 @@ bool TApplication::ProcessMessage() {
     if (!modal_.empty() && e.msg.hwnd != 0 && e.msg.hwnd != modal_.back()->Handle() && IsInput(e.msg.message)) {
         // A box is up: our other windows take no input, and a click there
         // is answered with the bell, as the system does.
-        if (IsButtonDown(e.msg.message)) backend_->Beep();
+        if (IsButtonDown(e.msg.message)) Beep();
         return true;
     }
     try {
@@ -310,7 +319,7 @@ void TApplication::Dispatch(const TMsg& msg) {
             if (it == lateBoxes_.end()) return;
             const std::string text = std::move(it->second);
             lateBoxes_.erase(it);
-            MessageBox(text, title_, TBackend::BoxIcon::Stop);
+            MessageBox(text, title_, TBoxIcon::Stop);
             return;
         }
         if (msg.message != WM_TIMER) return;
@@ -513,12 +522,12 @@ std::optional<uint64_t> TApplication::NextDeadlineUs() const {
 // ---------------------------------------------------------------- errors, help, cursor
 
 void TApplication::ShowException(const std::exception& e) {
-    MessageBox(std::string(e.what()) + ".", title_, TBackend::BoxIcon::Stop);
+    MessageBox(std::string(e.what()) + ".", title_, TBoxIcon::Stop);
 }
 
-void TApplication::MessageBox(const std::string& text, const std::string& caption, TBackend::BoxIcon icon) {
+void TApplication::MessageBox(const std::string& text, const std::string& caption, TBoxIcon icon) {
     FlushPresents();
-    if (backend_->MessageBox(text, caption, icon) == TBackend::BoxShown::ByDriver) return;
+    if (desktop_ && desktop_->MessageBox(text, caption, icon) == TBoxShown::ByDriver) return;
     // A box now would be gone before anyone could read it, or there is no
     // form for one: the text must not be lost.
     if (terminated_ || quitPending_ || !messageFormMaker) {
@@ -554,7 +563,7 @@ void TApplication::MessageBox(const std::string& text, const std::string& captio
 bool TApplication::HelpCommand(int command, intptr_t /*data*/) {
     if (command == HELP_QUIT) return true;
     if (helpFile_.empty() && helpPage_.empty()) {
-        MessageBox("No help file is set.", title_, TBackend::BoxIcon::Stop);
+        MessageBox("No help file is set.", title_, TBoxIcon::Stop);
         return false;
     }
     namespace fs = std::filesystem;
@@ -572,8 +581,8 @@ bool TApplication::HelpCommand(int command, intptr_t /*data*/) {
     // (xdg-open with no browser to run) get the same box.
     const auto open = [this](const fs::path& path, const std::string& failed) {
         const std::string name = path.string();
-        if (!backend_->OpenWithDesktop(name)) {
-            MessageBox(failed, title_, TBackend::BoxIcon::Stop);
+        if (!desktop_ || !desktop_->OpenWithDesktop(name)) {
+            MessageBox(failed, title_, TBoxIcon::Stop);
             return false;
         }
         auto it = std::find_if(handedOver_.begin(), handedOver_.end(),
@@ -590,7 +599,7 @@ bool TApplication::HelpCommand(int command, intptr_t /*data*/) {
                               ": open it in a web browser.");
     std::string text = "Cannot open the help file " + (helpFile_.empty() ? helpPage_ : helpFile_);
     if (!helpFile_.empty() && !helpPage_.empty()) text += " nor the help page " + helpPage_;
-    MessageBox(text + ".", title_, TBackend::BoxIcon::Stop);
+    MessageBox(text + ".", title_, TBoxIcon::Stop);
     return false;
 }
 
@@ -643,7 +652,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
             f->SetWindowState(wsNormal);
             break;
         case SC_SCREENSAVE:
-            Application->Backend().StartScreenSaver();
+            Application->StartScreenSaver();
             break;
         default:
             break;

@@ -42,6 +42,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/core/Messages.h"
 #include "platform/backend/Backend.h"
+#include "platform/backend/DesktopServices.h"
 
 namespace zemtor {
 
@@ -151,12 +152,12 @@ public:
     // window of ours is dropped. A box that cannot be shown (the program is
     // ending, the window cannot be made) is written to stderr.
     void MessageBox(const std::string& text, const std::string& caption,
-                    TBackend::BoxIcon icon = TBackend::BoxIcon::None);
+                    TBoxIcon icon = TBoxIcon::None);
     // The form of that box is built of widgets, which sit above this layer:
     // the layer that has it (TMessageForm) hands over its maker. Without a
     // maker a box that the driver does not show is written to stderr.
     using MessageFormMaker = std::unique_ptr<TCustomForm> (*)(const std::string& text, const std::string& caption,
-                                                              TBackend::BoxIcon icon, const TRect& around,
+                                                              TBoxIcon icon, const TRect& around,
                                                               TSize screen);
     static void SetMessageFormMaker(MessageFormMaker make);
     // The message box that is up (the innermost), or nullptr.
@@ -168,6 +169,11 @@ public:
     // this returned (the driver's OpenFailed). HELP_QUIT does nothing.
     // False when nothing was opened.
     bool HelpCommand(int command, intptr_t data);
+
+    // ---- the desktop, where the driver offers it (else silent, nothing)
+    void Beep();
+    // The system's screensaver, asked to start.
+    void StartScreenSaver();
 
     // ---- cursor
     // The display count of ShowCursor; the cursor shows while it is >= 0.
@@ -212,6 +218,7 @@ private:
     uint64_t TickUs() const;
 
     std::unique_ptr<TBackend> backend_;
+    TDesktopServices* desktop_ = nullptr;  // the driver's, where it has them
     std::unique_ptr<TScreen> screen_;
     std::string title_, helpFile_, helpPage_;
     std::vector<std::unique_ptr<TCustomForm>> forms_;  // made by CreateForm

@@ -359,9 +359,9 @@ void THeadlessBackend::DisconnectDisplay() {
 
 // ---------------------------------------------------------------- desktop
 
-TBackend::BoxShown THeadlessBackend::MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
+TBoxShown THeadlessBackend::MessageBox(const std::string& text, const std::string& caption, TBoxIcon icon) {
     boxes_.push_back({text, caption, icon, boxesDrawn_});
-    return boxesDrawn_ ? BoxShown::ByApplication : BoxShown::ByDriver;
+    return boxesDrawn_ ? TBoxShown::ByApplication : TBoxShown::ByDriver;
 }
 
 bool THeadlessBackend::OpenWithDesktop(const std::string& path) {

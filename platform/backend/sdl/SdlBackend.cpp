@@ -137,6 +137,7 @@ bool TSdlBackend::Init(std::string* whyNot) {
         else if (SDL_GetDisplayBounds(0, &r) != 0) r = {};
         options_.Scale = AutoScale(r.h);
     }
+    scale_.SetScale(options_.Scale);
     // On X11 the window-surface path: no GL rasteriser, only the changed
     // rectangles go to the server. SDL 2.26 has no such path on Wayland: a
     // window surface without acceleration is never shown there, so SDL

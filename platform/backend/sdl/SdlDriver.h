@@ -18,9 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/DesktopServices.h"
 #include "platform/backend/Drivers.h"
-#include "platform/backend/PointerFrame.h"
 #include "platform/backend/Viewport.h"
+#include "platform/backend/kit/DriverKit.h"
+#include "platform/backend/kit/PointerFrame.h"
 #include "platform/backend/sdl/SdlWayland.h"
 
 namespace zemtor::sdl {
@@ -56,7 +58,7 @@ void MergeOverlapping(std::vector<TRect>& list);
 // Which SDL video drivers may show our windows.
 enum class VideoDrivers { Any, X11Only };
 
-class TSdlBackend final : public TBackend {
+class TSdlBackend final : public kit::TDriverBase, public TDesktopServices {
 public:
     explicit TSdlBackend(const TDisplayOptions& options)
         : start_(std::chrono::steady_clock::now()), options_(options) {}
@@ -99,7 +101,7 @@ public:
     void SetCursorVisible(bool visible) override;
     void SetCursorShape(CursorShape shape) override;
 
-    BoxShown MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
+    TBoxShown MessageBox(const std::string& text, const std::string& caption, TBoxIcon icon) override;
     bool OpenWithDesktop(const std::string& path) override;
     void Beep() override;
     void StartScreenSaver() override;
@@ -177,14 +179,8 @@ private:
     void ShowDeferred(Window& w);
     std::optional<uint64_t> NextThumbnailUs() const;
 
-    Window* Find(TWindowId id) {
-        auto it = windows_.find(id);
-        return it == windows_.end() ? nullptr : &it->second;
-    }
-    TWindowId IdOf(uint32_t sdlId) const {
-        auto it = bySdlId_.find(sdlId);
-        return it == bySdlId_.end() ? 0 : it->second;
-    }
+    // Ours by SDL's window id.
+    kit::TWindowTable<Window, uint32_t> windows_;
     TWindowId AdoptHostWindow();
     void Flush();
     void FlushWindow(Window& w);
@@ -207,14 +203,8 @@ private:
     bool InitEmbedding(std::string* whyNot);
     void SetPhysicalSize(Window& w, TSize physical) {
         const int fitRows = w.kind == WindowKind::Host ? options_.FitRows : 0;
-        w.scaler.SetViewport(MakeViewport(physical, options_.Scale, fitRows));
+        w.scaler.SetViewport(scale_.ViewportOf(physical, fitRows));
     }
-    // Our position of a display position, and back.
-    int ToOurs(int physical) const {
-        const int n = options_.Scale;
-        return physical >= 0 ? physical / n : -((-physical + n - 1) / n);
-    }
-    int ToDisplay(int ours) const { return ours * options_.Scale; }
     void IgnoreSigpipe();
     void RestoreSigpipe();
     // The monitors, read once at start; see Monitors(). False when the
@@ -242,15 +232,10 @@ private:
     std::string displayName_;  // the display it shows our windows on
     TWaylandWatch waylandWatch_;
     bool displayGone_ = false;
-    bool quitSent_ = false;
     bool watching_ = false;
     uint32_t wakeEvent_ = 0;
     int xfd_ = -1;    // the X connection, when SDL runs on X11
     int wakeFd_ = -1; // an eventfd that Wake writes
-    TWindowId nextId_ = 1;
-    std::map<TWindowId, Window> windows_;
-    std::map<uint32_t, TWindowId> bySdlId_;
-    std::deque<TBackendEvent> queue_;
     TWindowId focused_ = 0;
     // Modifiers as of the last key event taken: SDL's own state is already
     // that of the last event queued, which may come after a click.

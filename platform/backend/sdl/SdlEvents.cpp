@@ -52,27 +52,26 @@ void TSdlBackend::WatchDisplay(SDL_Window* sw) {
 
 void TSdlBackend::Translate(const SDL_Event& e) {
     TBackendEvent ev;
-    const auto mods = [&ev](uint16_t m) {
-        ev.Shift = (m & KMOD_SHIFT) != 0;
-        ev.Ctrl = (m & KMOD_CTRL) != 0;
-        ev.Alt = (m & KMOD_ALT) != 0;
+    const auto mods = [](uint16_t m) {
+        return kit::TModifiers{(m & KMOD_SHIFT) != 0, (m & KMOD_CTRL) != 0, (m & KMOD_ALT) != 0};
     };
     // Where a pointer event's x and y come from: the event itself, or SDL's
     // state (which may be ahead of the queue; a wheel event has no position).
     enum class PositionFrom { Event, SdlState };
-    const auto place = [&](uint32_t sdlWindow, int x, int y, PositionFrom from = PositionFrom::Event) {
-        ev.window = IdOf(sdlWindow);
-        ev.X = ToOurs(x), ev.Y = ToOurs(y);
+    const auto place = [&](TBackendEvent::Kind kind, uint32_t sdlWindow, int x, int y, int button = 0,
+                           PositionFrom from = PositionFrom::Event) {
+        const TWindowId window = windows_.IdOf(sdlWindow);
+        const TPoint client = scale_.ToOurs(TPoint{x, y});
+        TPoint screen;
         if (wayland_) {
             // No screen positions there: the one frame stands in for them.
-            const TPoint p = from == PositionFrom::Event ? pointer_.Seen({ev.X, ev.Y}) : pointer_.Last();
-            ev.ScreenX = p.x, ev.ScreenY = p.y;
+            screen = from == PositionFrom::Event ? pointer_.Seen(client) : pointer_.Last();
         } else {
             int wx = 0, wy = 0;
-            if (Window* w = Find(ev.window)) SDL_GetWindowPosition(w->sdl, &wx, &wy);
-            ev.ScreenX = ToOurs(wx + x), ev.ScreenY = ToOurs(wy + y);
+            if (Window* w = windows_.Find(window)) SDL_GetWindowPosition(w->sdl, &wx, &wy);
+            screen = scale_.ToOurs(TPoint{wx + x, wy + y});
         }
-        mods(mods_);
+        ev = kit::PointerEvent(kind, window, client, screen, mods(mods_), button);
     };
     const auto button = [](uint8_t b) {
         switch (b) {
@@ -98,43 +97,39 @@ void TSdlBackend::Translate(const SDL_Event& e) {
             ev.kind = TBackendEvent::Quit;
             break;
         case SDL_MOUSEMOTION:
-            ev.kind = TBackendEvent::MouseMove;
-            place(e.motion.windowID, e.motion.x, e.motion.y);
+            place(TBackendEvent::MouseMove, e.motion.windowID, e.motion.x, e.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            ev.Button = button(e.button.button);
-            if (ev.Button == 0) return;
-            ev.kind = e.type == SDL_MOUSEBUTTONDOWN ? TBackendEvent::MouseDown : TBackendEvent::MouseUp;
-            place(e.button.windowID, e.button.x, e.button.y);
+        case SDL_MOUSEBUTTONUP: {
+            const int b = button(e.button.button);
+            if (b == 0) return;
+            place(e.type == SDL_MOUSEBUTTONDOWN ? TBackendEvent::MouseDown : TBackendEvent::MouseUp,
+                  e.button.windowID, e.button.x, e.button.y, b);
             break;
+        }
         case SDL_MOUSEWHEEL: {
             int y = e.wheel.y;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
             if (y == 0) return;
             int mx = 0, my = 0;
             SDL_GetMouseState(&mx, &my);
-            ev.kind = TBackendEvent::MouseWheel;
-            place(e.wheel.windowID, mx, my, PositionFrom::SdlState);
+            place(TBackendEvent::MouseWheel, e.wheel.windowID, mx, my, 0, PositionFrom::SdlState);
             ev.Delta = y;
             break;
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            ev.kind = e.type == SDL_KEYDOWN ? TBackendEvent::KeyDown : TBackendEvent::KeyUp;
-            ev.window = IdOf(e.key.windowID);
-            ev.Key = VirtualKey(e.key.keysym.sym, e.key.keysym.scancode);
             mods_ = e.key.keysym.mod;
-            mods(mods_);
+            ev = kit::KeyEvent(e.type == SDL_KEYDOWN ? TBackendEvent::KeyDown : TBackendEvent::KeyUp,
+                               windows_.IdOf(e.key.windowID), VirtualKey(e.key.keysym.sym, e.key.keysym.scancode),
+                               mods(mods_));
             break;
         case SDL_TEXTINPUT:
-            ev.kind = TBackendEvent::TextInput;
-            ev.window = IdOf(e.text.windowID);
-            ev.Text = e.text.text;
-            mods(mods_);  // typed with Alt: the loop makes WM_SYSCHAR of it
+            // Typed with Alt: the loop makes WM_SYSCHAR of it.
+            ev = kit::TextEvent(windows_.IdOf(e.text.windowID), e.text.text, mods(mods_));
             break;
         case SDL_WINDOWEVENT:
-            ev.window = IdOf(e.window.windowID);
+            ev.window = windows_.IdOf(e.window.windowID);
             if (ev.window == 0) return;
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -165,7 +160,7 @@ void TSdlBackend::Translate(const SDL_Event& e) {
                     // A compositor may tell a window that moved under a still
                     // pointer as a plain motion, without leave or enter.
                     pointer_.NewReference();
-                    Window* w = Find(ev.window);
+                    Window* w = windows_.Find(ev.window);
                     if (!w) return;
                     const TViewport before = w->scaler.Viewport();
                     SetPhysicalSize(*w, {e.window.data1, e.window.data2});
@@ -175,7 +170,7 @@ void TSdlBackend::Translate(const SDL_Event& e) {
                         // Scaled, a new size moves every pixel on the display,
                         // even where ours stay as they were.
                         w->pending.clear();
-                        queue_.push_back(ev);
+                        queue_.Push(ev);
                         ev.kind = TBackendEvent::Exposed;
                     }
                     break;
@@ -187,7 +182,7 @@ void TSdlBackend::Translate(const SDL_Event& e) {
         default:
             return;  // our own wake-up among them: it has done its job
     }
-    queue_.push_back(std::move(ev));
+    queue_.Push(std::move(ev));
 }
 
 void TSdlBackend::Pump() {
@@ -204,26 +199,18 @@ bool TSdlBackend::PollEvent(TBackendEvent& out) {
     if (wayland_ && !displayGone_ && waylandWatch_.Gone()) displayGone_ = true;
     Flush();
     ReapChildren();
-    if (queue_.empty()) Pump();
+    if (queue_.Empty()) Pump();
     if (EndAsked() && !endQuitSent_) {
         // The window we draw into went away: ended in order.
         if (Embedded() && X11WindowGone()) host_.gone = true;
         TBackendEvent q;
         q.kind = TBackendEvent::Quit;
-        queue_.push_back(q);
+        queue_.Push(q);
         endQuitSent_ = true;
     }
-    if (displayGone_ && !quitSent_) {
-        // Whatever was queued before still counts; Quit comes last.
-        TBackendEvent q;
-        q.kind = TBackendEvent::Quit;
-        queue_.push_back(q);
-        quitSent_ = true;
-    }
-    if (queue_.empty()) return false;
-    out = std::move(queue_.front());
-    queue_.pop_front();
-    return true;
+    // Whatever was queued before still counts; Quit comes last.
+    if (displayGone_) queue_.QuitOnce();
+    return queue_.Take(out);
 }
 
 void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
@@ -232,19 +219,19 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     // any deadline passed, instead of waiting on for nothing.
     if (const auto thumb = NextThumbnailUs(); thumb && (!deadlineUs || *thumb < *deadlineUs)) deadlineUs = thumb;
     Flush();
-    if (queue_.empty()) Pump();
-    if (!queue_.empty()) return;
+    if (queue_.Empty()) Pump();
+    if (!queue_.Empty()) return;
     if (!endQuitSent_ && EndAsked())
         return;  // the next poll ends it
     if (displayGone_) {
         // Nothing will come from the display again: keep the timers' time
         // without spinning, and repeat the Quit to a loop that waits on.
-        if (!quitSent_) return;
+        if (!queue_.QuitSent()) return;
         if (deadlineUs) {
             const uint64_t now = NowUs();
             std::this_thread::sleep_for(std::chrono::microseconds(*deadlineUs > now ? *deadlineUs - now : 0));
         } else {
-            quitSent_ = false;
+            queue_.RearmQuit();
         }
         return;
     }
@@ -293,7 +280,7 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
         Pump();
         // Readable but nothing to read: the server closed the connection.
         char c;
-        if (!displayGone_ && queue_.empty() &&
+        if (!displayGone_ && queue_.Empty() &&
             ((fds[0].revents & (POLLHUP | POLLERR)) || recv(xfd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0))
             displayGone_ = true;
     }
