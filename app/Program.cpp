@@ -484,6 +484,9 @@ std::optional<TBackendRequest> RequestFor(TStartMode mode, const TRunOptions& op
         request.Display.EmbedWindow = *window;
         // A preview pane lower than the six tracks still shows all of them.
         request.Display.FitRows = TSalvapantallas::kSceneRows;
+    } else if (mode == TStartMode::Saver) {
+        // Its own windows: the keys are the scene's whoever has the focus.
+        request.Display.HoldInput = true;
     }
     return request;
 }
@@ -513,6 +516,9 @@ int RunOnDisplay(TApplication& app, std::ostream& err) {
         err << "zemtor: " << lost << "\n";
         return 1;
     }
+    // Another program destroyed our window: it ended as by its close.
+    if (const std::string gone = app.Backend().DestroyedFromOutside(); !gone.empty())
+        err << "zemtor: " << gone << "\n";
     return 0;
 }
 
@@ -579,6 +585,7 @@ int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostre
         std::optional<TEndSignals::TWatch> watch;
         if (signals) watch.emplace(*signals, app);
 #endif
+        app.OnReport = [&err](const std::string& line) { err << "zemtor: " << line << std::endl; };
         StartForms(app, mode, ProgramPathOf(argc, argv));
         return options->Snapshot ? RunToSnapshot(app, *options->Snapshot, err) : RunOnDisplay(app, err);
     } catch (const std::exception& e) {

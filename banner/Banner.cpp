@@ -1,6 +1,7 @@
 #include "banner/Banner.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace zemtor {
 
@@ -209,6 +210,12 @@ void TBanner::ScrollTick() {
 
 // ---------------------------------------------------------------- painting
 
+bool TBanner::OwnPainters() const {
+    // Any class derived from the banner may have replaced a painter; which
+    // one it did is not worth knowing for the saving.
+    return typeid(*this) == typeid(TBanner);
+}
+
 void TBanner::Paint() {
     if (noGap_)
         PaintNoGap();
@@ -233,7 +240,7 @@ bool TBanner::BeginFrame() {
     // nothing but the frame, and only while all of it shows.
     const TPoint fo = FormOrigin(), o = own.Origin();
     const bool direct =
-        PaintsOnlyTheFrame() && own.Target() && VisibleRectInForm() == Bounds(fo.x, fo.y, w, h);
+        OwnPainters() && own.Target() && VisibleRectInForm() == Bounds(fo.x, fo.y, w, h);
     // Whether the surface holds all of this frame afterwards: the paint
     // reaches all we asked for, and the rest (of a part we repaint) holds
     // the frame before, which differs only there.
@@ -319,7 +326,7 @@ void TBanner::RepaintChanged() {
     // In gap mode the one copy moves over a plain background: only where
     // it was and where it is now can differ from the frame on the surface.
     // No-gap mode moves everything.
-    if (noGap_ || !picture_ || !shown_.valid || !PaintsOnlyTheFrame() || shown_.w != w || shown_.h != h ||
+    if (noGap_ || !picture_ || !shown_.valid || !OwnPainters() || shown_.w != w || shown_.h != h ||
         shown_.horizontal != horizontal || shown_.color != Color() || shown_.surface != own.Target() ||
         shown_.origin != own.Origin()) {
         Repaint();

@@ -16,7 +16,8 @@
 // while all of the banner shows, else in a buffer of the banner's own that
 // is then drawn in one copy; the buffer is kept between paints of the same
 // size. A tick in gap mode repaints, and so shows, only where the picture
-// was and where it is now: the rest is background in both frames.
+// was and where it is now, the rest being background in both frames; that
+// holds for the banner's own painters, and a descendant's are repainted whole.
 
 #include <cstdint>
 #include <memory>
@@ -106,15 +107,15 @@ protected:
     // The two painters; a descendant may replace either.
     virtual void PaintWithGap();
     virtual void PaintNoGap();
-    // Whether the painters draw nothing but the frame, so that a frame may
-    // be composed straight on the form's surface and a gap-mode tick may
-    // repaint only where the picture was and is. A descendant whose painters
-    // draw anything else, or read the banner's buffer, answers false: its
-    // frames then go through the buffer and every tick repaints all of it.
-    virtual bool PaintsOnlyTheFrame() const { return true; }
     void PaintOwed() override { RepaintChanged(); }
 
 private:
+    // Whether the painters in use are the banner's own, which draw nothing
+    // but the frame: only then may a frame be composed straight on the
+    // form's surface and a gap-mode tick repaint just where the picture was
+    // and is. A descendant may draw anything in its painters, so every tick
+    // of one repaints the whole control, as the control promises.
+    bool OwnPainters() const;
     // Extents along the axis of motion (0 for an absent picture).
     int PictureExtent() const;
     int ControlExtent() const;

@@ -22,15 +22,11 @@ namespace {
 
 constexpr int kW = 1920, kH = 50, kPicture = 2134;
 
-// A descendant whose painters count as drawing more than the frame: its
-// paints go through the buffer.
+// A descendant: its paints go through the buffer.
 class TBenchBanner : public TBanner {
 public:
     using TBanner::TBanner;
     using TBanner::Paint;
-
-protected:
-    bool PaintsOnlyTheFrame() const override { return false; }
 };
 
 // The longest built-in vehicle is exactly that long.

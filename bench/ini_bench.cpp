@@ -42,13 +42,14 @@ BenchDir& Dir() {
 }
 
 // The dialog's file; with `otherBytes`, other sections first until the file
-// is that big, as a save leaves them (the slots follow at the end).
-std::string MakeFile(const std::string& name, size_t otherBytes) {
+// is that big, as a save leaves them (the slots follow at the end), their
+// lines ended by `nl`.
+std::string MakeFile(const std::string& name, size_t otherBytes, const std::string& nl = "\n") {
     const std::string path = Dir().path + "/" + name;
     std::string other;
     for (int i = 0; other.size() < otherBytes; ++i)
-        other += "[Section" + std::to_string(i) + "]\nName=Value number " + std::to_string(i) +
-                 "\nList=a,b,c,d,e,f,\nFlag=1\n\n";
+        other += "[Section" + std::to_string(i) + "]" + nl + "Name=Value number " + std::to_string(i) + nl +
+                 "List=a,b,c,d,e,f," + nl + "Flag=1" + nl + nl;
     std::ofstream(path, std::ios::binary) << other;
     TIniFile ini(path);
     WriteTrainSlots(ini, DialogSlots());
@@ -78,6 +79,14 @@ void BM_ReadSixSlots_1MBFile(benchmark::State& state) {
     ReadAllSlots(state, path);
 }
 BENCHMARK(BM_ReadSixSlots_1MBFile)->Unit(benchmark::kMicrosecond);
+
+// The same with lines that end in a CR alone and not one LF before the
+// slots: a line end is found as fast as an LF.
+void BM_ReadSixSlots_1MBFileBareCR(benchmark::State& state) {
+    static const std::string path = MakeFile("big-cr.ini", 1 << 20, "\r");
+    ReadAllSlots(state, path);
+}
+BENCHMARK(BM_ReadSixSlots_1MBFileBareCR)->Unit(benchmark::kMicrosecond);
 
 // 50 MB of junk, as a settings file the scene starts from: with a UTF-16
 // mark in front (argument 1) or as plain bytes (argument 0). No key is

@@ -52,6 +52,10 @@ std::vector<std::optional<std::string>> Read(std::string_view text, const std::v
         const auto v = ini::FindValue(text, p.section, p.key, encoding);
         if (v) {
             Check(v->size() <= ini::kMaxValue, "value longer than 1023");
+            // A value ends at a NUL, and a CR alone ends a line: what is read
+            // can always be written back.
+            Check(v->find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos,
+                  "a value read holds a line end or a NUL");
             int32_t n;
             TryStrToInt(*v, n, true);
         }
@@ -95,9 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto before = Read(doc.Text, probes, doc.Encoding);
     // The file's reader scans UTF-16 where it lies: it must find the same.
     std::string scratch;
-    for (size_t i = 0; i < probes.size(); ++i)
-        Check(ini::FindValueInFile(bytes, probes[i].section, probes[i].key, scratch) == before[i],
+    for (size_t i = 0; i < probes.size(); ++i) {
+        bool cutInFile = false, cutInText = false;
+        Check(ini::FindValueInFile(bytes, probes[i].section, probes[i].key, scratch, &cutInFile) == before[i],
               "reading the file's bytes differs from reading its decoded text");
+        ini::FindValue(doc.Text, probes[i].section, probes[i].key, doc.Encoding, &cutInText);
+        Check(cutInFile == cutInText, "the file's bytes and its decoded text differ in where a value is cut");
+    }
 
     // One key written: it reads back, nothing else moves.
     std::string written = doc.Text;

@@ -1,10 +1,11 @@
 // Fuzzes the settings file as the program reads it: any bytes as Zemtor.INI,
 // read by the dialog's reader for the six slots (with both fallbacks) and by
 // the scene's key reads, then saved by the dialog and read again. Nothing may
-// crash; both readers agree; the speed follows the integer rules; a saved
-// file reads back as the slots that were read (values in quotes, with blanks
-// at their ends and cut long values included), keeps every other section,
-// and saving the same slots again changes no byte.
+// crash; both readers agree; the speed follows the integer rules; whatever
+// was read can be saved; a saved file reads back as the slots that were read
+// (values in quotes, with blanks at their ends and cut long values
+// included), keeps every other section, and saving the same slots again
+// changes no byte.
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -29,11 +30,19 @@ std::string FileBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A slot the dialog can write at all: a value read from the file may hold a
-// NUL or a lone CR, which no line of the file can take. Every other value,
-// blanks and quotes included, must come back as it was read.
-bool Writable(const TrainSlot& s) {
-    return ini::FitsOnLine(s.Titular) && ini::FitsOnLine(s.DT) && ini::FitsOnLine(JoinWagonList(s.Composicion));
+// No value read from the file holds what no line can take (a line end, a
+// NUL): a value ends at a NUL, and a CR alone ends a line.
+bool Writable(const std::string& value) { return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos; }
+
+// The wagons by the rules: every comma closes a name, and the text after the
+// last one is a name too, unless it is what the read's cut left of one.
+std::vector<std::string> Wagons(const TIniFile::TValue& list) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    for (size_t comma; (comma = list.Text.find(',', start)) != std::string::npos; start = comma + 1)
+        names.push_back(list.Text.substr(start, comma - start));
+    if (start < list.Text.size() && !list.Cut) names.push_back(list.Text.substr(start));
+    return names;
 }
 
 // The names of the sections the input has that are no slot's, as the reader
@@ -42,7 +51,7 @@ std::vector<std::string> OtherSections(std::string_view text) {
     std::vector<std::string> names;
     size_t at = 0;
     while (at < text.size() && names.size() < 8) {
-        size_t end = text.find('\n', at);
+        size_t end = text.find_first_of("\r\n", at);  // a CR alone ends a line too
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(at, end - at);
         at = end + 1;
@@ -81,15 +90,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The scene's reads, with its own defaults.
         const std::string dir = ini.ReadString(section, kKeyDireccion, kDerecha);
         const std::string speed = ini.ReadString(section, kKeyVelocidad, "");
-        const std::string list = ini.ReadString(section, kKeyComposicion, "");
+        const TIniFile::TValue list = ini.ReadValue(section, kKeyComposicion, "");
         const std::string titular = ini.ReadString(section, kKeyTitular, "");
-        for (const std::string* v : {&dir, &speed, &list, &titular})
+        const std::string dt = ini.ReadString(section, kKeyDT, "");
+        for (const std::string* v : {&dir, &speed, &list.Text, &titular, &dt}) {
             Check(v->size() <= ini::kMaxValue, section + ": a value longer than 1023");
+            Check(Writable(*v), section + ": a value read holds a line end or a NUL");
+        }
 
         Check(left.Titular == titular && right.Titular == titular, section + ": Titular differs");
-        Check(left.DT == right.DT && left.DT == ini.ReadString(section, kKeyDT, ""), section + ": DT differs");
-        Check(left.Composicion == right.Composicion && left.Composicion == SplitWagonList(list),
+        Check(left.DT == right.DT && left.DT == dt, section + ": DT differs");
+        Check(left.Composicion == right.Composicion && left.Composicion == Wagons(list),
               section + ": wagon lists differ");
+        Check(SplitWagonList(ReadWagonList(ini, section)) == left.Composicion,
+              section + ": the scene's list differs from the dialog's");
         for (const std::string& w : left.Composicion)
             Check(w.find(',') == std::string::npos, section + ": a wagon name holds a comma");
         // The dialog's fallback only fills in for a word that is neither (a
@@ -107,10 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!TryStrToInt(s, v, true)) v = 1;
         Check(left.Velocidad == v && ini.ReadInteger(section, kKeyVelocidad, 1) == v, section + ": speed");
     }
-
-    bool writable = true;
-    for (const TrainSlot& s : slots) writable = writable && Writable(s);
-    if (!writable) return 0;
 
     const ini::TDocument before = ini::Decode(bytes);
     const std::vector<std::string> others = OtherSections(before.Text);

@@ -28,6 +28,15 @@ namespace {
 
 void Check(bool ok, const std::string& what) { zemtor::fuzz::Check(ok, "train_fuzz", what); }
 
+// The stored wagon list with its last name closed by a comma, unless that
+// name is what the read's cut left of one: then it is no wagon.
+std::string Closed(const TIniFile::TValue& list) {
+    if (list.Text.empty() || list.Text.back() == ',') return list.Text;
+    if (!list.Cut) return list.Text + ",";
+    const size_t comma = list.Text.rfind(',');
+    return comma == std::string::npos ? "" : list.Text.substr(0, comma + 1);
+}
+
 // The names in drawing order, from the raw texts, by the rules' table.
 std::vector<std::string> DrawingNames(const std::string& dir, const std::string& titular, const std::string& dt,
                                       const std::string& list) {
@@ -70,13 +79,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         const std::vector<std::string> names =
             DrawingNames(dir, ini.ReadString(s, kKeyTitular, ""), ini.ReadString(s, kKeyDT, ""),
-                         ini.ReadString(s, kKeyComposicion, ""));
+                         Closed(ini.ReadValue(s, kKeyComposicion, "")));
         Check(train.Height() == kTrainHeight, s + ": height " + std::to_string(train.Height()));
+        int64_t total = 0;
+        for (const std::string& name : names) total += LoadVehicleBitmap(name).Width();
+        if (total > kMaxTrainWidth) {
+            Check(train.Width() == 0, s + ": a train too long to show has width " + std::to_string(train.Width()));
+            continue;
+        }
         int x = 0;
         for (const std::string& name : names) {
             const TBitmap v = LoadVehicleBitmap(name);
             if (v.Width() == 0) continue;
-            if (x > kMaxTrainWidth - v.Width()) break;  // the train is full
             Check(x + v.Width() <= train.Width(), s + ": '" + name + "' missing at x " + std::to_string(x));
             const int rows = std::min(v.Height(), kTrainHeight);
             for (int y = 0; y < rows; ++y)

@@ -14,9 +14,11 @@
 namespace zemtor {
 
 inline constexpr int kTrainHeight = 50;
-// The widest train picture we make (pixels). The longest wagon list the file
-// can hold, 127 of the widest vehicle, needs about 271 000; past the limit
-// the train simply ends with the last vehicle that fits.
+// The widest train picture we make (pixels). A value reads back with at
+// most 1023 characters, so a slot can name 3 x 127 vehicles (its leading
+// vehicle and second traction unit may hold commas too): of the widest one,
+// 813 054 pixels. A train wider than this is not cut short, which would take
+// the locomotives off a train running right: the slot is left empty.
 inline constexpr int kMaxTrainWidth = 1 << 19;
 
 // The names laid from left to right, each followed by ",", for a slot's raw
@@ -26,12 +28,14 @@ std::string DrawingList(std::string_view direccion, std::string_view titular, st
 
 // Lays the vehicles of a drawing list side by side into a new picture.
 // Empty names and names without a picture add nothing; text after the last
-// "," is no vehicle.
-TBitmap AssembleTrain(std::string_view drawingList);
+// "," is no vehicle. A train wider than kMaxTrainWidth gives the empty
+// picture (0 by 50), with the reason in *why.
+TBitmap AssembleTrain(std::string_view drawingList, std::string* why = nullptr);
 
 // Reads section Tren<slot> with the scene's defaults, sets the banner's
 // ScrollPixels (low 16 bits of Velocidad) and ScrollDirection, and returns
-// the train picture, which the caller owns.
-TBitmap BuildTrainPicture(const TIniFile& ini, int slot, TBanner& banner);
+// the train picture, which the caller owns; empty, with the reason in *why,
+// for a train too long to show.
+TBitmap BuildTrainPicture(const TIniFile& ini, int slot, TBanner& banner, std::string* why = nullptr);
 
 }  // namespace zemtor

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "platform/ui/Application.h"
 #include "platform/files/IniFile.h"
@@ -154,7 +155,12 @@ void TSalvapantallas::FormCreate(TObject*) {
     std::array<TBitmap, kTrainSlotCount> trains;
     {
         const TIniFile ini(kSettingsFileName);
-        for (int k = 1; k <= kTrainSlotCount; ++k) trains[k - 1] = BuildTrainPicture(ini, k, *TrackBanner(k));
+        for (int k = 1; k <= kTrainSlotCount; ++k) {
+            std::string why;
+            trains[k - 1] = BuildTrainPicture(ini, k, *TrackBanner(k), &why);
+            // Said once, by the scene proper, not again by every follower.
+            if (!why.empty() && !lead_) Application->Report("track " + std::to_string(k) + " stays empty: " + why);
+        }
     }
 
     // As wide as the monitor it covers: the primary screen's width for the

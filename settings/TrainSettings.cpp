@@ -21,6 +21,7 @@ std::vector<std::string> SplitWagonList(std::string_view text) {
         if (c == ',') names.push_back(std::move(current)), current.clear();
         else current += c;
     }
+    if (!current.empty()) names.push_back(std::move(current));
     return names;
 }
 
@@ -28,6 +29,14 @@ std::string JoinWagonList(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& n : names) text.append(n).append(",");
     return text;
+}
+
+std::string ReadWagonList(const TIniFile& ini, std::string_view section) {
+    TIniFile::TValue list = ini.ReadValue(section, kKeyComposicion, "");
+    if (list.Text.empty() || list.Text.back() == ',') return std::move(list.Text);
+    if (!list.Cut) return list.Text + ',';
+    const size_t comma = list.Text.rfind(',');
+    return comma == std::string::npos ? std::string() : list.Text.substr(0, comma + 1);
 }
 
 TrainSlot ReadTrainSlot(const TIniFile& ini, int slot, TTrainDirection fallback) {
@@ -41,7 +50,7 @@ TrainSlot ReadTrainSlot(const TIniFile& ini, int slot, TTrainDirection fallback)
                                     : fallback;
     s.Titular = ini.ReadString(section, kKeyTitular, "");
     s.DT = ini.ReadString(section, kKeyDT, "");
-    s.Composicion = SplitWagonList(ini.ReadString(section, kKeyComposicion, ""));
+    s.Composicion = SplitWagonList(ReadWagonList(ini, section));
     return s;
 }
 

@@ -3,8 +3,9 @@
 // the dialog's reader of one slot and the save of all six. Sections Tren1 to
 // Tren6, keys Titular, DT, Composicion, Direccion and Velocidad.
 //
-// The scene reads the keys itself, with its own defaults, through TIniFile;
-// the names below are for it too.
+// The scene reads the keys itself, with its own defaults, through TIniFile,
+// and the wagon list through ReadWagonList, as the dialog does; the names
+// below are for it too.
 
 #include <array>
 #include <cstdint>
@@ -51,11 +52,18 @@ using TTrainSlots = std::array<TrainSlot, kTrainSlotCount>;
 // "Tren1" to "Tren6"; raises Exception for a slot outside 1 to 6.
 std::string TrainSection(int slot);
 
-// The stored wagon list: every name closed by a comma; what follows the last
-// comma is no name. "9000,J," gives 9000 and J; ",J," an empty name and J.
+// A wagon list into its names: each comma closes one, and a last name
+// written without its comma counts too, as people type lists. "9000,J," and
+// "9000,J" give 9000 and J; ",J," an empty name and J; "" no name.
 std::vector<std::string> SplitWagonList(std::string_view text);
 // Each name followed by a comma; the empty list is the empty text.
 std::string JoinWagonList(const std::vector<std::string>& names);
+
+// The stored Composicion of a section as both readers take it, every name
+// closed by its comma: "9000,9001" reads as "9000,9001,". Only a list longer
+// than a read gives back loses the piece after its last comma, which is a
+// name cut in two, not one that was written.
+std::string ReadWagonList(const TIniFile& ini, std::string_view section);
 
 // The dialog's reader: the slot of section TrenN, `fallback` for a Direccion
 // that is neither "Izquierda" nor "Derecha" exactly. Never fails on the file.

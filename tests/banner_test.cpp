@@ -156,13 +156,11 @@ protected:
         return ui.RectIs(b->BoundsRect(), b->Color());
     }
 
-    // Its painters count as drawing more than the frame.
+    // A class of its own, with the banner's painters: its frames go through
+    // the buffer.
     class TDescendant : public TBanner {
     public:
         using TBanner::TBanner;
-
-    protected:
-        bool PaintsOnlyTheFrame() const override { return false; }
     };
 
     TForm* form = nullptr;
@@ -202,6 +200,11 @@ TEST_F(BannerTest, NewBannerIsIdleWithItsDefaults) {
     EXPECT_EQ(b->Color(), clWindow);
     EXPECT_TRUE(b->ParentColor());
     EXPECT_TRUE(b->ControlEnabled());  // the platform's own enabled state is not ours
+    // The platform's other properties, at the platform's defaults.
+    EXPECT_EQ(b->Align(), alNone);
+    EXPECT_EQ(b->Tag(), 0);
+    EXPECT_EQ(b->Cursor(), crDefault);
+    EXPECT_EQ(b->Hint(), "");
 }
 
 TEST_F(BannerTest, SwitchingOnWithoutContentFailsAndChangesNothing) {
@@ -524,9 +527,10 @@ TEST_F(BannerTest, AGapModeTickShowsOnlyWhereThePictureWasAndIs) {
     EXPECT_TRUE(BackgroundOnly(b));
 }
 
-// A descendant that draws more than the frame says so, and then every tick
-// repaints all of it: its mark, below the picture and away from it, moves
-// on the surface as it moves in the painter.
+// A descendant that draws more than the frame, knowing nothing of how the
+// banner saves on its own painting: every tick repaints all of it, so its
+// mark, below the picture and away from it, moves on the surface as it
+// moves in the painter.
 TEST_F(BannerTest, ADescendantThatDrawsMoreThanTheFrameIsRepaintedWhole) {
     class TMarkedBanner : public TBanner {
     public:
@@ -538,7 +542,6 @@ TEST_F(BannerTest, ADescendantThatDrawsMoreThanTheFrameIsRepaintedWhole) {
             TBanner::PaintWithGap();
             Canvas().Pixel(MarkX(), Height() - 1, clRed);
         }
-        bool PaintsOnlyTheFrame() const override { return false; }
     };
     auto* b = form->Make<TMarkedBanner>();
     b->SetParent(form);

@@ -99,6 +99,58 @@ using Log_ = std::vector<std::string>;
 
 }  // namespace
 
+// ---------------------------------------------------------------- alignment
+
+// Aligned children share the parent's client area: top and bottom first,
+// across the whole width, then left and right in what is left, then the
+// rest for alClient; each keeps its own extent across its side. They follow
+// the parent's size, each other's extents, hiding and leaving.
+TEST_F(LoggedTest, AlignedControlsShareTheClientAreaAndFollowItsChanges) {
+    TForm* f = MakeForm();
+    TBox* box = Put<TBox>(f, "box", {20, 20, 320, 220});
+    struct Child {
+        const char* name;
+        TAlign align;
+        TRect placed;  // where it was put before it was aligned
+    };
+    const Child children[] = {
+        {"client", alClient, {5, 5, 10, 10}},   {"top2", alTop, {0, 50, 10, 70}},
+        {"top1", alTop, {0, 0, 10, 30}},        {"bottom", alBottom, {0, 150, 10, 190}},
+        {"left", alLeft, {0, 0, 40, 10}},       {"right", alRight, {0, 0, 25, 10}},
+        {"none", alNone, {7, 8, 17, 18}},
+    };
+    std::vector<TPatch*> c;
+    for (const Child& k : children) {
+        c.push_back(Put<TPatch>(box, k.name, k.placed));
+        c.back()->SetAlign(k.align);
+    }
+    auto expect = [&](const std::vector<TRect>& want, const char* when) {
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_EQ(c[i]->BoundsRect(), want[i]) << children[i].name << " " << when;
+    };
+    // top1, aligned last, comes first where it stands as high as top2.
+    expect({{40, 50, 275, 160}, {0, 30, 300, 50}, {0, 0, 300, 30}, {0, 160, 300, 200}, {0, 50, 40, 160},
+            {275, 50, 300, 160}, {7, 8, 17, 18}},
+           "at first");
+
+    box->SetBounds(20, 20, 200, 300);
+    expect({{40, 50, 175, 260}, {0, 30, 200, 50}, {0, 0, 200, 30}, {0, 260, 200, 300}, {0, 50, 40, 260},
+            {175, 50, 200, 260}, {7, 8, 17, 18}},
+           "after the parent's new size");
+
+    c[2]->SetHeight(10);  // top1: only its height is its own
+    c[2]->SetLeft(50);
+    c[3]->SetVisible(false);
+    expect({{40, 30, 175, 300}, {0, 10, 200, 30}, {0, 0, 200, 10}, {0, 260, 200, 300}, {0, 30, 40, 300},
+            {175, 30, 200, 300}},
+           "after top1 shrank and bottom was hidden");
+
+    c[4]->SetParent(nullptr);  // left leaves
+    c[0]->SetAlign(alNone);    // client stays where it was
+    EXPECT_EQ(c[0]->BoundsRect(), (TRect{0, 30, 175, 300}));
+    EXPECT_EQ(c[5]->BoundsRect(), (TRect{175, 30, 200, 300}));
+}
+
 // ---------------------------------------------------------------- painting
 
 TEST_F(LoggedTest, ControlsPaintInCreationOrderAndRepaintKeepsLaterOnesOnTop) {
@@ -193,6 +245,30 @@ TEST_F(LoggedTest, MouseGoesToTheControlUnderThePointerInItsCoordinates) {
     ui.Click(115, 120);
     ui.Click(300, 250);
     EXPECT_EQ(Take(), (Log_{"A move 5,10", "A down 0 5,10", "A up 0 5,10", "form down 200,150"}));
+}
+
+TEST_F(LoggedTest, ThePointerTakesTheShapeOfTheControlItIsOver) {
+    TForm* f = MakeForm({100, 100, 400, 300});
+    Put<TPatch>(f, "A", {10, 10, 60, 60})->SetCursor(crDrag);
+    Put<TPatch>(f, "B", {100, 10, 160, 60})->SetCursor(crNoDrop);
+    Put<TPatch>(f, "C", {200, 10, 260, 60})->SetCursor(crArrow);
+    ui.Show(f);
+    using Shape = TBackend::CursorShape;
+    const struct {
+        int x, y;
+        Shape shape;
+    } moves[] = {{120, 120, Shape::Drag}, {210, 120, Shape::NoDrop}, {310, 120, Shape::Arrow},
+                 {120, 120, Shape::Drag}, {350, 250, Shape::Arrow}};
+    for (const auto& m : moves) {
+        ui.MoveMouse(m.x, m.y);
+        EXPECT_EQ(ui.Backend().CurrentCursorShape(), m.shape) << "at " << m.x << "," << m.y;
+    }
+    // Held by a press, the pointer still shows what it is over.
+    ui.MoveMouse(210, 120);
+    ui.Press(1);
+    ui.MoveMouse(120, 120);
+    EXPECT_EQ(ui.Backend().CurrentCursorShape(), Shape::Drag);
+    ui.Release(1);
 }
 
 TEST_F(LoggedTest, TheCaptureKeepsTheMouseWhileAButtonIsHeld) {

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dialog/UConfig.h"
+#include "platform/dialogs/MessageForm.h"
 #include "platform/files/FileSystem.h"
 #include "platform/graphics/Png.h"
 #include "platform/graphics/TextEngine.h"
@@ -16,6 +18,7 @@
 #include "tests/support/Headless.h"
 
 using namespace zemtor;
+using namespace std::string_literals;
 using zemtor::test::ReadFileBytes;
 using zemtor::test::WriteFileBytes;
 
@@ -31,9 +34,13 @@ std::string DefaultSlot(int n) {
     return "[Tren" + std::to_string(n) + "]\nTitular=\nDT=\nComposicion=\nDireccion=Izquierda\nVelocidad=1\n";
 }
 
-// Fails every rename: the new file never replaces the old one.
+// Fails every rename, as a folder we may not write to does: the new file
+// never replaces the old one.
 struct NoRename : TFileSystem {
-    bool Rename(const std::string&, const std::string&) override { return false; }
+    bool Rename(const std::string&, const std::string&) override {
+        errno = EACCES;
+        return false;
+    }
 };
 
 class DialogTest : public zemtor::test::SettingsDirTest {
@@ -312,6 +319,69 @@ TEST_F(DialogTest, OkOnAFileTheDialogWroteChangesNothing) {
     EXPECT_EQ(ReadFileBytes(SettingsFile()), file);
 }
 
+// Files as people write them by hand: OK after reading one saves at once,
+// with no error box, and writes what the dialog showed.
+struct HandWritten {
+    const char* what;
+    std::string file;
+    int page;           // the tab to look at
+    TrainSlot shown;    // what it shows
+    std::string saved;  // the file after OK
+};
+
+void PrintTo(const HandWritten& c, std::ostream* os) { *os << c.what; }
+
+class DialogHandWrittenTest : public DialogTest, public ::testing::WithParamInterface<HandWritten> {};
+
+TEST_P(DialogHandWrittenTest, OkWritesWhatTheDialogRead) {
+    const HandWritten& c = GetParam();
+    WriteFileBytes(SettingsFile(), c.file);
+    TConfiguracion* d = Open();
+    const TrainSlot shown = d->SlotOfTab(c.page);
+    EXPECT_EQ(shown, c.shown) << "tab " << c.page + 1 << ": Titular '" << shown.Titular << "', "
+                              << ::testing::PrintToString(shown.Composicion);
+    ClickCentre(d->SpeedButton1);
+    EXPECT_TRUE(ui.MessageBoxes().empty()) << ui.MessageBoxes()[0].Text;
+    EXPECT_TRUE(ui.App().Terminated());
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), c.saved);
+}
+
+std::string Slots(int from, int to, const std::string& nl = "\n") {
+    std::string s;
+    for (int n = from; n <= to; ++n) s += DefaultSlot(n);
+    std::string out;
+    for (const char ch : s) out += ch == '\n' ? nl : std::string(1, ch);
+    return out;
+}
+
+using Dir = TTrainDirection;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DialogHandWrittenTest,
+    ::testing::Values(
+        HandWritten{"the last wagon without its comma",
+                    "[Tren1]\nTitular=269\nComposicion=9000,9001\nDireccion=Izquierda\nVelocidad=3\n", 0,
+                    TrainSlot{"269", "", {"9000", "9001"}, Dir::Left, 3},
+                    "[Tren1]\nTitular=269\nDT=\nComposicion=9000,9001,\nDireccion=Izquierda\nVelocidad=3\n" +
+                        Slots(2, 6)},
+        HandWritten{"the only wagon without its comma, running right",
+                    "[Tren2]\nComposicion=TOLVA\nDireccion=Derecha\n", 1, TrainSlot{"", "", {"TOLVA"}, Dir::Right, 1},
+                    Slots(1, 1) + "[Tren2]\nTitular=\nDT=\nComposicion=TOLVA,\nDireccion=Derecha\nVelocidad=1\n" +
+                        Slots(3, 6)},
+        HandWritten{"a NUL in the values of tab 4",
+                    "[Other]\nk=a\0b\n[Tren4]\nTitular=333\0junk\nComposicion=CIS1,CON1\0,CON2,\nVelocidad=2\n"s, 3,
+                    TrainSlot{"333", "", {"CIS1", "CON1"}, Dir::Left, 2},
+                    "[Other]\nk=a\0b\n"s + Slots(1, 3) +
+                        "[Tren4]\nTitular=333\nDT=\nComposicion=CIS1,CON1,\nDireccion=Izquierda\nVelocidad=2\n" +
+                        Slots(5, 6)},
+        HandWritten{"lines ending in a CR alone",
+                    "[Other]\rk=1\r[Tren3]\rTitular=444\rComposicion=J,X\rDireccion=Derecha\rVelocidad=5\r", 2,
+                    TrainSlot{"444", "", {"J", "X"}, Dir::Right, 5},
+                    "[Other]\rk=1\r\n" + Slots(1, 2, "\r\n") +
+                        "[Tren3]\r\nTitular=444\r\nDT=\r\nComposicion=J,X,\r\nDireccion=Derecha\r\nVelocidad=5\r\n" +
+                        Slots(4, 6, "\r\n")}),
+    [](const ::testing::TestParamInfo<HandWritten>& info) { return "Case" + std::to_string(info.index); });
+
 TEST_F(DialogTest, OnlyTheFirstActivationLoads) {
     TConfiguracion* d = Open("[Tren1]\nTitular=269\nComposicion=J,\n");
     ASSERT_EQ(d->ListBox4->Items().Count(), 1);
@@ -360,7 +430,9 @@ TEST_F(DialogTest, AFailedSaveShowsTheErrorBoxAndKeepsTheDialogAndTheFile) {
     ASSERT_EQ(d->SpinEdit1->Value(), 3);
     ClickCentre(d->SpeedButton1);
     ASSERT_EQ(ui.MessageBoxes().size(), 1u);
-    EXPECT_EQ(ui.MessageBoxes()[0].Text, "Unable to write to Zemtor.INI.");
+    // The first line as it always was; under it what to fix.
+    EXPECT_EQ(ui.MessageBoxes()[0].Text,
+              "Unable to write to Zemtor.INI.\n" + zemtor::test::ShownPath(SettingsFile()) + "\nPermission denied");
     EXPECT_EQ(ui.MessageBoxes()[0].Caption, "Zemtor11_32");
     EXPECT_EQ(ui.MessageBoxes()[0].Icon, TBoxIcon::Stop);
     EXPECT_FALSE(ui.App().Terminated());
@@ -393,6 +465,16 @@ TEST_F(DialogTest, TheFailedSavesBoxIsModalOverTheDialog) {
             case 0: {
                 box = b.FindWindow(ui.App().ModalBox()->BackendWindow())->bounds;
                 WritePng(b.Screen(), std::string(ZEMTOR_BINARY_DIR) + "/dialog_error_box.png");
+                // The message, the file (on as many lines as it needs) and the reason.
+                const auto* m = dynamic_cast<const TMessageForm*>(ui.App().ModalBox());
+                EXPECT_TRUE(m && m->Lines.size() >= 3);
+                if (m && m->Lines.size() >= 3) {
+                    EXPECT_EQ(m->Lines.front()->Caption(), "Unable to write to Zemtor.INI.");
+                    EXPECT_EQ(m->Lines.back()->Caption(), "Permission denied");
+                    std::string path;
+                    for (size_t i = 1; i + 1 < m->Lines.size(); ++i) path += m->Lines[i]->Caption();
+                    EXPECT_EQ(path, zemtor::test::ShownPath(SettingsFile()));
+                }
                 // OK and the speed box of the dialog, clicked while the box is up.
                 const TPoint ok = d->SpeedButton1->ClientToScreen({10, 10});
                 b.MoveMouse(ok.x, ok.y);

@@ -16,6 +16,7 @@
 #include "platform/files/IniText.h"
 
 using namespace zemtor;
+using namespace std::string_literals;
 using zemtor::test::OtherEntries;
 using zemtor::test::ReadFileBytes;
 using zemtor::test::Utf16File;
@@ -139,6 +140,20 @@ TEST_F(IniTest, ReadsTheWayTheProfileFunctionsDo) {
         {"1023 characters at most", "[Tren1]\nDT=" + big + "\n", "Tren1", "DT", big.substr(0, 1023)},
         {"UTF-16 LE", std::string("\xFF\xFE[\0T\0]\0\r\0\n\0D\0T\0=\0\xE9\0\n\0", 22), "T", "DT", "\xC3\xA9"},
         {"UTF-16 BE", std::string("\xFE\xFF\0[\0T\0]\0\n\0D\0T\0=\0" "4", 18), "T", "DT", "4"},
+        // A value ends at a NUL, as a C string; what is left is read as usual.
+        {"a NUL ends the value", "[Tren1]\nDT=269\0junk\nX=1\n"s, "Tren1", "DT", "269"},
+        {"blanks before the NUL go", "[Tren1]\nDT= 269 \0 x\n"s, "Tren1", "DT", "269"},
+        {"quotes before the NUL", "[Tren1]\nDT=\" 269\"\0x\n"s, "Tren1", "DT", " 269"},
+        {"a NUL first: empty", "[Tren1]\nDT=\0" "269\n"s, "Tren1", "DT", ""},
+        {"UTF-16: a NUL ends the value", Utf16File(u"[T]\r\nDT=4\0x\r\n"s, true), "T", "DT", "4"},
+        // A CR alone ends a line as LF does.
+        {"bare CR line ends", "[Tren0]\rDT=1\r[Tren1]\rX=2\rDT=269\r", "Tren1", "DT", "269"},
+        {"bare CR, no line end at the end", "[Tren1]\rDT=269", "Tren1", "DT", "269"},
+        {"a CR alone between CRLF lines", "[Tren1]\r\nX=1\rDT=269\r\n", "Tren1", "DT", "269"},
+        {"CR CR LF: a blank line between", "[Tren1]\r\r\nDT=269\r\r\n", "Tren1", "DT", "269"},
+        {"a header after a CR alone", "[Tren0]\nDT=1\r[Tren1]\nDT=269\n", "Tren1", "DT", "269"},
+        {"a CR inside a header ends its line", "[Tren\r1]\nDT=2\n", "Tren1", "DT", "<default>"},
+        {"UTF-16: bare CR line ends", Utf16File(u"[T]\rDT=4\rE=5", false), "T", "DT", "4"},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadFrom(c.file, c.section, c.key), c.expected) << c.what;
 }
@@ -175,6 +190,40 @@ TEST_F(IniTest, Utf16ValuesAreCutBetweenCharacters) {
     // Plain files are bytes: the cut falls where the count ends.
     WriteFileBytes(SettingsFile(), "[Tren1]\nTitular=" + std::string(1022, 'A') + "\xE2\x82\xAC\n");
     EXPECT_EQ(TIniFile("Zemtor.INI").ReadString("Tren1", "Titular", "?"), std::string(1022, 'A') + "\xE2");
+}
+
+// Whoever splits a value must know when its end is the read's cut and not
+// the file's: from the file and inside an Update alike.
+TEST_F(IniTest, ReadValueSaysWhetherTheValueWasCut) {
+    struct Case {
+        const char* what;
+        std::string file;
+        size_t length;
+        bool cut;
+    };
+    const std::string a(1023, 'A');
+    const Case cases[] = {
+        {"1023 bytes", "[S]\nx=" + a + "\n", 1023, false},
+        {"1024 bytes", "[S]\nx=" + a + "B\n", 1023, true},
+        {"1023 in quotes", "[S]\nx=\"" + a + "\"\n", 1023, false},
+        {"1023 and blanks", "[S]\nx=" + a + "   \n", 1023, false},
+        {"1023 and a NUL", "[S]\nx=" + a + "\0" "BBB\n"s, 1023, false},
+        {"UTF-16, 1023", Utf16File(u"[S]\nx=" + std::u16string(1023, u'A'), true), 1023, false},
+        {"UTF-16, a character across the end", Utf16File(u"[S]\nx=" + std::u16string(1022, u'A') + u"\u00E9", true),
+         1022, true},
+        {"missing", "[S]\n", 1, false},  // the default, "?"
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(SettingsFile(), c.file);
+        TIniFile ini("Zemtor.INI");
+        const TIniFile::TValue v = ini.ReadValue("S", "x", "?");
+        EXPECT_EQ(v.Text.size(), c.length) << c.what;
+        EXPECT_EQ(v.Cut, c.cut) << c.what;
+        TIniFile::TValue inside;
+        ini.Update([&] { inside = ini.ReadValue("S", "x", "?"); });
+        EXPECT_EQ(inside.Text, v.Text) << c.what << ", inside an Update";
+        EXPECT_EQ(inside.Cut, c.cut) << c.what << ", inside an Update";
+    }
 }
 
 TEST_F(IniTest, ReadIntegerRules) {
@@ -321,6 +370,48 @@ TEST_F(IniTest, WritesTouchOnlyTheirLines) {
     EXPECT_EQ(AfterChange("[A]\nx=1\n", [](TIniFile& ini) { ini.WriteString("A", "y", ""); }),
               "[A]\nx=1\ny=\n")
         << "empty value: the key and = alone";
+
+    // A CR alone ends a line: the lines keep their ends, and a file of bare
+    // CRs gets CRLF for the lines added to it (and so its last CR an LF).
+    struct Case {
+        const char* what;
+        std::string before, section, key, value, after;
+    };
+    const Case cases[] = {
+        {"a value between bare CRs", "[A]\rx=1\ry=2\r", "A", "x", "3", "[A]\rx=3\ry=2\r"},
+        {"a key added to bare CRs", "[A]\rx=1\r", "A", "y", "2", "[A]\rx=1\r\ny=2\r\n"},
+        {"a section added to bare CRs", "[A]\rx=1", "B", "y", "2", "[A]\rx=1\r\n[B]\r\ny=2\r\n"},
+        {"a key after a line ending in a CR alone", "[A]\nx=1\r[B]\ny=1\n", "A", "z", "2",
+         "[A]\nx=1\rz=2\n[B]\ny=1\n"},
+        {"a CR alone in a CRLF file", "[A]\r\nx=1\r[B]\r\n", "A", "x", "3", "[A]\r\nx=3\r[B]\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AfterChange(c.before, [&](TIniFile& ini) { ini.WriteString(c.section, c.key, c.value); }), c.after)
+            << c.what;
+}
+
+// Whatever a read gave, a write takes back: a NUL or a CR alone in the file
+// is no reason for a save to fail. The write puts the value as read.
+TEST_F(IniTest, WhatAReadGaveCanBeWrittenBack) {
+    struct Case {
+        const char* what;
+        std::string before, after;
+    };
+    const Case cases[] = {
+        {"a NUL in the value", "[A]\nx=1\0junk\ny=2\n"s, "[A]\nx=1\ny=2\n"},
+        {"a NUL at the start of the value", "[A]\nx=\0" "1\n"s, "[A]\nx=\n"},
+        {"bare CR line ends", "[A]\rx=1\ry=2\r", "[A]\rx=1\ry=2\r"},
+        {"bare CRs and a NUL", "[A]\rx=1\0\ry=2\r"s, "[A]\rx=1\ry=2\r"},
+        {"UTF-16 with a NUL", Utf16File(u"[A]\nx=1\0j\n"s, true), Utf16File(u"[A]\nx=1\n", true)},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(SettingsFile(), c.before);
+        TIniFile ini("Zemtor.INI");
+        const std::string x = ini.ReadString("A", "x", "?");
+        EXPECT_NO_THROW(ini.WriteString("A", "x", x)) << c.what;
+        EXPECT_EQ(ReadFileBytes(SettingsFile()), c.after) << c.what;
+        EXPECT_EQ(ini.ReadString("A", "x", "?"), x) << c.what;
+    }
 }
 
 // A value whose reading would change it goes out in double quotes, and
@@ -365,6 +456,9 @@ TEST_F(IniTest, EraseSection) {
     TIniFile("Zemtor.INI", &counting).EraseSection("Tren1");
     EXPECT_EQ(counting.renames, 0);
     EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Other]\nx=1\n");
+
+    EXPECT_EQ(AfterChange("[A]\rx=1\r[B]\ry=2\r", [](TIniFile& ini) { ini.EraseSection("A"); }), "[B]\ry=2\r")
+        << "sections between bare CRs";
 
     std::filesystem::remove_all(SettingsDir());
     TIniFile("Zemtor.INI").EraseSection("Tren1");

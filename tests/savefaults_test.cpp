@@ -2,9 +2,10 @@
 // through the file-system seam, directly and under the dialog's OK; then the
 // failures a real disk gives (a read-only file, folder and mount, a folder
 // that cannot be made, a full disk, a file size limit); then saves killed at
-// every step and at random moments. Whatever goes wrong, the caller hears
-// "Unable to write to Zemtor.INI" and the old file is there byte for byte,
-// alone, with its mode and its link. On Windows the seam's cases run as
+// every step and at random moments, and many saves at the same moment.
+// Whatever goes wrong, the caller hears "Unable to write to Zemtor.INI"
+// (with the file and the reason) and the old file is there byte for byte,
+// alone, with its mode, owner and link. On Windows the seam's cases run as
 // they are (without links, which need rights a user rarely has); the real
 // disk's and the killed saves need POSIX processes and mounts.
 #include <gtest/gtest.h>
@@ -38,9 +39,15 @@
 #include "platform/files/FileSystem.h"
 #include "settings/TrainSettings.h"
 #include "tests/support/Headless.h"
+#ifdef _WIN32
+// After the program's headers, whose names its macros would take (the
+// build defines WIN32_LEAN_AND_MEAN and NOMINMAX).
+#include <windows.h>
+#endif
 
 using namespace zemtor;
 using zemtor::test::ReadFileBytes;
+using zemtor::test::ShownPath;
 using zemtor::test::WriteFileBytes;
 namespace fs = std::filesystem;
 
@@ -91,10 +98,12 @@ std::vector<std::string> Strays(const std::string& dir, const std::string& keep 
     return v;
 }
 
-std::string ErrorOf(const std::function<void()>& f) {
+// The message of the error f raises ("" for none), and its detail.
+std::string ErrorOf(const std::function<void()>& f, std::string* detail = nullptr) {
     try {
         f();
     } catch (const Exception& e) {
+        if (detail) *detail = e.Detail();
         return e.Message();
     }
     return "";
@@ -144,6 +153,9 @@ public:
         return false;
     }
     bool SetMode(int fd, mode_t mode) override { return !Hit("mode") && TFileSystem::SetMode(fd, mode); }
+    bool SetOwner(int fd, uint32_t owner, uint32_t group) override {
+        return !Hit("owner") && TFileSystem::SetOwner(fd, owner, group);
+    }
     bool Sync(int fd) override { return !Hit("sync") && TFileSystem::Sync(fd); }
     bool Close(int fd) override {
         const std::string kind = kind_[fd];
@@ -267,9 +279,9 @@ TEST_F(SaveFaultsTest, EveryStepFailedInTurn) {
             EXPECT_NE(std::find(record.steps.begin(), record.steps.end(), step), record.steps.end())
                 << name << ": no " << step;
         if (start != TStart::NoFile) {
-            for (const char* step : {"link", "remove"})
+            for (const char* step : {"owner", "mode", "link", "remove"})
                 EXPECT_NE(std::find(record.steps.begin(), record.steps.end(), step), record.steps.end())
-                    << name << ": no " << step << " of the old file's second name";
+                    << name << ": no " << step << " of the old file's, or of its second name";
         }
 
         for (size_t i = 0; i < record.steps.size(); ++i) {
@@ -286,7 +298,8 @@ TEST_F(SaveFaultsTest, EveryStepFailedInTurn) {
                 faulty.partial = partial;
                 faulty.failErrno = step == "write" ? ENOSPC : EIO;
                 TIniFile ini(kSettingsFileName, &faulty);
-                const std::string error = ErrorOf([&] { WriteTrainSlots(ini, slots); });
+                std::string detail;
+                const std::string error = ErrorOf([&] { WriteTrainSlots(ini, slots); }, &detail);
                 if (step == "close read") {
                     // Closing what was only read loses nothing: the save may go on.
                     if (error.empty()) {
@@ -314,6 +327,8 @@ TEST_F(SaveFaultsTest, EveryStepFailedInTurn) {
                     continue;
                 }
                 EXPECT_EQ(error, kWriteError) << what;
+                // The file it is about, and the failed step's own reason.
+                EXPECT_EQ(detail, ShownPath(Target(start)) + "\n" + strerror(faulty.failErrno)) << what;
                 ExpectUntouched(start, what);
             }
         }
@@ -352,7 +367,9 @@ TEST_F(SaveFaultsTest, EveryStepFailedUnderTheDialogsOk) {
         d->SpeedButton1Click(d->SpeedButton1);
         ui.Process();
         ASSERT_EQ(ui.MessageBoxes().size(), 1u) << what;
-        EXPECT_EQ(ui.MessageBoxes()[0].Text, std::string(kWriteError) + ".") << what;
+        EXPECT_EQ(ui.MessageBoxes()[0].Text,
+                  std::string(kWriteError) + ".\n" + ShownPath(SettingsFile()) + "\n" + strerror(EIO))
+            << what;
         EXPECT_EQ(ui.MessageBoxes()[0].Caption, "Zemtor11_32") << what;
         EXPECT_FALSE(ui.App().Terminated()) << what;
         EXPECT_EQ(d->SlotOfTab(1).Titular, "311") << what << ": the dialog lost what it held";
@@ -429,7 +446,8 @@ TEST_F(SaveFaultsTest, FolderSyncFailsAndTheDiskKeepsFailing) {
 }
 
 // Failures that are no loss: a name taken by another save is tried again, a
-// folder whose file system cannot be synced does not undo a finished save.
+// folder whose file system cannot be synced does not undo a finished save,
+// an owner we may not give (not root, an id the user namespace lacks) stays ours.
 TEST_F(SaveFaultsTest, HarmlessFailuresStillSave) {
     const TTrainSlots slots = NewSlots();
     fs::create_directories(root_ + "/expect");
@@ -437,7 +455,8 @@ TEST_F(SaveFaultsTest, HarmlessFailuresStillSave) {
     struct Case {
         const char* step;
         int err;
-    } cases[] = {{"open temp", EEXIST}, {"syncdir", EINVAL}, {"open dir", EACCES}, {"link", EPERM}};
+    } cases[] = {{"open temp", EEXIST}, {"syncdir", EINVAL}, {"open dir", EACCES},
+                 {"link", EPERM},       {"owner", EPERM},   {"owner", EINVAL}};
     for (const Case& c : cases) {
 #ifdef _WIN32
         if (std::string(c.step) == "open dir") continue;  // Windows syncs no folder
@@ -460,8 +479,8 @@ TEST_F(SaveFaultsTest, HarmlessFailuresStillSave) {
 }
 
 // A save killed part-way leaves its temporary file; the next save clears
-// away such files, but none that a living save still holds, and nothing
-// else that lies beside the settings file.
+// away such files, but none while another save lives beside it (whose files
+// they may be), and nothing else that lies beside the settings file.
 TEST_F(SaveFaultsTest, NextSaveClearsWhatKilledSavesLeft) {
     Prepare(TStart::OldFile);
     const std::string dead = SettingsDir() + "/.Zemtor.INI.k3j9x0aa";
@@ -470,25 +489,35 @@ TEST_F(SaveFaultsTest, NextSaveClearsWhatKilledSavesLeft) {
                                              ".Other.ini.k3j9x0aa"};
     for (const std::string& p : {dead, alive}) WriteFileBytes(p, "[Tren1]\nDT=half");
     for (const std::string& o : others) WriteFileBytes(SettingsDir() + "/" + o, "mine");
+    const auto left = [&] {
+        std::vector<std::string> got = Strays(SettingsDir());
+        std::sort(got.begin(), got.end());
+        return got;
+    };
+    const auto plus = [&](std::vector<std::string> names) {
+        names.insert(names.end(), others.begin(), others.end());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    TIniFile ini(kSettingsFileName);
 #ifdef _WIN32
-    // A living save has its file open for itself alone.
+    // A file a save writes is open for it alone: held so, it stays.
     int held = -1;
     ASSERT_EQ(_wsopen_s(&held, zemtor::test::WideOf(alive).c_str(), _O_RDONLY, _SH_DENYRW, 0), 0);
-#else
-    const int held = open(alive.c_str(), O_RDONLY);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-#endif
-
-    TIniFile ini(kSettingsFileName);
     WriteTrainSlots(ini, NewSlots());
     close(held);
-    std::vector<std::string> want = others;
-    want.push_back(".Zemtor.INI.a1b2c3d4");
-    std::vector<std::string> got = Strays(SettingsDir());
-    std::sort(want.begin(), want.end());
-    std::sort(got.begin(), got.end());
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(left(), plus({".Zemtor.INI.a1b2c3d4"}));
+#else
+    // Another save living, as a save marks itself: its folder held shared.
+    const int living = open(SettingsDir().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(living, 0);
+    ASSERT_EQ(::flock(living, LOCK_SH), 0);
+    WriteTrainSlots(ini, NewSlots());
+    EXPECT_EQ(left(), plus({".Zemtor.INI.a1b2c3d4", ".Zemtor.INI.k3j9x0aa"})) << "a living save's file went";
+    close(living);
+    WriteTrainSlots(ini, NewSlots("333"));
+    EXPECT_EQ(left(), plus({})) << "what dead saves left stays";
+#endif
 }
 
 namespace {
@@ -588,6 +617,163 @@ TEST_F(SaveFaultsTest, KilledAtEveryStep) {
             }
         }
     }
+}
+
+namespace {
+
+// Several savers at once, as two dialogs' OK at the same moment or a script
+// saving in a loop: each saves its own two sets of trains in turn, so that
+// every whole file tells whose save it is.
+constexpr int kSavers = 8, kSavesEach = 300;
+
+TTrainSlots SaverSlots(int who, int turn) {
+    TTrainSlots s = NewSlots(turn % 2 ? "333" : "311");
+    s[1] = {"269", "saver " + std::to_string(who), {"J"}, Dir::Left, 1 + who % 5};
+    return s;
+}
+
+// One saver's saves through the settings' own save, as the dialog makes
+// them; how many failed (the first one's message on stderr).
+int SaveInARow(int who) {
+    int failed = 0;
+    for (int turn = 0; turn < kSavesEach; ++turn) {
+        try {
+            TIniFile ini(kSettingsFileName);
+            WriteTrainSlots(ini, SaverSlots(who, turn));
+        } catch (const Exception& e) {
+            if (failed++ == 0)
+                std::fprintf(stderr, "saver %d, save %d: %s (%s)\n", who, turn, e.what(), e.Detail().c_str());
+        }
+    }
+    return std::min(failed, 100);
+}
+
+#ifdef _WIN32
+// This program again, as saver ZEMTOR_SAVER: it waits for the event
+// ZEMTOR_SAVERS_GO, makes its saves before any test runs and ends with the
+// number that failed.
+const bool kSaver = [] {
+    const char* who = std::getenv("ZEMTOR_SAVER");
+    if (!who) return false;
+    if (const HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, std::getenv("ZEMTOR_SAVERS_GO"))) {
+        WaitForSingleObject(go, INFINITE);
+        CloseHandle(go);
+    }
+    std::_Exit(SaveInARow(std::atoi(who)));
+}();
+#endif
+
+}  // namespace
+
+// The savers all at once while this process reads the file again and again:
+// every save succeeds (none takes another's temporary file for a dead
+// save's), and every read finds one whole save, never a torn or missing file.
+TEST_F(SaveFaultsTest, ManySavesAtOnce) {
+    // Each possible file, made beside the real one: a save erases the six
+    // slots and writes them anew after the other sections, so its bytes
+    // depend on its trains only, whichever save came before.
+    std::set<std::string> whole;
+    const std::string scratch = root_ + zemtor::test::kSeparator + "scratch.ini";
+    for (int who = 0; who < kSavers; ++who)
+        for (int turn = 0; turn < 2; ++turn) {
+            std::string bytes[2];
+            for (int before = 0; before < 2; ++before) {
+                WriteFileBytes(scratch, kOldFile);
+                TIniFile ini(scratch);
+                WriteTrainSlots(ini, SaverSlots((who + 1 + before) % kSavers, turn + 1));
+                WriteTrainSlots(ini, SaverSlots(who, turn));
+                bytes[before] = ReadFileBytes(scratch);
+            }
+            ASSERT_EQ(bytes[0], bytes[1]);
+            whole.insert(bytes[0]);
+        }
+    ASSERT_EQ(whole.size(), 2u * kSavers);
+    WriteFileBytes(SettingsFile(), *whole.begin());
+
+    // The savers, started together; `running` tells whether any still is,
+    // and `failures` then sums what they report.
+    int failures = 0;
+#ifdef _WIN32
+    ASSERT_FALSE(kSaver);
+    const std::string goName = "zemtor-savers-" + std::to_string(GetCurrentProcessId());
+    const HANDLE go = CreateEventA(nullptr, TRUE, FALSE, goName.c_str());
+    ASSERT_NE(go, nullptr);
+    const zemtor::test::TEnv goEnv("ZEMTOR_SAVERS_GO", goName.c_str());
+    std::vector<HANDLE> savers;
+    for (int who = 0; who < kSavers; ++who) {
+        const zemtor::test::TEnv saver("ZEMTOR_SAVER", std::to_string(who).c_str());
+        const std::string quoted = "\"" + std::string(_pgmptr) + "\"";
+        const char* argv[] = {quoted.c_str(), nullptr};
+        const intptr_t h = _spawnv(_P_NOWAIT, _pgmptr, argv);
+        ASSERT_NE(h, -1);
+        savers.push_back(reinterpret_cast<HANDLE>(h));
+    }
+    SetEvent(go);
+    const auto running = [&] {
+        return WaitForMultipleObjects(static_cast<DWORD>(savers.size()), savers.data(), TRUE, 0) == WAIT_TIMEOUT;
+    };
+#else
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    int left = 0;
+    for (int who = 0; who < kSavers; ++who) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(start[1]);
+            char c;
+            while (read(start[0], &c, 1) < 0 && errno == EINTR) {}  // until the other end closes
+            _exit(SaveInARow(who));
+        }
+        ++left;
+    }
+    close(start[0]);
+    close(start[1]);
+    const auto running = [&] {
+        int status;
+        for (pid_t pid; left > 0 && (pid = waitpid(-1, &status, WNOHANG)) != 0; --left) {
+            if (pid < 0) return false;
+            EXPECT_TRUE(WIFEXITED(status)) << "a saver died, status " << status;
+            failures += WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+        }
+        return left > 0;
+    };
+#endif
+    const auto t0 = std::chrono::steady_clock::now();
+    int reads = 0, bad = 0;
+    std::string badBytes;
+    // Read as the program reads its settings (shared with a rename).
+    const auto read = [&] {
+        TFileSystem& fs = TFileSystem::Native();
+        const int fd = fs.Open(SettingsFile(), TOpenFor::Reading);
+        if (fd < 0) return "cannot open: " + std::string(strerror(errno));
+        std::string bytes;
+        char buf[4096];
+        for (ssize_t n; (n = fs.Read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<size_t>(n));
+        fs.Close(fd);
+        return bytes;
+    };
+    while (running()) {
+        const std::string now = read();
+        ++reads;
+        if (!whole.count(now) && bad++ == 0) badBytes = now;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+#ifdef _WIN32
+    for (const HANDLE h : savers) {
+        DWORD code = 1;
+        GetExitCodeProcess(h, &code);
+        failures += static_cast<int>(code);
+        CloseHandle(h);
+    }
+    CloseHandle(go);
+#endif
+    std::printf("%d processes x %d saves at once: %d failed, in %.2f s; %d reads, %d not a whole save\n", kSavers,
+                kSavesEach, failures, seconds, reads, bad);
+    EXPECT_EQ(failures, 0) << "saves failed (the first of each saver above)";
+    EXPECT_EQ(bad, 0) << "a read found no whole save, the first:\n" << badBytes;
+    EXPECT_EQ(whole.count(ReadFileBytes(SettingsFile())), 1u);
+    EXPECT_EQ(Strays(SettingsDir()), std::vector<std::string>()) << "left beside the file";
 }
 
 #ifndef _WIN32
@@ -694,10 +880,13 @@ TEST_F(SaveFaultsTest, PermissionsOfAnOrdinaryUser) {
             const std::string skip = BecomeUnprivileged();
             if (!skip.empty()) return skip;
             TIniFile ini(kSettingsFileName);
-            return ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); });
+            std::string detail;
+            const std::string error = ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); }, &detail);
+            return error + "\n" + detail;
         });
         if (got.starts_with("SKIP")) GTEST_SKIP() << got;
-        EXPECT_EQ(got, kWriteError) << c.name;
+        const std::string file = c.check == locked ? locked + "/config/zemtor/Zemtor.INI" : SettingsFile();
+        EXPECT_EQ(got, std::string(kWriteError) + "\n" + ShownPath(file) + "\nPermission denied") << c.name;
         EXPECT_EQ(ReadFileBytes(SettingsFile()), kOldFile) << c.name;
         struct stat after;
         ASSERT_EQ(stat(SettingsFile().c_str(), &after), 0);
@@ -728,7 +917,9 @@ TEST_F(SaveFaultsTest, ReadOnlyMountAndFullDisk) {
             close(fd);
         }
         TIniFile ini(kSettingsFileName);
-        r += Check(ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); }) == kWriteError, "full disk: no error");
+        std::string detail;
+        r += Check(ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); }, &detail) == kWriteError, "full disk: no error");
+        r += Check(detail == ShownPath(file) + "\nNo space left on device", "full disk: the box says " + detail);
         r += Check(ReadFileBytes(file) == kOldFile, "full disk: old file changed");
         r += Check(Strays(dir).empty(), "full disk: temporary file left");
         fs::remove(mnt + "/filler");
@@ -739,7 +930,9 @@ TEST_F(SaveFaultsTest, ReadOnlyMountAndFullDisk) {
         WriteFileBytes(file, kOldFile);
         if (mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
             return r + "cannot remount read-only: " + strerror(errno);
-        r += Check(ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); }) == kWriteError, "read-only mount: no error");
+        r += Check(ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); }, &detail) == kWriteError,
+                   "read-only mount: no error");
+        r += Check(detail == ShownPath(file) + "\nRead-only file system", "read-only mount: the box says " + detail);
         r += Check(ReadFileBytes(file) == kOldFile, "read-only mount: old file changed");
         r += Check(Strays(dir).empty(), "read-only mount: temporary file left");
         // A settings folder that does not exist cannot be made there either.
@@ -752,6 +945,103 @@ TEST_F(SaveFaultsTest, ReadOnlyMountAndFullDisk) {
     });
     if (got.starts_with("SKIP")) GTEST_SKIP() << got;
     EXPECT_EQ(got, "");
+}
+
+// A save keeps the file's owner and group, as an editor does: root saving a
+// user's file, directly or through a link, leaves it the user's; a user
+// saving another's file of a group they share keeps the group; a user who
+// may not give the file its group saves all the same, in a group of theirs.
+TEST_F(SaveFaultsTest, OwnerAndGroupKept) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    constexpr gid_t kShared = 4343;  // a group of no name, which the ordinary user is given
+    struct Case {
+        const char* what;
+        TStart start;
+        uid_t owner;
+        gid_t group;  // the old file's
+        mode_t mode;
+        bool byUser;  // saved by nobody, in the group kShared, not by root
+        uid_t ownerAfter;
+        gid_t groupAfter;
+    };
+    const Case cases[] = {
+        {"root saves a user's file", TStart::OldFile, kNobody, kNobody, kOldMode, false, kNobody, kNobody},
+        {"root saves it through a link", TStart::Link, kNobody, kNobody, kOldMode, false, kNobody, kNobody},
+        {"root saves a file of ids without names", TStart::OldFile, 4242, kShared, kOldMode, false, 4242, kShared},
+        {"a user saves another's file of a group they share", TStart::OldFile, 4242, kShared, 0660, true, kNobody,
+         kShared},
+        {"a user saves their file of root's group", TStart::OldFile, kNobody, 0, kOldMode, true, kNobody, kNobody},
+    };
+    fs::create_directories(root_ + "/expect");
+    const std::string saved = BytesAfterSave(root_ + "/expect", kOldFile, NewSlots());
+    fs::remove_all(root_ + "/expect");
+    for (const Case& c : cases) {
+        Prepare(c.start);
+        if (c.byUser) {
+            ASSERT_EQ(lchown(root_.c_str(), kNobody, kNobody), 0);
+            for (const auto& e : fs::recursive_directory_iterator(root_))
+                ASSERT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0);
+        }
+        ASSERT_EQ(chown(Target(c.start).c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(Target(c.start).c_str(), c.mode), 0);
+        const auto save = [] {
+            TIniFile ini(kSettingsFileName);
+            return ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); });
+        };
+        const std::string error = !c.byUser ? save() : InChild([&]() -> std::string {
+            const gid_t groups[] = {kShared};
+            if (setgroups(1, groups) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                return std::string("SKIP: cannot become an unprivileged user: ") + strerror(errno);
+            return save();
+        });
+        if (error.starts_with("SKIP")) GTEST_SKIP() << error;
+        EXPECT_EQ(error, "") << c.what;
+        EXPECT_EQ(ReadFileBytes(Target(c.start)), saved) << c.what;
+        struct stat st;
+        ASSERT_EQ(stat(Target(c.start).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.ownerAfter) << c.what;
+        EXPECT_EQ(st.st_gid, c.groupAfter) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << c.what;
+        if (c.start == TStart::Link) {
+            EXPECT_TRUE(fs::is_symlink(SettingsFile())) << c.what;
+        }
+        EXPECT_EQ(Strays(SettingsDir()), std::vector<std::string>()) << c.what;
+    }
+}
+
+// What stands where the file should be, in the words the error box gives
+// under its first line: a folder, a loop of links, a file that will not open.
+TEST_F(SaveFaultsTest, WhatStandsInTheWayIsNamed) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { fs::create_directories(SettingsFile()); }, "Not a regular file"},
+        {"a loop of links",
+         [&] {
+             fs::create_directories(SettingsDir());
+             fs::create_symlink("Zemtor.INI", SettingsFile());
+         },
+         "Too many levels of symbolic links"},
+        {"a file under a file",
+         [&] {
+             WriteFileBytes(root_ + "/plain", "x");
+             setenv("XDG_CONFIG_HOME", (root_ + "/plain").c_str(), 1);
+         },
+         "Not a directory"},
+    };
+    for (const Case& c : cases) {
+        setenv("XDG_CONFIG_HOME", (root_ + "/config").c_str(), 1);
+        std::error_code ec;
+        fs::remove_all(root_ + "/config", ec);
+        c.prepare();
+        TIniFile ini(kSettingsFileName);
+        std::string detail;
+        EXPECT_EQ(ErrorOf([&] { WriteTrainSlots(ini, NewSlots()); }, &detail), kWriteError) << c.what;
+        EXPECT_EQ(detail, ShownPath(ini.Path()) + "\n" + c.reason) << c.what;
+    }
 }
 
 // A file size limit fails the write for root too, on any machine.

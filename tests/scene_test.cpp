@@ -109,6 +109,11 @@ TEST_F(SceneTest, TrainAssemblyFromOneSlot) {
         uint16_t pixels;
         TScrollDirection direction;
     };
+    // 1024 characters: the read gives back 1023, which end in an X without
+    // its comma, a piece the cut left.
+    std::string cutRead;
+    for (int i = 0; i < 511; ++i) cutRead += "J,";
+    const std::string cutList = cutRead + "X,";
     const Case cases[] = {
         {"example, left", "269", "269", "9000,9001,9002,9004,", "Izquierda", "3", "269,269,9000,9001,9002,9004,", 1404,
          {{"269", 0}, {"269", 174}, {"9000", 348}, {"9001", 612}, {"9002", 876}, {"9004", 1140}}, 3, sdRightToLeft},
@@ -129,10 +134,16 @@ TEST_F(SceneTest, TrainAssemblyFromOneSlot) {
          {{"9000", 0}, {"269", 264}}, 1, sdLeftToRight},
         {"no direction runs right", "269", "", "9000,", std::nullopt, "1", "9000,,269,", 438,
          {{"9000", 0}, {"269", 264}}, 1, sdLeftToRight},
-        {"last wagon without comma, left: lost", "269", "", "9000,9001", "Izquierda", "1", "269,,9000,9001", 438,
-         {{"269", 0}, {"9000", 174}}, 1, sdRightToLeft},
-        {"last wagon without comma, right: drawn", "269", "", "9000,9001", "Derecha", "1", "9000,9001,269,", 702,
+        {"last wagon without comma, left", "269", "", "9000,9001", "Izquierda", "1", "269,,9000,9001,", 702,
+         {{"269", 0}, {"9000", 174}, {"9001", 438}}, 1, sdRightToLeft},
+        {"last wagon without comma, right", "269", "", "9000,9001", "Derecha", "1", "9000,9001,,269,", 702,
          {{"9000", 0}, {"9001", 264}, {"269", 528}}, 1, sdLeftToRight},
+        {"one wagon without comma, right, no locomotive", "", "", "9001", "Derecha", "1", "9001,", 264,
+         {{"9001", 0}}, 1, sdLeftToRight},
+        {"list cut by the read limit, left: the cut piece is no wagon", "269", "", cutList, "Izquierda", "1",
+         "269,," + cutRead, 174 + 511 * 105, {{"269", 0}, {"J", 174}, {"J", 174 + 510 * 105}}, 1, sdRightToLeft},
+        {"list cut by the read limit, right", "269", "", cutList, "Derecha", "1", cutRead + ",269,",
+         511 * 105 + 174, {{"J", 0}, {"J", 510 * 105}, {"269", 511 * 105}}, 1, sdLeftToRight},
         {"speed 0", "311", "", "", "Derecha", "0", ",311,", 123, {{"311", 0}}, 0, sdLeftToRight},
         {"speed 65537", "311", "", "", "Derecha", "65537", ",311,", 123, {{"311", 0}}, 1, sdLeftToRight},
         {"speed -1", "311", "", "", "Derecha", "-1", ",311,", 123, {{"311", 0}}, 65535, sdLeftToRight},
@@ -147,7 +158,7 @@ TEST_F(SceneTest, TrainAssemblyFromOneSlot) {
         const bool any = c.titular || c.dt || c.comp || c.dir || c.vel;
         WriteSettings(any ? Section(2, c.titular, c.dt, c.comp, c.dir, c.vel) : "");
         EXPECT_EQ(DrawingList(c.dir.value_or("Derecha"), c.titular.value_or(""), c.dt.value_or(""),
-                              c.comp.value_or("")),
+                              ReadWagonList(TIniFile(kSettingsFileName), "Tren2")),
                   c.list);
 
         TBanner banner(nullptr);
@@ -189,13 +200,25 @@ TEST(TrainAssembly, TheLongestWagonListOfTheWidestVehicleIsBuiltWhole) {
     EXPECT_EQ(t.Stride(), t.Width()) << "no spare room is kept";
 }
 
-TEST(TrainAssembly, ATrainPastTheWidthLimitEndsWithTheLastVehicleThatFits) {
+TEST(TrainAssembly, ATrainOfExactlyTheWidthLimitIsBuiltWholeAndOnePastItNotAtAll) {
+    // 245 x 2134 + 105 + 123 + 174 + 4 x 264 is the limit to the pixel.
     std::string list;
-    const int fit = kMaxTrainWidth / 2134;
-    for (int i = 0; i < fit + 3; ++i) list += "EUROMED,";
-    list += "J,";  // narrow enough to fit, but the train is already over
-    const TBitmap t = AssembleTrain(list);
-    EXPECT_EQ(t.Width(), fit * 2134);
+    for (int i = 0; i < 245; ++i) list += "EUROMED,";
+    list += "J,311,269,9000,9000,9000,9000,";
+    std::string why = "untouched";
+    const TBitmap whole = AssembleTrain(list, &why);
+    ASSERT_EQ(whole.Width(), kMaxTrainWidth);
+    EXPECT_TRUE(VehicleAt(whole, "9000", kMaxTrainWidth - 264)) << "the last vehicle is there";
+    EXPECT_EQ(why, "untouched");
+
+    // One narrow wagon more: not a train cut short (for a train running
+    // right that would lose its locomotives), no train at all.
+    const TBitmap none = AssembleTrain(list + "J,", &why);
+    EXPECT_EQ(none.Width(), 0);
+    EXPECT_EQ(none.Height(), kTrainHeight);
+    EXPECT_FALSE(none.HasPixelMemory());
+    EXPECT_EQ(why, "the train is " + std::to_string(kMaxTrainWidth + 105) + " pixels long, more than the " +
+                       std::to_string(kMaxTrainWidth) + " a train can be");
 }
 
 // ---------------------------------------------------------------- the form and its layout
@@ -287,6 +310,29 @@ TEST_F(SceneTest, ATrackWithoutATrainShowsNothingAtAll) {
     }
     s.ui.Ticks(100);
     EXPECT_TRUE(s.ui.RectIs({0, 100, 800, 600}, clBlack));
+}
+
+// The longest train a slot can name: 127 EUROMED in each of its three
+// values, running right. That track stays empty, the others run, and the
+// program says so once, also with a follower on a second monitor.
+TEST_F(SceneTest, ATrainTooLongToShowLeavesItsTrackEmptyAndIsToldOnce) {
+    std::string euromeds;
+    for (int i = 0; i < 127; ++i) euromeds += "EUROMED,";
+    WriteSettings(Section(1, "311", "", "", "Izquierda", "1") +
+                  Section(3, euromeds, euromeds, euromeds, "Derecha", "1"));
+    {
+        Scene s({800, 600});
+        EXPECT_TRUE(s.form->TrackBanner(1)->Enabled());
+        EXPECT_EQ(s.form->TrackBanner(3)->Bitmap()->Width(), 0);
+        EXPECT_FALSE(s.form->TrackBanner(3)->Enabled());
+        EXPECT_FALSE(s.form->OverheadLine(3)->HasPicture());
+        EXPECT_FALSE(s.form->Rails(3)->HasPicture());
+    }
+    const std::string png = SettingsDir() + "/long.png";
+    const TRunResult r = RunZemtor({"/s", "--snapshot=" + png, "--monitors=640x600+0+0,640x600+640+0"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "zemtor: track 3 stays empty: the train is 813054 pixels long, more than the 524288 a "
+                     "train can be\n");
 }
 
 // ---------------------------------------------------------------- where the trains start

@@ -10,6 +10,7 @@
 #include "settings/TrainSettings.h"
 
 using namespace zemtor;
+using namespace std::string_literals;
 using zemtor::test::OtherEntries;
 using zemtor::test::ReadFileBytes;
 using zemtor::test::Utf16File;
@@ -100,6 +101,9 @@ TEST_F(TrainSettingsTest, ReadingTheKeys) {
         return s + "9001,J,";
     }();
     std::vector<std::string> cut(204, "9000");
+    // 1022 characters, not cut: the "90" after the last comma is a name.
+    std::vector<std::string> cutWhole = cut;
+    cutWhole.push_back("90");
     const Case cases[] = {
         {"DT=269\n", Slot("", "269", {}, Dir::Left, 1)},
         {"dt=269\n", Slot("", "269", {}, Dir::Left, 1)},
@@ -118,10 +122,20 @@ TEST_F(TrainSettingsTest, ReadingTheKeys) {
         {"Velocidad=12345678901\n", Slot("", "", {}, Dir::Left, 1)},
         {"Velocidad=0\n", Slot("", "", {}, Dir::Left, 0)},
         {"Velocidad=9\n", Slot("", "", {}, Dir::Left, 9)},
-        {"Composicion=9000,J\n", Slot("", "", {"9000"}, Dir::Left, 1)},
+        {"Composicion=9000,J\n", Slot("", "", {"9000", "J"}, Dir::Left, 1)},
+        {"Composicion=J\n", Slot("", "", {"J"}, Dir::Left, 1)},
+        {"Composicion=9000,,J\n", Slot("", "", {"9000", "", "J"}, Dir::Left, 1)},
         {"Composicion=,,J,\n", Slot("", "", {"", "", "J"}, Dir::Left, 1)},
         {"Composicion=,J,\n", Slot("", "", {"", "J"}, Dir::Left, 1)},
         {"Composicion=" + longList + "\n", Slot("", "", cut, Dir::Left, 1)},
+        {"Composicion=" + longList.substr(0, 1022) + "\n", Slot("", "", cutWhole, Dir::Left, 1)},
+        // A value ends at a NUL; a CR alone ends a line.
+        {"Titular=269\0junk\nDT=311\n"s, Slot("269", "311", {}, Dir::Left, 1)},
+        {"Composicion=9000,\0J,\n"s, Slot("", "", {"9000"}, Dir::Left, 1)},
+        {"Composicion=9000,J\0,X,\n"s, Slot("", "", {"9000", "J"}, Dir::Left, 1)},
+        {"Titular=269\rDT=311\rComposicion=9000,J\rDireccion=Derecha\rVelocidad=4\r",
+         Slot("269", "311", {"9000", "J"}, Dir::Right, 4)},
+        {"Titular=269\r\r\nVelocidad=4\n", Slot("269", "", {}, Dir::Left, 4)},
     };
     for (const Case& c : cases) {
         const TrainSlot got = ReadBody(c.body);
@@ -133,14 +147,34 @@ TEST_F(TrainSettingsTest, ReadingTheKeys) {
 }
 
 TEST_F(TrainSettingsTest, SaveWritesBackWhatWasRead) {
-    // Hand-edited lists come back in the form the program writes.
+    // Hand-edited lists come back in the form the program writes, the last
+    // wagon typed without its comma included.
     WriteFileBytes(SettingsFile(), "[Tren1]\nComposicion=9000,J\n[Tren2]\nComposicion=,,J,\n");
     TTrainSlots slots;
     for (int n = 1; n <= 6; ++n) slots[n - 1] = ReadSlot(n);
     Save(slots);
     TIniFile ini(kSettingsFileName);
-    EXPECT_EQ(ini.ReadString("Tren1", "Composicion", "?"), "9000,");
+    EXPECT_EQ(ini.ReadString("Tren1", "Composicion", "?"), "9000,J,");
     EXPECT_EQ(ini.ReadString("Tren2", "Composicion", "?"), ",,J,");
+
+    // A NUL in a value, or lines that end in a CR alone, stop no save: it
+    // writes what was read, and keeps the other section's bytes.
+    WriteFileBytes(SettingsFile(), "[Other]\rk=a\0b\r[Tren1]\rTitular=269\rComposicion=9000,9001\r"
+                                   "[Tren4]\rTitular=333\0junk\rDireccion=Derecha\r"s);
+    for (int n = 1; n <= 6; ++n) slots[n - 1] = ReadSlot(n);
+    EXPECT_EQ(slots[0], Slot("269", "", {"9000", "9001"}, Dir::Left, 1)) << Describe(slots[0]);
+    EXPECT_EQ(slots[3], Slot("333", "", {}, Dir::Right, 1)) << Describe(slots[3]);
+    ASSERT_NO_THROW(Save(slots));
+    std::string expected = "[Other]\rk=a\0b\r\n"s;
+    for (int n = 1; n <= 6; ++n) {
+        const TrainSlot& t = slots[n - 1];
+        expected += "[Tren" + std::to_string(n) + "]\r\nTitular=" + t.Titular + "\r\nDT=\r\nComposicion=" +
+                    JoinWagonList(t.Composicion) + "\r\nDireccion=" + DirectionText(t.Direccion) +
+                    "\r\nVelocidad=1\r\n";
+    }
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), expected) << "the bare CRs' file takes CRLF for its new lines";
+    Save(slots);
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), expected) << "a second save";
 }
 
 // The round trip: what the dialog reads, it saves so that it reads back the
@@ -329,10 +363,11 @@ TEST(TrainSettings, WagonLists) {
     const Case cases[] = {
         {"", {}},
         {"9000,J,", {"9000", "J"}},
-        {"9000,J", {"9000"}},
+        {"9000,J", {"9000", "J"}},
         {",J,", {"", "J"}},
+        {",J", {"", "J"}},
         {",", {""}},
-        {"J", {}},
+        {"J", {"J"}},
     };
     for (const Case& c : cases) EXPECT_EQ(SplitWagonList(c.text), c.names) << c.text;
     EXPECT_EQ(JoinWagonList({"9000", "9001", "J", "J"}), "9000,9001,J,J,");

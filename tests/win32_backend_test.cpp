@@ -107,6 +107,68 @@ TEST(Win32Windows, EachKindIsTheSystemsWindowOfThatKind) {
     EXPECT_EQ(d.Hwnd(dialog), nullptr);
 }
 
+// The windows of this thread that the task bar gives a button: shown,
+// top-level and unowned, not a tool window; or asking for one.
+std::vector<HWND> TaskBarButtons() {
+    std::vector<HWND> found;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND h, LPARAM l) -> BOOL {
+            const LONG_PTR ex = GetWindowLongPtrW(h, GWL_EXSTYLE);
+            if (IsWindowVisible(h) && (ex & WS_EX_APPWINDOW || (!GetWindow(h, GW_OWNER) && !(ex & WS_EX_TOOLWINDOW))))
+                reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The task bar shows the application's title, once, whatever windows are up:
+// a window of no size carries the button and owns the forms; chosen there it
+// hands the keyboard on to the form, and its "Close window" asks the form.
+TEST(Win32Windows, TheTaskBarShowsTheApplicationOnceByItsTitle) {
+    Driver d;
+    d.backend->SetApplicationTitle("Zemtor11_32");
+    const TWindowId dialog = d.Make(Framed(Bounds(100, 80, 538, 439)));
+    const HWND dh = d.Hwnd(dialog);
+    d.backend->ShowWindow(dialog, true);
+    TWindowParams box = Framed(Bounds(150, 150, 200, 100));
+    box.Caption = "Zemtor11_32";
+    box.Owner = dialog;
+    d.backend->ShowWindow(d.Make(box), true);
+
+    const std::vector<HWND> buttons = TaskBarButtons();
+    ASSERT_EQ(buttons.size(), 1u);
+    const HWND app = buttons[0];
+    EXPECT_NE(app, dh);
+    wchar_t text[64] = {};
+    GetWindowTextW(app, text, 64);
+    EXPECT_EQ(std::wstring(text), L"Zemtor11_32");
+    RECT r{};
+    GetWindowRect(app, &r);
+    EXPECT_EQ(r.right - r.left, 0);
+    EXPECT_EQ(r.bottom - r.top, 0);
+    EXPECT_EQ(GetWindow(dh, GW_OWNER), app);
+    GetWindowTextW(dh, text, 64);
+    EXPECT_EQ(std::wstring(text), L"Configuracion v12_32") << "the form keeps its caption";
+
+    d.backend->DestroyWindow(dialog);  // the box stays the application's
+    ASSERT_EQ(TaskBarButtons(), std::vector<HWND>{app});
+
+    const TWindowId again = d.Make(Framed(Bounds(100, 80, 538, 439)));
+    d.backend->ShowWindow(again, true);
+    d.Drain();
+    SetActiveWindow(app);
+    EXPECT_EQ(GetActiveWindow(), d.Hwnd(again)) << "the keyboard stays with a form";
+    d.Drain();
+    SendMessageW(app, WM_CLOSE, 0, 0);
+    const std::vector<TBackendEvent> got = d.Drain();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, TBackendEvent::CloseRequest);
+    EXPECT_EQ(got[0].window, again);
+    EXPECT_TRUE(IsWindow(app));
+}
+
 TEST(Win32Windows, BoundsAndFullScreenMoveTheClientArea) {
     Driver d;
     TWindowParams p;

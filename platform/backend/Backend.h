@@ -35,6 +35,11 @@ struct TWindowParams {
     TRect Bounds;             // screen coordinates of the client area
     bool Borderless = false;  // no caption bar, no frame
     bool Resizable = false;
+    // A framed window's window menu, and the buttons of its caption bar,
+    // which show only with that menu, as on the original platform.
+    bool SystemMenu = true;
+    bool MinimizeBox = true;
+    bool MaximizeBox = true;
     // Covers a whole monitor: the one that holds most of Bounds (see Monitors).
     bool Fullscreen = false;
     bool Popup = false;       // a pop-up (menu): on top, takes no focus, no frame
@@ -56,6 +61,7 @@ struct TBackendEvent {
         FocusIn,      // the window became the active one
         FocusOut,
         CloseRequest, // the user asked the window to close
+        Destroyed,    // another program destroyed the window: it closes
         Exposed,      // the window must be shown again (whole surface)
         Resized,      // new client size in X, Y
         Quit,         // the display went away or the process was asked to end
@@ -88,6 +94,9 @@ public:
     // Quit): a line saying which display; empty while it is there, and when
     // the loop ended for any other reason.
     virtual std::string DisplayLost() const { return {}; }
+    // Once another program has destroyed a window of ours (the loop has been
+    // given Destroyed for it): a line saying which; empty otherwise.
+    virtual std::string DestroyedFromOutside() const { return {}; }
 
     // ---- screen
     virtual TSize ScreenSize() = 0;  // the primary monitor in pixels
@@ -102,6 +111,9 @@ public:
     virtual void ShowWindow(TWindowId id, bool visible) = 0;
     virtual void SetWindowBounds(TWindowId id, const TRect& screenBounds) = 0;
     virtual void SetCaption(TWindowId, const std::string&) {}
+    // The application's title: what the desktop lists the running program
+    // by, where that is not each window's own caption (Windows' task bar).
+    virtual void SetApplicationTitle(const std::string&) {}
     // Shows the given region of the window's surface (same size as the client
     // area). Drivers copy only that region; the frame shows whole, never half.
     virtual void Present(TWindowId id, const TBitmap& surface, const TRect& region) = 0;

@@ -32,6 +32,14 @@ struct TDisplayOptions {
     // Rows of ours that must show in that window: a lower one shows them
     // scaled down to fit (see MakeViewport). 0: no such rule.
     int FitRows = 0;
+    // The windows are a screensaver's own (not with Embed, where the host
+    // holds the input): while one is shown, every key and click is ours,
+    // whoever has the focus, and no other program gets one. On X11 an
+    // active grab of the keyboard and the pointer, taken over again by
+    // each window given the keyboard; once the last is gone the focus goes
+    // back where it was before the first was shown. On Windows the window
+    // shown takes the foreground even where the system would refuse it.
+    bool HoldInput = false;
 };
 
 // The largest screen a driver keeps in memory, per side.

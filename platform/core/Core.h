@@ -3,20 +3,29 @@
 // the notify-event slot, and TComponent, the owner/loading-state base that
 // forms, controls, timers and menus stand on.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zemtor {
 
 // An error raised by the platform or the program. The text is what the
-// application's error box shows (followed by ".").
+// application's error box shows (followed by "."); the detail, where there
+// is one, goes under it: what the user can act on (a file's path and the
+// system's reason).
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    explicit Exception(const std::string& message, std::string detail = {})
+        : std::runtime_error(message), detail_(std::move(detail)) {}
     std::string Message() const { return what(); }
+    const std::string& Detail() const { return detail_; }
+
+private:
+    std::string detail_;
 };
 
 class TObject {
@@ -43,6 +52,10 @@ public:
     TComponent* Owner() const { return owner_; }
     const std::string& Name() const { return name_; }
     void SetName(const std::string& n) { name_ = n; }
+    // A number of the program's own, for its handlers to tell components
+    // apart; nothing in the platform reads it.
+    int32_t Tag() const { return tag_; }
+    void SetTag(int32_t v) { tag_ = v; }
 
     // Hands ownership of a component to this one; returns it for convenience.
     template <class T>
@@ -73,6 +86,7 @@ private:
     TComponent* owner_;
     bool loading_ = false;
     std::string name_;
+    int32_t tag_ = 0;
     std::vector<std::unique_ptr<TComponent>> owned_;
 };
 

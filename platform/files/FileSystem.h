@@ -30,6 +30,7 @@ struct TFileInfo {
     bool Regular = false;  // a plain file (not a folder, FIFO or device)
     uint64_t Size = 0;
     mode_t Mode = 0;  // permission bits (on Windows 0444 for a read-only file, else 0666)
+    uint32_t Owner = 0, Group = 0;  // user and group ids (POSIX; 0 on Windows)
 };
 
 class TFileSystem {
@@ -50,10 +51,15 @@ public:
     // Exact permission bits, past the umask (on Windows: the read-only
     // attribute when the mode has no write bit).
     virtual bool SetMode(int fd, mode_t mode);
+    // The file's user and group (fchown(2): an id of -1 is left as it is;
+    // EPERM where we may not). On Windows nothing: a new file takes its
+    // rights from its folder.
+    virtual bool SetOwner(int fd, uint32_t owner, uint32_t group);
     // fsync(2), FlushFileBuffers: the bytes are on the disk.
     virtual bool Sync(int fd);
     virtual bool Close(int fd);
-    // Atomically replaces `to` (rename(2); MoveFileExW, written through).
+    // Atomically replaces `to` (rename(2); MoveFileExW, written through, and
+    // tried again for up to a second while `to` is open elsewhere).
     virtual bool Rename(const std::string& from, const std::string& to);
     // A second name `to` for the file `from` (a hard link); fails where the
     // file system has no hard links (EPERM, ENOTSUP) and when `to` exists.

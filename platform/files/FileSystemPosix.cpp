@@ -77,6 +77,10 @@ bool TFileSystem::Write(int fd, const char* data, size_t size) {
 
 bool TFileSystem::SetMode(int fd, mode_t mode) { return ::fchmod(fd, mode) == 0; }
 
+bool TFileSystem::SetOwner(int fd, uint32_t owner, uint32_t group) {
+    return ::fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0;
+}
+
 bool TFileSystem::Sync(int fd) { return ::fsync(fd) == 0; }
 
 bool TFileSystem::Close(int fd) {
@@ -119,6 +123,8 @@ bool TFileSystem::Info(int fd, TFileInfo& info) {
     info.Regular = S_ISREG(st.st_mode);
     info.Size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
     info.Mode = st.st_mode & 07777;
+    info.Owner = st.st_uid;
+    info.Group = st.st_gid;
     return true;
 }
 
@@ -198,15 +204,49 @@ std::string FinalTarget(std::string path) {
     return {};
 }
 
-// Held through a second descriptor, as the first is closed before the
-// rename: tells a later save that this one is alive (see RemoveUnheld).
-TLiveTemp::TLiveTemp(int fd) {
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    lock_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+std::string FullPath(const std::string& path) {
+    char* dir = ::realpath(DirName(path).c_str(), nullptr);
+    if (!dir) return path;
+    const std::string full = JoinPath(dir, BaseName(path));
+    std::free(dir);
+    return full;
 }
 
-TLiveTemp::~TLiveTemp() {
-    if (lock_ >= 0) ::close(lock_);
+namespace {
+
+bool Flock(int fd, int how) {
+    int r;
+    do r = ::flock(fd, how);
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+}  // namespace
+
+// Why this is safe whatever the timing: a living save holds the folder's
+// lock (shared) from before its first temporary file is made until after
+// its last is renamed or removed, so while someone holds it exclusively no
+// save is living there and no temporary name can appear; what is there is
+// a dead save's. Marking the files themselves could not do this: a file is
+// seen the moment it is made, before anything can be held on it. flock,
+// not fcntl: the save's other descriptors of the folder (the sync) may be
+// closed without letting go of it. Where a folder cannot be opened or
+// locked (nor, then, held exclusively by another save) nothing is cleared.
+TLiveSave::TLiveSave(const std::string& dir, const std::function<void()>& whileAlone) {
+    int fd;
+    do fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return;
+    mark_ = fd;
+    if (Flock(fd, LOCK_EX | LOCK_NB)) whileAlone();
+    // Shared, and waiting for a clean-up in progress: other saves go on
+    // beside this one, and none clears anything away while it lives. (A
+    // change from exclusive is no atomic step; nothing of ours is there yet.)
+    Flock(fd, LOCK_SH);
+}
+
+TLiveSave::~TLiveSave() {
+    if (mark_ >= 0) ::close(static_cast<int>(mark_));
 }
 
 void RemoveUnheld(TFileSystem& fs, const std::string& dir,
@@ -216,12 +256,8 @@ void RemoveUnheld(TFileSystem& fs, const std::string& dir,
     while (const dirent* e = ::readdir(d)) {
         if (!isTemp(e->d_name)) continue;
         const std::string path = JoinPath(dir, e->d_name);
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0) continue;
         struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            fs.Remove(path);
-        ::close(fd);
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fs.Remove(path);
     }
     ::closedir(d);
 }

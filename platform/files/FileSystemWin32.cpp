@@ -174,6 +174,8 @@ bool TFileSystem::SetMode(int fd, mode_t mode) {
     return SetFileInformationByHandle(HandleOf(fd), FileBasicInfo, &info, sizeof info) ? true : Failed(false);
 }
 
+bool TFileSystem::SetOwner(int, uint32_t, uint32_t) { return true; }
+
 bool TFileSystem::Sync(int fd) { return FlushFileBuffers(HandleOf(fd)) ? true : Failed(false); }
 
 bool TFileSystem::Close(int fd) {
@@ -184,8 +186,18 @@ bool TFileSystem::Close(int fd) {
 bool TFileSystem::Rename(const std::string& from, const std::string& to) {
     std::wstring f, t;
     if (!PathW(from, f) || !PathW(to, t)) return false;
-    return MoveFileExW(f.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? true
-                                                                                              : Failed(false);
+    // A file open elsewhere cannot be replaced, even one opened to share
+    // that (another save reading it, a scene starting): it is denied. Such
+    // opens last a moment, so the rename is tried again for up to a second;
+    // a file that stays denied (its rights, a program holding it) fails then.
+    const ULONGLONG giveUp = GetTickCount64() + 1000;
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(f.c_str(), t.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || GetTickCount64() > giveUp)
+            return errno = ErrnoOf(error), false;
+        Sleep(attempt < 10 ? 0 : 1);
+    }
 }
 
 bool TFileSystem::Link(const std::string& from, const std::string& to) {
@@ -283,9 +295,48 @@ namespace files {
 // replaced where it is named.
 std::string FinalTarget(std::string path) { return path; }
 
-TLiveTemp::TLiveTemp(int) {}
+// Settings paths are absolute here already, and links are not followed.
+std::string FullPath(const std::string& path) { return path; }
 
-TLiveTemp::~TLiveTemp() = default;
+// Why this is safe whatever the timing: a living save holds a handle to
+// its folder's mutex from before its first temporary file is made until
+// after its last is gone, and a named object lives as long as a handle to
+// it does. So a save that made the mutex anew had no living save beside it;
+// until it lets go of it, the others that open it wait before they make
+// anything. (The file open for one alone is no such mark: between its
+// close and its rename a save holds nothing.) The folder is named by its
+// volume and file number, the same by whatever path it is reached. Where
+// the mutex cannot be had, nothing is cleared.
+TLiveSave::TLiveSave(const std::string& dir, const std::function<void()>& whileAlone) {
+    std::wstring p;
+    if (!PathW(dir, p)) return;
+    const HANDLE folder = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE) return;
+    BY_HANDLE_FILE_INFORMATION about;
+    const bool known = GetFileInformationByHandle(folder, &about);
+    CloseHandle(folder);
+    if (!known) return;
+    wchar_t name[64];
+    swprintf(name, 64, L"Zemtor-saves-%08lx-%08lx%08lx", about.dwVolumeSerialNumber, about.nFileIndexHigh,
+             about.nFileIndexLow);
+    const HANDLE mutex = CreateMutexW(nullptr, TRUE, name);
+    if (!mutex) return;
+    mark_ = reinterpret_cast<intptr_t>(mutex);
+    if (GetLastError() != ERROR_ALREADY_EXISTS) {
+        whileAlone();
+    } else {
+        // Another save lives, or has just made the mutex and clears away:
+        // wait for that (a dead owner's is abandoned, and ours then).
+        const DWORD got = WaitForSingleObject(mutex, INFINITE);
+        if (got != WAIT_OBJECT_0 && got != WAIT_ABANDONED) return;
+    }
+    ReleaseMutex(mutex);
+}
+
+TLiveSave::~TLiveSave() {
+    if (mark_ != -1) CloseHandle(reinterpret_cast<HANDLE>(mark_));
+}
 
 void RemoveUnheld(TFileSystem& fs, const std::string& dir,
                   const std::function<bool(std::string_view)>& isTemp) {
@@ -297,8 +348,6 @@ void RemoveUnheld(TFileSystem& fs, const std::string& dir,
     do {
         if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
         const std::string name = Utf8FromWide(found.cFileName);
-        // A living save has its file open for itself alone: removing that
-        // one fails, and only the dead go.
         if (isTemp(name)) fs.Remove(JoinPath(dir, name));
     } while (FindNextFileW(h, &found));
     FindClose(h);

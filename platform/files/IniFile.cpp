@@ -1,12 +1,12 @@
 #include "platform/files/IniFile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
+#include <system_error>
 
 #include "platform/files/FileSystem.h"
 #include "platform/files/IniText.h"
+#include "platform/files/ReplaceFile.h"
 #include "platform/files/SaveSupport.h"
 #include "platform/core/SysUtils.h"
 
@@ -14,7 +14,7 @@ namespace zemtor {
 
 namespace {
 
-enum class TReadResult { Ok, Missing, Unreadable };
+enum class TReadResult { Ok, Missing, Unreadable, NotAFile };
 
 // Reads a whole regular file into buf[0, size). A FIFO or device is never
 // opened for blocking reads and counts as unreadable, like a directory.
@@ -26,8 +26,10 @@ TReadResult ReadWhole(TFileSystem& fs, const std::string& path, std::unique_ptr<
     if (fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? TReadResult::Missing : TReadResult::Unreadable;
     TReadResult result = TReadResult::Ok;
-    if (!fs.Info(fd, st) || !st.Regular) {
+    if (!fs.Info(fd, st)) {
         result = TReadResult::Unreadable;
+    } else if (!st.Regular) {
+        result = TReadResult::NotAFile;
     } else {
         // One more byte than the file holds, so the first read usually ends it.
         size_t want = static_cast<size_t>(st.Size) + 1;
@@ -52,7 +54,9 @@ TReadResult ReadWhole(TFileSystem& fs, const std::string& path, std::unique_ptr<
             if (size == capacity) want = capacity + 1;  // no size given (or too small a one)
         }
     }
+    const int error = errno;  // the reason the caller gives, not the close's
     fs.Close(fd);
+    errno = error;
     return result;
 }
 
@@ -63,18 +67,8 @@ bool MakeDirs(TFileSystem& fs, const std::string& dir) {
     return MakeDirs(fs, DirName(dir)) && fs.MakeDir(dir, 0700);
 }
 
-constexpr char kTempSuffixDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-constexpr size_t kTempSuffixLength = 8;
-
-std::string TempSuffix() {
-    static std::atomic<unsigned> counter{0};
-    const auto t = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    unsigned long long v = t ^ (static_cast<unsigned long long>(files::ProcessId()) << 32) ^ counter++;
-    std::string s;
-    for (size_t i = 0; i < kTempSuffixLength; ++i, v /= 36) s += kTempSuffixDigits[v % 36];
-    return s;
-}
+// The system's words for an errno, as the error box shows them.
+std::string Reason(int error) { return std::generic_category().message(error); }
 
 // Whether a directory sync failed only because this folder or its file
 // system cannot be synced: no reason to doubt a save that is in place.
@@ -89,7 +83,7 @@ bool CannotSync(int error) {
 struct TIniFile::Loaded {
     std::string Target;  // the file a save replaces (links followed)
     bool Exists = false;
-    mode_t Mode = 0;
+    TFileInfo Info;  // its mode, owner and group, which a save keeps
     ini::TDocument Doc;  // the file's, or the legacy file's while the user has none
     bool FromLegacy = false;  // Doc is the legacy file's
 };
@@ -116,21 +110,30 @@ std::string TIniFile::LegacyPath() const {
     return dir.empty() ? std::string() : JoinPath(dir, fileName_);
 }
 
-void TIniFile::Fail() const { throw Exception("Unable to write to " + fileName_); }
+void TIniFile::Fail(const std::string& path, const std::string& reason) const {
+    throw Exception("Unable to write to " + fileName_,
+                    path.empty() ? reason : files::FullPath(path) + "\n" + reason);
+}
 
 std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident,
                                  std::string_view Default) const {
+    return ReadValue(Section, Ident, Default).Text;
+}
+
+TIniFile::TValue TIniFile::ReadValue(std::string_view Section, std::string_view Ident,
+                                     std::string_view Default) const {
+    bool cut = false;
     if (pending_) {
-        const auto v = ini::FindValue(pending_->Text, Section, Ident, pending_->Old.Doc.Encoding);
-        return std::string(v ? *v : Default);
+        const auto v = ini::FindValue(pending_->Text, Section, Ident, pending_->Old.Doc.Encoding, &cut);
+        return v ? TValue{std::string(*v), cut} : TValue{std::string(Default)};
     }
     size_t size;
     TFileInfo st;
     TReadResult read = ReadWhole(*fs_, Path(), buffer_, capacity_, size, st);
     if (read == TReadResult::Missing) read = ReadWhole(*fs_, LegacyPath(), buffer_, capacity_, size, st);
-    if (read != TReadResult::Ok) return std::string(Default);
-    const auto v = ini::FindValueInFile(std::string_view(buffer_.get(), size), Section, Ident, scratch_);
-    return v ? *v : std::string(Default);
+    if (read != TReadResult::Ok) return {std::string(Default)};
+    auto v = ini::FindValueInFile(std::string_view(buffer_.get(), size), Section, Ident, scratch_, &cut);
+    return v ? TValue{std::move(*v), cut} : TValue{std::string(Default)};
 }
 
 int32_t TIniFile::ReadInteger(std::string_view Section, std::string_view Ident,
@@ -144,7 +147,8 @@ int32_t TIniFile::ReadInteger(std::string_view Section, std::string_view Ident,
 void TIniFile::WriteString(std::string_view Section, std::string_view Ident,
                            std::string_view Value) {
     // A line break would turn one value into several lines of the file.
-    if (!ini::FitsOnLine(Section) || !ini::FitsOnLine(Ident) || !ini::FitsOnLine(Value)) Fail();
+    if (!ini::FitsOnLine(Section) || !ini::FitsOnLine(Ident) || !ini::FitsOnLine(Value))
+        Fail(Path(), Reason(EINVAL));
     Change([&](std::string& text) { return ini::WriteValue(text, Section, Ident, Value); });
 }
 
@@ -193,7 +197,7 @@ TIniFile::Loaded TIniFile::Load() const {
     const std::string path = Path();
     if (!path.empty()) {
         l.Target = files::FinalTarget(path);
-        if (l.Target.empty()) Fail();
+        if (l.Target.empty()) Fail(path, Reason(errno));
     }
     std::unique_ptr<char[]> buf;
     size_t capacity = 0, size = 0;
@@ -208,47 +212,38 @@ TIniFile::Loaded TIniFile::Load() const {
             l.FromLegacy = true;
         }
         break;
-    case TReadResult::Unreadable: Fail();  // what we cannot read we must not overwrite
+    // What we cannot read we must not overwrite.
+    case TReadResult::Unreadable: Fail(l.Target, Reason(errno));
+    case TReadResult::NotAFile: Fail(l.Target, "Not a regular file");
     case TReadResult::Ok:
         l.Exists = true;
-        l.Mode = st.Mode;
+        l.Info = st;
         l.Doc = ini::Decode(std::string_view(buf.get(), size));
         break;
     }
     return l;
 }
 
-// Replaces `target` by a new file holding `bytes` (with `mode`, when given):
+// Replaces `target` by a new file holding `bytes` (with the mode, owner and
+// group of `like`, when given):
 // written beside it under a temporary name, synced, renamed over it. False
-// when a step fails; the temporary file is gone then and `target` untouched.
+// when a step fails, with errno the failed step's; the temporary file is
+// gone then and `target` untouched.
 // With `backup`, the old file keeps a second name beside it (empty when the
 // file system cannot give one), which the caller clears away.
 bool TIniFile::Replace(const std::string& target, const std::string& bytes,
-                       std::optional<mode_t> mode, std::string* backup) {
+                       const TFileInfo* like, std::string* backup) {
     const std::string dir = DirName(target);
     const auto fresh = [&] {
         // In steps, as in RemoveDeadTemps (GCC 12's false -Wrestrict).
         std::string name = ".";
         name += BaseName(target);
         name += '.';
-        name += TempSuffix();
+        name += files::TempSuffix();
         return JoinPath(dir, name);
     };
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = fresh();
-        fd = fs_->Open(temp, TOpenFor::NewFile);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-    // Until the rename is done: tells a later save that this one is alive
-    // (see RemoveDeadTemps).
-    const files::TLiveTemp alive(fd);
-    bool ok = (!mode || fs_->SetMode(fd, *mode)) && fs_->Write(fd, bytes.data(), bytes.size()) &&
-              fs_->Sync(fd);
-    ok = fs_->Close(fd) && ok;
-    if (ok && backup) {
+    const auto secondName = [&] {
+        if (!backup) return true;
         // Named like a temporary file, so that a save killed from here on
         // leaves nothing the next one does not clear away. Without a second
         // name the save goes on: only a failed folder sync needs it.
@@ -258,17 +253,19 @@ bool TIniFile::Replace(const std::string& target, const std::string& bytes,
             if (fs_->Link(target, name)) *backup = std::move(name);
             else if (errno != EEXIST) break;
         }
+        return true;
+    };
+    if (files::ReplaceFile(*fs_, target, bytes, like, fresh, secondName)) return true;
+    if (backup && !backup->empty()) {
+        const int error = errno;
+        fs_->Remove(*backup), backup->clear();
+        errno = error;
     }
-    ok = ok && fs_->Rename(temp, target);
-    if (!ok) {
-        fs_->Remove(temp);
-        if (backup && !backup->empty()) fs_->Remove(*backup), backup->clear();
-    }
-    return ok;
+    return false;
 }
 
-// Temporary files of saves that were killed before their rename: named as
-// Replace names them, and no longer locked by a living save.
+// Temporary files of saves that were killed before their rename, named as
+// Replace names them: only while no save lives beside them (TLiveSave).
 void TIniFile::RemoveDeadTemps(const std::string& target) {
     const std::string dir = DirName(target);
     // Appended in steps: GCC 12 at -O3 sees a false overlap (-Wrestrict)
@@ -277,30 +274,34 @@ void TIniFile::RemoveDeadTemps(const std::string& target) {
     prefix += BaseName(target);
     prefix += '.';
     files::RemoveUnheld(*fs_, dir, [&](std::string_view name) {
-        return name.size() == prefix.size() + kTempSuffixLength && name.starts_with(prefix) &&
-               name.find_first_not_of(kTempSuffixDigits, prefix.size()) == std::string_view::npos;
+        return name.size() == prefix.size() + files::kTempSuffixLength && name.starts_with(prefix) &&
+               name.find_first_not_of(files::kTempSuffixDigits, prefix.size()) == std::string_view::npos;
     });
 }
 
 void TIniFile::Save(const Loaded& old, const std::string& text) {
-    if (old.Target.empty()) Fail();
-    if (old.Exists && !fs_->Writable(old.Target)) Fail();  // a read-only file stays as it is
+    if (old.Target.empty()) Fail({}, Reason(ENOENT));  // no folder for the settings is known
+    // A read-only file stays as it is.
+    if (old.Exists && !fs_->Writable(old.Target)) Fail(old.Target, Reason(errno));
     // The settings directory is ours to create; a directory named in a path
     // is the caller's.
     if (!HasFolder(fileName_)) {
-        if (!MakeDirs(*fs_, fs_->SettingsFolder())) Fail();
+        if (!MakeDirs(*fs_, fs_->SettingsFolder())) Fail(old.Target, Reason(errno));
     }
-    RemoveDeadTemps(old.Target);
+    // Our temporary files are a living save's until we return: no other
+    // save's clean-up takes them, and ours runs when no save lives beside us.
+    const files::TLiveSave alive(DirName(old.Target), [&] { RemoveDeadTemps(old.Target); });
     ini::TDocument doc{old.Doc.Encoding, text, old.Doc.Trailer};
     std::string backup;  // the old file's second name
-    if (!Replace(old.Target, ini::Encode(doc), old.Exists ? std::optional(old.Mode) : std::nullopt,
+    if (!Replace(old.Target, ini::Encode(doc), old.Exists ? &old.Info : nullptr,
                  old.Exists ? &backup : nullptr))
-        Fail();
+        Fail(old.Target, Reason(errno));
     const std::string dir = DirName(old.Target);
     if (fs_->SyncDir(dir) || CannotSync(errno)) {
         if (!backup.empty()) fs_->Remove(backup);
         return;
     }
+    const int syncError = errno;
     // The rename may not survive a power cut: put the old file back, so that
     // the error we report describes what is on disk. Renaming its second name
     // over the new file needs no sync (the disk may be refusing every one),
@@ -309,7 +310,7 @@ void TIniFile::Save(const Loaded& old, const std::string& text) {
     bool restored;
     if (!old.Exists) restored = fs_->Remove(old.Target);
     else if (!backup.empty()) restored = fs_->Rename(backup, old.Target);
-    else restored = Replace(old.Target, ini::Encode(old.Doc), old.Mode);
+    else restored = Replace(old.Target, ini::Encode(old.Doc), &old.Info);
     if (!restored) {
         // The new file stays, whole, and every read sees it: an error would
         // claim the old one. After a power cut the disk holds either.
@@ -317,7 +318,7 @@ void TIniFile::Save(const Loaded& old, const std::string& text) {
         return;
     }
     fs_->SyncDir(dir);
-    Fail();
+    Fail(old.Target, Reason(syncError));
 }
 
 }  // namespace zemtor

@@ -1,5 +1,6 @@
 #include "platform/files/IniText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -29,18 +30,34 @@ size_t Find(std::string_view t, char c, size_t from, size_t to) {
     return p ? static_cast<size_t>(static_cast<const char*>(p) - t.data()) : npos;
 }
 
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// The first CR or LF at or after pos; npos when there is none. By memchr in
+// growing windows: a line is found as fast as with one memchr for LF, and a
+// file of bare CRs without a single LF is still scanned once, not once a line.
+size_t FindLineEnd(std::string_view t, size_t pos) {
+    for (size_t window = 64; pos < t.size(); pos += window, window = std::min<size_t>(window * 2, 1 << 16)) {
+        const size_t to = std::min(t.size(), pos + window);
+        const size_t lf = Find(t, '\n', pos, to);
+        const size_t cr = Find(t, '\r', pos, lf == npos ? to : lf);
+        if (cr != npos) return cr;
+        if (lf != npos) return lf;
+    }
+    return npos;
+}
+
 // One line: [Begin, End) is its text without the line end, Next the start of
-// the line after it. A CR right before the LF belongs to the line end.
+// the line after it. A line ends at LF, at CRLF or at a CR alone, as people's
+// editors end them.
 struct TLine {
     size_t Begin, End, Next;
 };
 
 TLine LineAt(std::string_view t, size_t pos) {
-    const size_t lf = Find(t, '\n', pos, t.size());
-    if (lf == npos) return {pos, t.size(), t.size()};
-    size_t end = lf;
-    if (end > pos && t[end - 1] == '\r') --end;
-    return {pos, end, lf + 1};
+    const size_t end = FindLineEnd(t, pos);
+    if (end == npos) return {pos, t.size(), t.size()};
+    const bool crlf = t[end] == '\r' && end + 1 < t.size() && t[end + 1] == '\n';
+    return {pos, end, end + (crlf ? 2 : 1)};
 }
 
 // The blank-trimmed part of a line.
@@ -63,9 +80,9 @@ size_t NextHeader(std::string_view t, size_t pos, std::string_view& name) {
         const size_t open = Find(t, '[', pos, t.size());
         if (open == npos) return npos;
         size_t start = open;
-        while (start > 0 && t[start - 1] != '\n' && IsBlank(t[start - 1])) --start;
+        while (start > 0 && !IsLineEnd(t[start - 1]) && IsBlank(t[start - 1])) --start;
         const TLine line = LineAt(t, start);
-        if (start == 0 || t[start - 1] == '\n') {
+        if (start == 0 || IsLineEnd(t[start - 1])) {
             const size_t close = Find(t, ']', open + 1, line.End);
             if (close != npos) {
                 name = Trim(t.substr(open + 1, close - open - 1));
@@ -81,7 +98,7 @@ struct TSection {
     size_t Header, Body, End;  // header line start, first body line, next header or end
 };
 
-bool IsBlankInLine(char c) { return c != '\n' && IsBlank(c); }
+bool IsBlankInLine(char c) { return !IsLineEnd(c) && IsBlank(c); }
 
 char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
@@ -97,7 +114,7 @@ bool SameAsciiAt(std::string_view t, size_t at, std::string_view name) {
 // finding its line.
 std::optional<TSection> FindSection(std::string_view t, std::string_view name, size_t from = 0) {
     // A header ends at its first "]" and within its line: no such name matches.
-    if (name.find_first_of("]\n") != std::string_view::npos) return std::nullopt;
+    if (name.find_first_of("]\r\n") != std::string_view::npos) return std::nullopt;
     for (size_t open = Find(t, '[', from, t.size()); open != npos; open = Find(t, '[', open + 1, t.size())) {
         size_t k = open + 1;
         while (k < t.size() && IsBlankInLine(t[k])) ++k;
@@ -107,7 +124,7 @@ std::optional<TSection> FindSection(std::string_view t, std::string_view name, s
         if (k == t.size() || t[k] != ']') continue;
         size_t start = open;
         while (start > 0 && IsBlankInLine(t[start - 1])) --start;
-        if (start > 0 && t[start - 1] != '\n') continue;  // "[" inside a line
+        if (start > 0 && !IsLineEnd(t[start - 1])) continue;  // "[" inside a line
         const size_t body = LineAt(t, start).Next;
         std::string_view next;
         const size_t after = NextHeader(t, body, next);
@@ -136,21 +153,23 @@ std::optional<TKey> FindKey(std::string_view t, const TSection& s, std::string_v
     return std::nullopt;
 }
 
-// The line end new lines get: the file's own (that of its first line), LF for
-// a file without one. A file whose only line ends in a bare CR gets its LF
-// after that CR, so it counts as CRLF already: the style must not change
-// between a save and the next.
+// The line end new lines get: the file's own (that of its first LF), LF for
+// a file without line ends. A file whose lines end in bare CRs gets CRLF,
+// and the CR at its end its LF (EndOfLastLine), so it counts as CRLF from
+// then on: the style must not change between a save and the next.
 std::string_view NewLine(std::string_view t) {
     const size_t lf = Find(t, '\n', 0, t.size());
-    if (lf == npos) return !t.empty() && t.back() == '\r' ? "\r\n" : "\n";
+    if (lf == npos) return Find(t, '\r', 0, t.size()) != npos ? "\r\n" : "\n";
     return lf > 0 && t[lf - 1] == '\r' ? "\r\n" : "\n";
 }
 
-// What ends the file's last line when it has no line end: nothing more is
-// added to the line itself.
+// What goes before a line added after `t`: a line end when t's last line has
+// none. A CR alone ends a line already; in a CRLF file it gets its LF, so
+// that the lines added after it end alike.
 std::string_view EndOfLastLine(std::string_view t, std::string_view nl) {
     if (t.empty() || t.back() == '\n') return {};
-    return t.back() == '\r' && nl == "\r\n" ? "\n" : nl;
+    if (t.back() == '\r') return nl == "\r\n" ? "\n" : "";
+    return nl;
 }
 
 
@@ -218,6 +237,9 @@ std::optional<TRange> ValueRange(std::string_view text, std::string_view Section
     const auto k = FindKey(text, *s, Trim(Ident));
     if (!k || k->Equals == npos) return std::nullopt;
     size_t b = k->Equals + 1, e = k->NameEnd;
+    // The value ends at a NUL, as a C string does: what follows it on the
+    // line is no part of it, and a save can write back what was read.
+    if (const size_t nul = Find(text, '\0', b, e); nul != npos) e = nul;
     while (b < e && IsBlank(text[b])) ++b;
     while (e > b && IsBlank(text[e - 1])) --e;
     if (e - b >= 2 && (text[b] == '"' || text[b] == '\'') && text[e - 1] == text[b]) ++b, --e;
@@ -318,24 +340,25 @@ std::string Encode(const TDocument& doc) {
 }
 
 std::optional<std::string_view> FindValue(std::string_view text, std::string_view Section,
-                                          std::string_view Ident, TEncoding encoding) {
+                                          std::string_view Ident, TEncoding encoding, bool* cut) {
     const auto r = ValueRange(text, Section, Ident);
     if (!r) return std::nullopt;
     const std::string_view v = text.substr(r->Begin, r->End - r->Begin);
+    if (cut) *cut = v.size() > kMaxValue;
     if (v.size() <= kMaxValue) return v;
-    size_t cut = kMaxValue;
+    size_t at = kMaxValue;
     if (encoding == TEncoding::Utf16LE || encoding == TEncoding::Utf16BE) {
         // The text came from UTF-16, so it is whole UTF-8 sequences: back
         // off to the start of the one the count ends in.
-        for (int i = 0; i < 3 && cut > 0 && IsCont(static_cast<unsigned char>(v[cut])); ++i) --cut;
+        for (int i = 0; i < 3 && at > 0 && IsCont(static_cast<unsigned char>(v[at])); ++i) --at;
     }
-    return v.substr(0, cut);
+    return v.substr(0, at);
 }
 
 std::optional<std::string> FindValueInFile(std::string_view bytes, std::string_view Section,
-                                           std::string_view Ident, std::string& scratch) {
+                                           std::string_view Ident, std::string& scratch, bool* cut) {
     if (const auto plain = PlainText(bytes)) {
-        const auto v = FindValue(*plain, Section, Ident);
+        const auto v = FindValue(*plain, Section, Ident, TEncoding::Bytes, cut);
         return v ? std::optional<std::string>(*v) : std::nullopt;
     }
     const bool le = bytes[0] == '\xFF';
@@ -343,7 +366,7 @@ std::optional<std::string> FindValueInFile(std::string_view bytes, std::string_v
         // Such a name is only matched rightly in the decoded text (the
         // program's own names are all ASCII).
         const TDocument doc = Decode(bytes);
-        const auto v = FindValue(doc.Text, Section, Ident, doc.Encoding);
+        const auto v = FindValue(doc.Text, Section, Ident, doc.Encoding, cut);
         return v ? std::optional<std::string>(*v) : std::nullopt;
     }
     ShadowOfUtf16(bytes, le, scratch);
@@ -353,9 +376,13 @@ std::optional<std::string> FindValueInFile(std::string_view bytes, std::string_v
     // bounded by ASCII units or the end, so no pair is split at its ends.
     std::string v;
     const size_t end = r->End + 1;
+    if (cut) *cut = false;
     for (size_t k = r->Begin + 1; k < end;) {
         const uint32_t cp = NextUnitCodePoint(bytes, le, k, end);
-        if (v.size() + Utf8Length(cp) > kMaxValue) break;
+        if (v.size() + Utf8Length(cp) > kMaxValue) {
+            if (cut) *cut = true;
+            break;
+        }
         AppendUtf8(v, cp);
     }
     return v;

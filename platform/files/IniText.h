@@ -29,16 +29,17 @@ std::optional<std::string_view> PlainText(std::string_view bytes);
 
 constexpr size_t kMaxValue = 1023;  // bytes a read gives back
 
-// The value of the first key Ident in the first section Section, trimmed,
-// unquoted and cut to kMaxValue bytes; nullopt when the section, the key or
-// its "=" is missing. Names are trimmed and match without regard to ASCII
-// case. `encoding` is the file's: in a UTF-16 file the cut falls before the
-// character it would split, so that the value is whole characters of what
-// the file holds and a save writes back exactly what was read; other files
-// are bytes, cut where the count ends.
+// The value of the first key Ident in the first section Section, up to a
+// NUL, trimmed, unquoted and cut to kMaxValue bytes; nullopt when the
+// section, the key or its "=" is missing. Names are trimmed and match
+// without regard to ASCII case. `encoding` is the file's: in a UTF-16 file
+// the cut falls before the character it would split, so that the value is
+// whole characters of what the file holds and a save writes back exactly
+// what was read; other files are bytes, cut where the count ends. `cut`,
+// when given, tells whether the value was cut.
 std::optional<std::string_view> FindValue(std::string_view text, std::string_view Section,
                                           std::string_view Ident,
-                                          TEncoding encoding = TEncoding::Bytes);
+                                          TEncoding encoding = TEncoding::Bytes, bool* cut = nullptr);
 
 // The same value, found in the bytes of a whole file, whatever its
 // encoding: FindValue(Decode(bytes).Text, ..., its encoding). A UTF-16 file
@@ -46,7 +47,8 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
 // one key costs no copy of the file's text; `scratch` is working memory the
 // caller may keep for its capacity between calls.
 std::optional<std::string> FindValueInFile(std::string_view bytes, std::string_view Section,
-                                           std::string_view Ident, std::string& scratch);
+                                           std::string_view Ident, std::string& scratch,
+                                           bool* cut = nullptr);
 
 // The changes; each returns whether the text changed. A value that a read
 // would change (blanks at its ends, or wrapped in a pair of quotes) is
@@ -56,7 +58,8 @@ bool WriteValue(std::string& text, std::string_view Section, std::string_view Id
 bool EraseSection(std::string& text, std::string_view Section);
 
 // True when a section, key or value can be written as one line: no line
-// break and no NUL, which would break the lines around it.
+// break and no NUL, which would break the lines around it. Every value a
+// read gives back is such a value.
 bool FitsOnLine(std::string_view s);
 
 }  // namespace zemtor::ini

@@ -1,9 +1,10 @@
 #pragma once
 // What a save needs of the platform beside TFileSystem's steps, none of
 // which a test needs to fail: links followed to the file they name, the
-// mark that a save's temporary file belongs to a living save, and the
-// clearing away of those that do not.
+// mark that a save is living, and the clearing away of the temporary files
+// of saves that are not.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,23 +20,34 @@ namespace files {
 // loop or a link too long to follow. On Windows the path itself.
 std::string FinalTarget(std::string path);
 
-// Marks the temporary file open as fd as a living save's, from now until
-// this is destroyed (after the rename, when the file is closed already).
-// POSIX: a lock held through a second descriptor. Windows: nothing more is
-// needed while the file is open, as it is opened for us alone.
-class TLiveTemp {
+// The path as a person looks for it: absolute, its folder without "." and
+// ".." or links (POSIX; the path itself where the folder is not there, and
+// on Windows).
+std::string FullPath(const std::string& path);
+
+// Marks a save in the folder `dir` as living, from its construction, before
+// the save's first temporary file appears there, to its destruction, after
+// its last is gone. When no other save lives in `dir`, it first runs
+// `whileAlone`: every temporary file there then is a dead save's, and no
+// save can start one until it returns.
+// POSIX: a shared flock(2) on the folder for the living save; whileAlone
+// runs under the exclusive one, taken without waiting. Windows: a named
+// mutex of the folder that every living save holds a handle to; its
+// creator runs whileAlone while it owns it, and the others wait for that.
+// A process that dies lets go of both, so a killed save is dead at once.
+class TLiveSave {
 public:
-    explicit TLiveTemp(int fd);
-    ~TLiveTemp();
-    TLiveTemp(const TLiveTemp&) = delete;
-    TLiveTemp& operator=(const TLiveTemp&) = delete;
+    TLiveSave(const std::string& dir, const std::function<void()>& whileAlone);
+    ~TLiveSave();
+    TLiveSave(const TLiveSave&) = delete;
+    TLiveSave& operator=(const TLiveSave&) = delete;
 
 private:
-    int lock_ = -1;
+    intptr_t mark_ = -1;  // the folder's descriptor (POSIX), the mutex's handle (Windows)
 };
 
-// Removes, through fs.Remove, the files of `dir` whose names isTemp takes
-// and that no living save holds.
+// Removes, through fs.Remove, the plain files of `dir` whose names isTemp
+// takes: for TLiveSave's whileAlone, where they are dead saves'.
 void RemoveUnheld(TFileSystem& fs, const std::string& dir,
                   const std::function<bool(std::string_view)>& isTemp);
 

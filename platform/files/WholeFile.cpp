@@ -1,10 +1,9 @@
 #include "platform/files/WholeFile.h"
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <system_error>
 
+#include "platform/files/ReplaceFile.h"
 #include "platform/files/SaveSupport.h"
 
 namespace zemtor::files {
@@ -21,13 +20,10 @@ std::string Reason(int error) { return std::error_code(error, std::generic_categ
 // ".NAME.new-XXXXXXXX" beside the target: hidden, and unlike the names the
 // settings' save gives its own temporary files, which it clears away.
 std::string TempName(const std::string& target) {
-    static std::atomic<unsigned> counter{0};
-    unsigned long long v = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                           (static_cast<unsigned long long>(ProcessId()) << 32) ^ counter++;
     std::string name = ".";
     name += BaseName(target);
     name += ".new-";
-    for (int i = 0; i < 8; ++i, v /= 36) name += "0123456789abcdefghijklmnopqrstuvwxyz"[v % 36];
+    name += TempSuffix();
     return JoinPath(DirName(target), name);
 }
 
@@ -62,32 +58,20 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
     // The rename needs only the folder: a file we may not write stays as it
     // is, as it did when it was written in place.
     if (exists && !fs.Writable(target)) return Fail(why, target + ": " + Reason(errno ? errno : EACCES));
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = TempName(target);
-        fd = fs.Open(temp, TOpenFor::NewFile);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) return Fail(why, target + ": " + Reason(errno));
-    if (exists) KeepOwner(fd, old);
-    bool ok = (!exists || fs.SetMode(fd, old.Mode)) && fs.Write(fd, bytes.data(), bytes.size()) && fs.Sync(fd);
-    int error = errno;
-    if (!fs.Close(fd) && ok) ok = false, error = errno;
-    if (ok) {
-        // Looked at once more: what came to stand there while we wrote is
-        // refused as well, not renamed away.
+    // Looked at once more before the rename: what came to stand there while
+    // we wrote is refused as well, not renamed away.
+    bool refused = false;
+    const auto stillPlain = [&] {
         TStanding now;
-        if (!StandingAt(target, now)) ok = false, error = errno;
-        else if (!Plain(target, now, why)) {
-            fs.Remove(temp);
-            return false;
-        }
-    }
-    if (ok && !fs.Rename(temp, target)) ok = false, error = errno;
-    if (!ok) {
-        fs.Remove(temp);
-        return Fail(why, target + ": " + Reason(error));
+        if (!StandingAt(target, now)) return false;
+        if (Plain(target, now, why)) return true;
+        refused = true;
+        return false;
+    };
+    if (!ReplaceFile(fs, target, bytes, exists ? &old.Info : nullptr, [&] { return TempName(target); },
+                     stillPlain)) {
+        if (refused) return false;
+        return Fail(why, target + ": " + Reason(errno));
     }
     // So that the new name survives a power cut too. The file is whole and
     // in place whatever this says: every reader sees it.

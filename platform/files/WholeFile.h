@@ -7,7 +7,6 @@
 // without being opened: a FIFO with no reader would block for ever, and a
 // rename over a device node would take the node away.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -36,15 +35,11 @@ struct TStanding {
     enum class TKind { Nothing, File, Other };
     TKind Kind = TKind::Nothing;
     std::string What;  // Other: what it is ("a folder", "a FIFO", ...)
-    mode_t Mode = 0;  // File: its permission bits
-    int64_t Owner = -1, Group = -1;  // File: its owner and group, where the system has them
+    TFileInfo Info;  // File: its mode, owner and group, which the new file gets
 };
 // What stands at path (links followed), seen without opening it. False, with
 // errno set, when that cannot be seen (a folder on the way that may not be
 // searched); a missing file or folder is Nothing.
 bool StandingAt(const std::string& path, TStanding& standing);
-// Gives the file open as fd the owner and group of what stood there, where
-// the process may; nothing where it may not, or where files have none.
-void KeepOwner(int fd, const TStanding& standing);
 
 }  // namespace zemtor::files

@@ -1,7 +1,6 @@
-// What stands at a path, by stat(2), which opens nothing; owners by fchown.
+// What stands at a path, by stat(2), which opens nothing.
 #include <cerrno>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/files/WholeFile.h"
 
@@ -17,9 +16,11 @@ bool StandingAt(const std::string& path, TStanding& standing) {
     using K = TStanding::TKind;
     if (S_ISREG(st.st_mode)) {
         standing.Kind = K::File;
-        standing.Mode = st.st_mode & 07777;
-        standing.Owner = st.st_uid;
-        standing.Group = st.st_gid;
+        standing.Info.Regular = true;
+        standing.Info.Size = static_cast<uint64_t>(st.st_size);
+        standing.Info.Mode = st.st_mode & 07777;
+        standing.Info.Owner = st.st_uid;
+        standing.Info.Group = st.st_gid;
         return true;
     }
     standing.Kind = K::Other;
@@ -29,17 +30,6 @@ bool StandingAt(const std::string& path, TStanding& standing) {
                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
                                                                  : "no plain file";
     return true;
-}
-
-void KeepOwner(int fd, const TStanding& standing) {
-    if (standing.Owner < 0 || standing.Group < 0) return;
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return;
-    if (st.st_uid == static_cast<uid_t>(standing.Owner) && st.st_gid == static_cast<gid_t>(standing.Group)) return;
-    if (::fchown(fd, static_cast<uid_t>(standing.Owner), static_cast<gid_t>(standing.Group)) == 0) return;
-    // Only root may give a file away; anyone else may give it one of their
-    // own groups, and a refusal leaves the new file ours, as it is.
-    if (::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(standing.Group)) != 0) return;
 }
 
 }  // namespace zemtor::files

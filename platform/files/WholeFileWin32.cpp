@@ -29,11 +29,9 @@ bool StandingAt(const std::string& path, TStanding& standing) {
         return true;
     }
     standing.Kind = TStanding::TKind::File;
-    standing.Mode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    standing.Info.Regular = true;
+    standing.Info.Mode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     return true;
 }
-
-// A new file takes its folder's permissions, as every file made there does.
-void KeepOwner(int, const TStanding&) {}
 
 }  // namespace zemtor::files

@@ -457,6 +457,11 @@ void TApplication::Translate(const TBackendEvent& ev) {
         case TBackendEvent::CloseRequest:
             if (f) Post(h, WM_SYSCOMMAND, SC_CLOSE, 0);
             break;
+        case TBackendEvent::Destroyed:
+            // Closed as by the window's own close, which no box up keeps
+            // back: a window that is gone cannot wait for it.
+            if (f) Post(h, WM_CLOSE, 0, 0);
+            break;
         case TBackendEvent::Exposed:
             if (f) f->InvalidateAll();
             break;
@@ -521,8 +526,17 @@ std::optional<uint64_t> TApplication::NextDeadlineUs() const {
 
 // ---------------------------------------------------------------- errors, help, cursor
 
+void TApplication::Report(const std::string& line) {
+    if (OnReport)
+        OnReport(line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 void TApplication::ShowException(const std::exception& e) {
-    MessageBox(std::string(e.what()) + ".", title_, TBoxIcon::Stop);
+    std::string text = std::string(e.what()) + ".";
+    if (const auto* x = dynamic_cast<const Exception*>(&e); x && !x->Detail().empty()) text += "\n" + x->Detail();
+    MessageBox(text, title_, TBoxIcon::Stop);
 }
 
 void TApplication::MessageBox(const std::string& text, const std::string& caption, TBoxIcon icon) {

@@ -90,7 +90,12 @@ public:
     TBackend& Backend() const { return *backend_; }
 
     const std::string& Title() const { return title_; }
-    void SetTitle(const std::string& t) { title_ = t; }
+    // Also what the task bar shows for the program, where the desktop lists
+    // applications rather than windows (Windows).
+    void SetTitle(const std::string& t) {
+        title_ = t;
+        backend_->SetApplicationTitle(t);
+    }
     const std::string& HelpFile() const { return helpFile_; }
     void SetHelpFile(const std::string& f) { helpFile_ = f; }
     // Our own help, an HTML page, shown when HelpFile is not there.
@@ -142,8 +147,14 @@ public:
     uint64_t NowUs() const { return backend_->NowUs(); }
 
     // ---- errors and help
-    // The error box: the message followed by ".", caption the title.
+    // The error box: the message followed by ".", the detail of an
+    // Exception on the lines under it, caption the title.
     void ShowException(const std::exception& e);
+    // A line about something the program did instead of what was asked, for
+    // whoever started it (a box would stop a screensaver): to OnReport, set
+    // by start-up, else to stderr as it stands.
+    std::function<void(const std::string& line)> OnReport;
+    void Report(const std::string& line);
     // A modal box with one OK button, centred on the active
     // window or the screen; what was drawn is shown first. It returns once
     // the box is dismissed or the application is terminated. Meanwhile the

@@ -53,6 +53,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     if (width < 0) width = 0;
     if (height < 0) height = 0;
     if (left == left_ && top == top_ && width == width_ && height == height_) return;
+    const bool resized = width != width_ || height != height_;
     Invalidate();
     left_ = left;
     top_ = top;
@@ -60,6 +61,16 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     height_ = height;
     Invalidate();
     BoundsChanged();
+    // An aligned control takes its place again (keeping a new extent across
+    // its side); a resized parent places its aligned children anew.
+    if (parent_ && align_ != alNone) parent_->AlignControls(this);
+    if (auto* w = dynamic_cast<TWinControl*>(this); w && resized) w->AlignControls();
+}
+
+void TControl::SetAlign(TAlign a) {
+    if (a == align_) return;
+    align_ = a;
+    if (parent_) parent_->AlignControls(this);
 }
 
 TPoint TControl::FormOrigin() const {
@@ -106,6 +117,8 @@ void TControl::SetVisible(bool v) {
     if (!v)
         if (TCustomForm* f = ParentForm()) f->ControlHidden(this);
     VisibleChanged();
+    // A hidden aligned control leaves its space to the others.
+    if (parent_ && align_ != alNone) parent_->AlignControls(this);
 }
 
 bool TControl::Showing() const {
@@ -363,6 +376,62 @@ void TWinControl::InsertControl(TControl* c) {
         w->tabOrder_ = static_cast<int>(tabList_.size()) - 1;
         if (wanted >= 0) w->SetTabOrder(wanted);
     }
+    if (c->align_ != alNone) AlignControls(c);
+}
+
+void TWinControl::AlignControls(const TControl* first) {
+    // Placing a child calls back here; one pass places them all.
+    if (aligning_) return;
+    aligning_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{aligning_};
+    TRect room = ClientRect();
+    for (const TAlign side : {alTop, alBottom, alLeft, alRight, alClient}) {
+        std::vector<TControl*> those;
+        for (TControl* c : controls_)
+            if (c->align_ == side && c->visible_) those.push_back(c);
+        // On one side in the order they stand there, nearest the side first;
+        // where they stand alike, first first, then in the order of the list.
+        const auto nearness = [side](const TControl* c) {
+            switch (side) {
+                case alTop: return c->top_;
+                case alBottom: return -(c->top_ + c->height_);
+                case alLeft: return c->left_;
+                case alRight: return -(c->left_ + c->width_);
+                default: return 0;
+            }
+        };
+        std::stable_sort(those.begin(), those.end(), [&](const TControl* a, const TControl* b) {
+            if (nearness(a) != nearness(b)) return nearness(a) < nearness(b);
+            return a == first && b != first;
+        });
+        for (TControl* c : those) {
+            const int w = std::max(room.Width(), 0), h = std::max(room.Height(), 0);
+            switch (side) {
+                case alTop:
+                    c->SetBounds(room.Left, room.Top, w, c->height_);
+                    room.Top += c->height_;
+                    break;
+                case alBottom:
+                    c->SetBounds(room.Left, room.Bottom - c->height_, w, c->height_);
+                    room.Bottom -= c->height_;
+                    break;
+                case alLeft:
+                    c->SetBounds(room.Left, room.Top, c->width_, h);
+                    room.Left += c->width_;
+                    break;
+                case alRight:
+                    c->SetBounds(room.Right - c->width_, room.Top, c->width_, h);
+                    room.Right -= c->width_;
+                    break;
+                default:
+                    c->SetBounds(room.Left, room.Top, w, h);
+                    break;
+            }
+        }
+    }
 }
 
 void TWinControl::RemoveControl(TControl* c) {
@@ -374,6 +443,8 @@ void TWinControl::RemoveControl(TControl* c) {
         for (size_t i = 0; i < tabList_.size(); ++i) tabList_[i]->tabOrder_ = static_cast<int>(i);
     }
     c->parent_ = nullptr;
+    // The others take the space it leaves.
+    if (c->align_ != alNone && c->visible_) AlignControls();
 }
 
 TControl* TWinControl::ControlAtPos(TPoint p) const {

@@ -21,6 +21,7 @@
 // screen in one frame.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/core/Core.h"
@@ -39,6 +40,12 @@ constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 
 enum TDragState : uint8_t { dsDragEnter, dsDragLeave, dsDragMove };
 enum TDragMode : uint8_t { dmManual, dmAutomatic };
 enum TAlignment : uint8_t { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
+// Where a control keeps itself within its parent's client area.
+enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
+// The pointer's shape over a control. crDefault is the window's own (the
+// arrow); the drivers draw the drag shapes, and every other one as the arrow.
+using TCursor = int16_t;
+constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crDrag = -12, crNoDrop = -13;
 
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
@@ -75,6 +82,14 @@ public:
     // The part of the control that its parents leave visible, in its form's
     // client coordinates (empty when it is on no form).
     TRect VisibleRectInForm() const;
+    // Not alNone: the parent places the control against that side of what
+    // its client area has left after the controls aligned before it (top,
+    // bottom, left, right, then the rest for alClient; on one side in the
+    // order they stand there; one aligned or moved just now goes first among
+    // those that stand alike), as wide or high as that space, whenever
+    // either changes. The control keeps its own extent across the side.
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign a);
 
     // ---- state
     bool Visible() const { return visible_; }
@@ -108,6 +123,13 @@ public:
     void SetShowHint(bool v) { showHint_ = v; }
     bool ParentShowHint() const { return parentShowHint_; }
     void SetParentShowHint(bool v) { parentShowHint_ = v; }
+    // Stored for the forms, as ShowHint is: no window of the system shows
+    // hints, so none is drawn.
+    const std::string& Hint() const { return hint_; }
+    void SetHint(const std::string& h) { hint_ = h; }
+    // Taken by the pointer while it is over the control (and no drag runs).
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor c) { cursor_ = c; }
 
     // ---- drawing
     // The form's surface seen through this control's rectangle; drawing is
@@ -203,6 +225,9 @@ private:
     TPopupMenu* popupMenu_ = nullptr;
     TDragMode dragMode_ = dmManual;
     bool showHint_ = false, parentShowHint_ = true;
+    std::string hint_;
+    TCursor cursor_ = crDefault;
+    TAlign align_ = alNone;
     TCanvas canvas_;
     bool clickOnMouseUp_ = false, clicked_ = false;
     friend class TWinControl;
@@ -260,6 +285,11 @@ public:
 
     void WndProc(TMessage& m) override;
 
+    // Places the aligned children (see TControl::SetAlign) in the client
+    // area as it is now. Where two stand alike on their side, first (the
+    // control whose change asked for it) goes nearer the side.
+    void AlignControls(const TControl* first = nullptr);
+
 protected:
     // A window control fills itself with its Color, paints its face, then
     // its children paint on top.
@@ -274,6 +304,7 @@ private:
     std::vector<TWinControl*> tabList_;  // window children in tab order
     int tabOrder_ = -1;
     bool tabStop_ = false;
+    bool aligning_ = false;
     friend class TControl;
     friend class TCustomForm;
 };

@@ -119,6 +119,7 @@ void TCustomForm::SetBounds(int left, int top, int width, int height) {
     HoldSurfaceInWindow(TAskMemory::UnlessHeld);
     InvalidateAll();
     BoundsChanged();
+    AlignControls();
 }
 
 void TCustomForm::WindowResized(int w, int h) {
@@ -137,6 +138,7 @@ void TCustomForm::WindowResized(int w, int h) {
     HoldSurfaceInWindow(TAskMemory::Again);
     InvalidateAll();
     BoundsChanged();
+    AlignControls();
 }
 
 TMonitor TCustomForm::Monitor() const {
@@ -190,6 +192,9 @@ void TCustomForm::CreateWindowNow() {
     p.Bounds = WindowBounds();
     p.Borderless = borderStyle_ == bsNone;
     p.Resizable = borderStyle_ == bsSizeable || borderStyle_ == bsSizeToolWin;
+    p.SystemMenu = (borderIcons_ & biSystemMenu) != 0;
+    p.MinimizeBox = (borderIcons_ & biMinimize) != 0;
+    p.MaximizeBox = (borderIcons_ & biMaximize) != 0;
     p.Fullscreen = windowState_ == wsMaximized && borderStyle_ == bsNone;
     p.Owner = ownerWindow_;
     window_ = Application->Backend().CreateWindow(p);
@@ -358,7 +363,7 @@ void TCustomForm::ControlRemoved(TControl* c) {
     if (Inside(drag_.target, c)) drag_.target = nullptr;
     if (Inside(drag_.source, c)) {
         drag_.source = nullptr;
-        SetDragCursor(TBackend::CursorShape::Arrow);
+        SetPointerShape(TBackend::CursorShape::Arrow);
     }
 }
 
@@ -555,7 +560,15 @@ void TCustomForm::RouteMouse(TMessage& m) {
     if ((menus::Active(this) || !capture_) && menus::MouseInput(this, m.Msg, {p.x, p.y + clientTop_})) return;
 
     const bool up = m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP || m.Msg == WM_MBUTTONUP;
-    TControl* target = capture_ ? capture_ : ControlAtPoint(p);
+    TControl* const under = ControlAtPoint(p);
+    if (m.Msg == WM_MOUSEMOVE) {
+        // The pointer takes the shape of the control it is over, held or not.
+        const TCursor c = under ? under->Cursor() : crDefault;
+        SetPointerShape(c == crDrag     ? TBackend::CursorShape::Drag
+                        : c == crNoDrop ? TBackend::CursorShape::NoDrop
+                                        : TBackend::CursorShape::Arrow);
+    }
+    TControl* target = capture_ ? capture_ : under;
     dispatching_ = target;
     if (down) {
         if (!capture_) capture_ = target;
@@ -680,10 +693,10 @@ TControl* TCustomForm::DragTargetAt(TPoint p) const {
     return ClientRect().Contains(p) ? ControlAtPoint(p) : nullptr;
 }
 
-void TCustomForm::SetDragCursor(TBackend::CursorShape shape) {
+void TCustomForm::SetPointerShape(TBackend::CursorShape shape) {
     // Set only when it changes: a drag moves many times over the same control.
-    if (shape == dragCursor_ || !Application) return;
-    dragCursor_ = shape;
+    if (shape == pointerShape_ || !Application) return;
+    pointerShape_ = shape;
     Application->Backend().SetCursorShape(shape);
 }
 
@@ -707,7 +720,7 @@ void TCustomForm::DragMoveTo(TPoint p) {
         const TPoint o = t->FormOrigin();
         accept = t->DragOver(source, p.x - o.x, p.y - o.y, dsDragMove);
     }
-    if (drag_.source == source) SetDragCursor(accept ? TBackend::CursorShape::Drag : TBackend::CursorShape::NoDrop);
+    if (drag_.source == source) SetPointerShape(accept ? TBackend::CursorShape::Drag : TBackend::CursorShape::NoDrop);
 }
 
 void TCustomForm::EndDrag(TDragEnd end) {
@@ -739,7 +752,7 @@ void TCustomForm::EndDrag(TDragEnd end) {
                 t->DragDrop(source, lp.x, lp.y);
             }
         }
-        SetDragCursor(TBackend::CursorShape::Arrow);
+        SetPointerShape(TBackend::CursorShape::Arrow);
     }
     if (drag_.source != source) return;  // the source went away in a handler
     drag_ = {};

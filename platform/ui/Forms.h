@@ -202,7 +202,7 @@ private:
     bool DragMouse(UINT msg, WPARAM keys, TPoint p);
     TControl* DragTargetAt(TPoint p) const;
     void DragMoveTo(TPoint p);
-    void SetDragCursor(TBackend::CursorShape shape);
+    void SetPointerShape(TBackend::CursorShape shape);
     void DoActivate();
     void DoDeactivate();
     void SetFocusedControl(TWinControl* c);
@@ -228,7 +228,7 @@ private:
     TControl* capture_ = nullptr;
     TControl* dispatching_ = nullptr;  // the control a mouse message is going to
     Drag drag_;
-    TBackend::CursorShape dragCursor_ = TBackend::CursorShape::Arrow;  // last set by a drag
+    TBackend::CursorShape pointerShape_ = TBackend::CursorShape::Arrow;  // last set, by a drag or by the control under the pointer
     TPoint lastMouse_{};
     bool shownOnce_ = false;
     TMainMenu* menu_ = nullptr;

@@ -117,6 +117,14 @@ mapped=$(date +%s%N)
 find_dialog
 wait_until "the dialog to be drawn" ok_face_drawn
 drawn=$(date +%s%N)
+# A window manager is asked for a border and a caption bar, that can be moved,
+# and nothing else: no buttons, no window menu, no resizing. Closing stays
+# allowed, so a close from the desktop (Alt+F4) still reaches the dialog.
+hints=$(frame_hints "Configuracion v12_32")
+[ "$hints" = "0x3, 0x24, 0xa, 0x0, 0x0" ] ||
+    fail "the dialog asks for the frame '$hints', not for 0x3, 0x24, 0xa (move, close; border and title)"
+xprop -id "$(window_id "Configuracion v12_32")" WM_PROTOCOLS | grep -q WM_DELETE_WINDOW ||
+    fail "the dialog does not take WM_DELETE_WINDOW"
 echo "time from start to the dialog on screen: window mapped after $(((mapped - start) / 1000000)) ms," \
      "seen drawn after $(((drawn - start) / 1000000)) ms"
 expect_arrow "over the dialog as it comes up under the pointer"
@@ -187,6 +195,10 @@ wait_until "the dialog to be drawn (second run)" ok_face_drawn
 # No handler at all: a box says where the page is.
 xdotool key F10 Down Return
 wait_until "a box saying where the help page is" box_shown
+# The box has its window menu and its close button, and no other.
+hints=$(frame_hints "Zemtor11_32")
+[ "$hints" = "0x3, 0x24, 0x1a, 0x0, 0x0" ] ||
+    fail "the box asks for the frame '$hints', not for 0x3, 0x24, 0x1a (move, close; border, title, menu)"
 import -window root "$build/e2e-dialog-help-box.png"
 read -r bw bh bx by < <(window_geometry "Zemtor11_32")
 xdotool mousemove $((bx + 20)) $((by + bh / 2))

@@ -475,3 +475,20 @@ window_geometry() {
   [ -n "$geo" ] || return 1
   echo "$geo" | sed 's/[x+]/ /g'
 }
+
+# The id of the top-level window whose name is exactly $1 (0x...).
+window_id() {
+  local id
+  id=$(xwininfo -root -tree | grep -F "\"$1\":" | head -1 | awk '{ print $1 }')
+  [ -n "$id" ] || return 1
+  echo "$id"
+}
+
+# What the window named $1 asks of a window manager by Motif's hints, as xprop
+# prints them: flags, functions, decorations, input mode, status
+# ("0x3, 0x24, 0xa, 0x0, 0x0"); nothing when it asks nothing.
+frame_hints() {
+  local id
+  id=$(window_id "$1") || return 1
+  xprop -id "$id" _MOTIF_WM_HINTS | sed -n 's/^_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = //p'
+}

@@ -87,6 +87,9 @@ xdotool mousemove 400 300
 start_scene
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$X,$Y,$WIDTH,$HEIGHT" = "0,0,800,600" ] || fail "window at $X,$Y size ${WIDTH}x$HEIGHT, not full screen"
+# No frame, by the hints a window manager reads.
+hints=$(frame_hints Salvapantallas)
+[ "$hints" = "0x2, 0x0, 0x0, 0x0, 0x0" ] || fail "the scene asks for the frame '$hints', not for none"
 
 # Lines, rails and the black rows between tracks where the layout puts them:
 # the same pixels as the headless scene.

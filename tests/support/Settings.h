@@ -51,6 +51,18 @@ inline std::string Utf16File(const std::u16string& text, bool littleEndian) {
     return out;
 }
 
+// A file's path as the program shows it to a person: on POSIX with its
+// folder's links resolved (the temporary folder may lie behind one).
+inline std::string ShownPath(const std::string& path) {
+#ifdef _WIN32
+    return path;
+#else
+    std::error_code ec;
+    const auto dir = std::filesystem::canonical(PathOf(path).parent_path(), ec);
+    return ec ? path : Utf8Of(dir / PathOf(path).filename());
+#endif
+}
+
 // Everything in a folder but the given name: left-over temporary files.
 inline int OtherEntries(const std::string& dir, const std::string& name) {
     int n = 0;

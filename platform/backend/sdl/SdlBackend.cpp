@@ -148,6 +148,8 @@ bool TSdlBackend::Init(std::string* whyNot) {
     SDL_EnableScreenSaver();
     wakeEvent_ = SDL_RegisterEvents(1);
     if (options_.Embed) return InitEmbedding(whyNot);
+    // X11 tells a window's destruction only to those who watch for it.
+    if (!wayland_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SDL_StartTextInput();
     // Our windows show the arrow from the start: SDL's own default defines
     // no cursor, which leaves a bare X server's cross on them. SDL gives
@@ -191,6 +193,7 @@ TSdlBackend::~TSdlBackend() {
     // connection, which Xlib answers by ending the process. What SDL holds
     // then goes with the process.
     if (sdlUp_ && DisplayAlive()) {
+        ReleaseHold();
         for (SDL_Cursor*& c : cursors_)
             if (c) SDL_FreeCursor(c), c = nullptr;
         // SDL shows the cursor by defining it on every window it knows: the
@@ -201,12 +204,16 @@ TSdlBackend::~TSdlBackend() {
         for (auto& [id, w] : windows_)
             if (Allows(w.kind, WindowDeed::Destroy)) SDL_DestroyWindow(w.sdl);
         if (Embedded()) SDL_DestroyWindow(host_.sdl);
+        // What failed about windows destroyed under us is answered now,
+        // while the errors still come to us.
+        GuardX11([] { X11SettleWindowErrors(); });
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         // The last user of SDL also ends what video started beside it (its
         // D-Bus connection for input methods).
         if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
     }
-    if (Embedded()) X11CatchErrorsOf(0);
+    if (!DisplayAlive()) x11Hold_.Forget();
+    X11EndWindowErrors();
     X11HandleDisplayLoss(nullptr, nullptr);
     RestoreSigpipe();
     if (wakeFd_ >= 0) close(wakeFd_);

@@ -2,8 +2,9 @@
 // The SDL driver's class, shared by its files and private to this folder:
 // SdlBackend.cpp sets SDL up and ends it, SdlWindows.cpp makes and places
 // windows (and reads the monitors), SdlPresent.cpp shows our pixels,
-// SdlEvents.cpp turns SDL's events into ours and waits for them, and
-// SdlDesktop.cpp holds the cursor, the message box and desktop helpers.
+// SdlEvents.cpp turns SDL's events into ours and waits for them,
+// SdlHold.cpp keeps the keyboard and the pointer for a screensaver's windows,
+// and SdlDesktop.cpp holds the cursor, the message box and desktop helpers.
 
 #include <SDL.h>
 #include <poll.h>
@@ -24,6 +25,7 @@
 #include "platform/backend/kit/DriverKit.h"
 #include "platform/backend/kit/PointerFrame.h"
 #include "platform/backend/sdl/SdlWayland.h"
+#include "platform/backend/sdl/SdlX11.h"
 
 namespace zemtor::sdl {
 
@@ -41,6 +43,11 @@ constexpr int kWaitSliceMs = 50;
 // of what the preview costs.
 constexpr uint64_t kThumbnailFrameUs = 31250;
 constexpr uint64_t kThumbnailSlackUs = 2000;  // a tick that comes a little early still counts
+
+// While another program holds the keyboard or the pointer, a screensaver's
+// window tries again to take them this often, for this long from its show.
+constexpr uint64_t kHoldRetryEveryUs = 20'000;
+constexpr uint64_t kHoldRetryForUs = 1'000'000;
 
 // A desktop handler (xdg-open) that ends with failure this soon after it was
 // started has shown nothing: the user is told. One still running by then
@@ -70,6 +77,7 @@ public:
     std::string DisplayLost() const override {
         return displayGone_ || (wayland_ && waylandWatch_.Gone()) ? LostLine() : std::string();
     }
+    std::string DestroyedFromOutside() const override { return destroyedLine_; }
     TSize ScreenSize() override;
     std::vector<TRect> Monitors() override;
 
@@ -157,8 +165,20 @@ private:
         std::vector<TRect> deferred;
         const TBitmap* deferredFrom = nullptr;
         uint64_t shownUs = 0;
+        bool shown = false;  // as last asked by ShowWindow
+        // On X11: its id, and whether another program destroyed it. SDL
+        // then still holds it, but nothing may be done to it: SDL's show
+        // and hide would wait for an answer about it for ever.
+        uint64_t xId = 0;
+        bool gone = false;
     };
-    bool May(const Window& w, WindowDeed deed) const { return DisplayAlive() && Allows(w.kind, deed); }
+    bool May(const Window& w, WindowDeed deed) const { return DisplayAlive() && !w.gone && Allows(w.kind, deed); }
+    // Another program destroyed w: it is told to close (once), and the
+    // program says so when it ends.
+    void DestroyedUnderUs(TWindowId id, Window& w);
+    // Finds the windows of ours that X11 says are gone (by an event or by
+    // an error).
+    void NoteDestroyed(const SDL_Event* e);
 
     // Embedded: the other program's window, which our first window draws into.
     struct THostWindow {
@@ -221,6 +241,42 @@ private:
     };
     TMonitorPlace MonitorFor(const TRect& ours) const;
 
+    // ---- a screensaver's windows hold the keyboard and the pointer
+    // (options_.HoldInput; SdlHold.cpp)
+    bool Holds() const { return options_.HoldInput && !Embedded(); }
+    // Notes where the focus is, before the first window of ours is shown.
+    void NoteFocusBefore(Window& w);
+    // Window id, just given the keyboard, takes it and the pointer from
+    // the display, and is the active window whatever X's focus says.
+    void GiveHold(Window& w, TWindowId id);
+    // The window that holds them is hidden or destroyed: another of ours
+    // still shown takes them over, or they and the focus go back.
+    void DropHold(TWindowId leaving);
+    // They and the focus go back.
+    void ReleaseHold();
+    // From the loop: the retries while another program holds one.
+    void KeepHold();
+    std::optional<uint64_t> NextHoldTryUs() const;
+    // Around a change to full screen and back: SDL then puts the pointer
+    // where it last saw it in the window, and holding the pointer it has
+    // seen nothing since the grab (not the window moving under it). Where
+    // the pointer is before, and where it goes back to after.
+    std::optional<TPoint> PointerBeforeChange(Window& w);
+    // What the grabs took, on to SDL (see TX11Hold::PassOn).
+    void PassHeldOn();
+    void PointerAfterChange(Window& w, const std::optional<TPoint>& before);
+    struct THold {
+        TWindowId window = 0;
+        bool keyboard = false, pointer = false;  // held now, or given up
+        uint64_t triesUntilUs = 0;  // the retries end then; 0: none running
+        uint64_t nextTryUs = 0;
+        bool toldWithout = false;   // the line on stderr said it
+    };
+    THold hold_;
+    TX11Hold x11Hold_;
+    std::optional<TX11Focus> focusBefore_;
+    std::vector<SDL_Window*> holders_;  // PassHeldOn's list
+
     std::chrono::steady_clock::time_point start_;
     TDisplayOptions options_;
     THostWindow host_;
@@ -232,6 +288,7 @@ private:
     std::string displayName_;  // the display it shows our windows on
     TWaylandWatch waylandWatch_;
     bool displayGone_ = false;
+    std::string destroyedLine_;  // the first window of ours destroyed under us
     bool watching_ = false;
     uint32_t wakeEvent_ = 0;
     int xfd_ = -1;    // the X connection, when SDL runs on X11

@@ -81,13 +81,14 @@ void TSdlBackend::Translate(const SDL_Event& e) {
             default: return 0;
         }
     };
+    if (e.type == SDL_SYSWMEVENT) {
+        if (Embedded() && X11IsDestroyed(e.syswm.msg, host_.xId)) host_.gone = true;
+        NoteDestroyed(&e);
+        return;
+    }
     if (Embedded()) {
         // Embedded, input and the focus belong to the window's owner: only
         // what happens to the window itself counts.
-        if (e.type == SDL_SYSWMEVENT) {
-            if (X11IsDestroyed(e.syswm.msg, host_.xId)) host_.gone = true;
-            return;
-        }
         if (e.type != SDL_WINDOWEVENT || (e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED &&
                                           e.window.event != SDL_WINDOWEVENT_EXPOSED))
             return;
@@ -120,17 +121,25 @@ void TSdlBackend::Translate(const SDL_Event& e) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             mods_ = e.key.keysym.mod;
+            // Held, every key is the holding window's, whatever SDL took
+            // to have the focus.
             ev = kit::KeyEvent(e.type == SDL_KEYDOWN ? TBackendEvent::KeyDown : TBackendEvent::KeyUp,
-                               windows_.IdOf(e.key.windowID), VirtualKey(e.key.keysym.sym, e.key.keysym.scancode),
-                               mods(mods_));
+                               windows_.IdOf(e.key.windowID) ? windows_.IdOf(e.key.windowID) : hold_.window,
+                               VirtualKey(e.key.keysym.sym, e.key.keysym.scancode), mods(mods_));
             break;
         case SDL_TEXTINPUT:
             // Typed with Alt: the loop makes WM_SYSCHAR of it.
-            ev = kit::TextEvent(windows_.IdOf(e.text.windowID), e.text.text, mods(mods_));
+            ev = kit::TextEvent(windows_.IdOf(e.text.windowID) ? windows_.IdOf(e.text.windowID) : hold_.window,
+                                e.text.text, mods(mods_));
             break;
         case SDL_WINDOWEVENT:
             ev.window = windows_.IdOf(e.window.windowID);
             if (ev.window == 0) return;
+            // Held, the keyboard is the holding window's whoever has X's
+            // focus: another program taking it changes nothing for us.
+            if (hold_.window && (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                                 e.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
+                return;
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
                     mods_ = static_cast<uint16_t>(SDL_GetModState());
@@ -185,14 +194,38 @@ void TSdlBackend::Translate(const SDL_Event& e) {
     queue_.Push(std::move(ev));
 }
 
+void TSdlBackend::DestroyedUnderUs(TWindowId id, Window& w) {
+    w.gone = true;
+    w.pending.clear();
+    if (focused_ == id) focused_ = 0;
+    if (destroyedLine_.empty() && w.kind == WindowKind::Own) {
+        const char* title = SDL_GetWindowTitle(w.sdl);
+        destroyedLine_ = std::string("the window \"") + (title ? title : "") + "\" was destroyed by another program";
+    }
+    TBackendEvent ev;
+    ev.kind = TBackendEvent::Destroyed;
+    ev.window = id;
+    queue_.Push(ev);
+}
+
+void TSdlBackend::NoteDestroyed(const SDL_Event* e) {
+    for (auto& [id, w] : windows_) {
+        if (w.gone || !w.xId || w.kind == WindowKind::Host) continue;
+        if (e ? X11IsDestroyed(e->syswm.msg, w.xId) : X11ErrorSaidGone(w.xId)) DestroyedUnderUs(id, w);
+    }
+}
+
 void TSdlBackend::Pump() {
     if (!DisplayAlive()) return;
+    // What our grabs took reaches SDL's connection first.
+    PassHeldOn();
     SDL_Event e;
     bool got = true;
     while (!displayGone_ && got) {
         if (!GuardX11([&] { got = SDL_PollEvent(&e) != 0; })) break;
         if (got) Translate(e);
     }
+    KeepHold();
 }
 
 bool TSdlBackend::PollEvent(TBackendEvent& out) {
@@ -200,6 +233,9 @@ bool TSdlBackend::PollEvent(TBackendEvent& out) {
     Flush();
     ReapChildren();
     if (queue_.Empty()) Pump();
+    // A request about a window destroyed under us may have failed before
+    // its destruction was told.
+    NoteDestroyed(nullptr);
     if (EndAsked() && !endQuitSent_) {
         // The window we draw into went away: ended in order.
         if (Embedded() && X11WindowGone()) host_.gone = true;
@@ -218,6 +254,7 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     // flush: one due already is shown by it, and then the wait ends as for
     // any deadline passed, instead of waiting on for nothing.
     if (const auto thumb = NextThumbnailUs(); thumb && (!deadlineUs || *thumb < *deadlineUs)) deadlineUs = thumb;
+    if (const auto hold = NextHoldTryUs(); hold && (!deadlineUs || *hold < *deadlineUs)) deadlineUs = hold;
     Flush();
     if (queue_.Empty()) Pump();
     if (!queue_.Empty()) return;
@@ -265,12 +302,21 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     // itself through a second connection, which a vanished server turns into
     // the end of the process.
     pollFds_.assign({{xfd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}});
+    // What our grabs bring comes on a connection of their own, some of it
+    // perhaps read from the socket already.
+    const int holdFd = x11Hold_.Fd();
+    if (holdFd >= 0) {
+        PassHeldOn();
+        if (displayGone_) return;
+        pollFds_.push_back({holdFd, POLLIN, 0});
+    }
     for (const TChild& c : children_)
         if (c.pidfd >= 0) pollFds_.push_back({c.pidfd, POLLIN, 0});
     // The deadline, a wake-up or a child that ended (the next poll
     // collects it).
     if (poll(pollFds_.data(), pollFds_.size(), timeoutMs) <= 0) return;
     const pollfd* fds = pollFds_.data();
+    if (holdFd >= 0 && fds[2].revents) Pump();
     if (fds[1].revents & POLLIN) {
         uint64_t n;
         while (read(wakeFd_, &n, sizeof n) == sizeof n) {

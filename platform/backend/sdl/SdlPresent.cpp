@@ -62,7 +62,9 @@ bool InSharedSegment(const void* p) {
 }  // namespace
 
 bool TSdlBackend::CopyIntoWindowSurface(Window& w, const TBitmap& surface, const TRect* regions, int count) {
-    if (!surface.HasPixelMemory() || (w.kind == WindowKind::Host && HostWindowGone())) return false;
+    // A window gone under us gets no new surface: SDL would make its
+    // drawing context on a window that is not there.
+    if (!surface.HasPixelMemory() || w.gone || (w.kind == WindowKind::Host && HostWindowGone())) return false;
     SDL_Surface* ws = w.lent;
     if (!ws && !GuardX11([&] { ws = SDL_GetWindowSurface(w.sdl); })) return false;
     if (!ws) return false;
@@ -179,7 +181,7 @@ bool TSdlBackend::SurfaceMemoryBlack(TWindowId id) {
 
 uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
     Window* w = windows_.Find(id);
-    if (!w || !DisplayAlive()) return nullptr;
+    if (!w || !DisplayAlive() || w->gone) return nullptr;
     w->lent = nullptr;
     w->lentBlack = false;
     // Another program's window can change size under us, and a scaled
@@ -224,7 +226,7 @@ std::optional<uint64_t> TSdlBackend::NextThumbnailUs() const {
 }
 
 void TSdlBackend::FlushWindow(Window& w) {
-    if (w.pending.empty() || !DisplayAlive() || (w.kind == WindowKind::Host && host_.gone)) return;
+    if (w.pending.empty() || !DisplayAlive() || w.gone || (w.kind == WindowKind::Host && host_.gone)) return;
     update_.clear();
     for (const TRect& r : w.pending) update_.push_back({r.Left, r.Top, r.Width(), r.Height()});
     GuardX11([&] { SDL_UpdateWindowSurfaceRects(w.sdl, update_.data(), static_cast<int>(update_.size())); });

@@ -112,11 +112,23 @@ TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
         }
         return 0;
     }
+    if (!p.Popup) {
+        // SDL tells a window manager only whether there is a frame, if that:
+        // the form says what the frame offers.
+        TX11Frame frame;
+        frame.decorated = !(flags & SDL_WINDOW_BORDERLESS);
+        frame.resizable = p.Resizable;
+        frame.menu = p.SystemMenu;
+        frame.minimize = p.MinimizeBox;
+        frame.maximize = p.MaximizeBox;
+        if (!GuardX11([&] { X11SetFrame(sw, frame); })) return CreateWindow(p);
+    }
     WatchDisplay(sw);
     const auto [id, made] = windows_.Add();
     made.sdl = sw;
     made.kind = p.Popup ? WindowKind::Popup : WindowKind::Own;
     made.bounds = p.Bounds;
+    made.xId = X11TakeErrorsOf(sw);
     // A window manager keeps a dialog above the window it belongs to.
     if (Window* owner = windows_.Find(p.Owner); owner && Allows(owner->kind, WindowDeed::OwnDialogs))
         SDL_SetWindowModalFor(sw, owner->sdl);
@@ -143,8 +155,14 @@ void TSdlBackend::DestroyWindow(TWindowId id) {
     Window* w = windows_.Find(id);
     if (!w) return;
     if (w->kind == WindowKind::Host) host_.user = 0;  // the window itself stays, until we end
-    // Not with the display gone: see the destructor.
-    if (May(*w, WindowDeed::Destroy)) SDL_DestroyWindow(w->sdl);
+    DropHold(id);
+    // Not with the display gone: see the destructor. One destroyed under us
+    // is SDL's to free all the same; SDL saw it unmapped, so it does not
+    // wait to see it hidden.
+    if (DisplayAlive() && Allows(w->kind, WindowDeed::Destroy)) {
+        SDL_DestroyWindow(w->sdl);
+        X11ForgetWindow(w->xId);
+    }
     windows_.Remove(id);
     if (focused_ == id) focused_ = 0;
     // Events already queued for it name a window that no longer exists; the
@@ -154,13 +172,24 @@ void TSdlBackend::DestroyWindow(TWindowId id) {
 void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
     Window* w = windows_.Find(id);
     if (!w || !May(*w, WindowDeed::Arrange)) return;
+    // SDL waits to see the window mapped or unmapped: one destroyed under
+    // us meanwhile would keep it waiting for ever. What the server says
+    // about it so far comes in first.
+    if (w->xId) {
+        if (!GuardX11([&] { X11Sync(w->sdl); })) return;
+        NoteDestroyed(nullptr);
+        if (w->gone) return;
+    }
     // SDL waits for the server to confirm a show or a hide; a server that
     // goes away meanwhile would keep it waiting on a dead connection for
     // ever, as when the display ends while we close.
     if (!visible) {
+        DropHold(id);
+        w->shown = false;
         GuardX11([&] { SDL_HideWindow(w->sdl); });
         return;
     }
+    w->shown = true;
     if (!Allows(w->kind, WindowDeed::GiveFocus)) {
         // Without a window manager SDL gives every window it shows the
         // keyboard; a menu must leave it where it was, without the focus
@@ -179,6 +208,8 @@ void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
         }
         return;
     }
+    // SDL gives the window the focus as it maps it.
+    NoteFocusBefore(*w);
     if (!GuardX11([&] { SDL_ShowWindow(w->sdl); })) return;
     // A shown window is the active one, as on the original platform; without
     // a window manager nobody else would give it the keyboard.
@@ -186,6 +217,7 @@ void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
         SDL_RaiseWindow(w->sdl);
         SDL_SetWindowInputFocus(w->sdl);
     });
+    GiveHold(*w, id);
 }
 
 void TSdlBackend::SetWindowBounds(TWindowId id, const TRect& b) {
@@ -209,19 +241,21 @@ void TSdlBackend::SetFullscreen(TWindowId id, bool on) {
     // screen as it is. The new size comes back as a Resized event.
     w->pending.clear();
     const TMonitorPlace place = on && SeveralMonitors() ? MonitorFor(w->bounds) : TMonitorPlace{{}, true};
+    const std::optional<TPoint> pointer = PointerBeforeChange(*w);
     if (place.sdlDisplay) {
         // SDL takes the display the window is on, where its bounds put it.
         GuardX11([&] { SDL_SetWindowFullscreen(w->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); });
-        return;
+    } else {
+        // A monitor SDL does not know (its display holds several): SDL's full
+        // screen would span all of them, so the window takes the monitor's
+        // place and size itself, borderless as it is.
+        GuardX11([&] {
+            SDL_SetWindowFullscreen(w->sdl, 0);
+            SDL_SetWindowPosition(w->sdl, place.rect.x, place.rect.y);
+            SDL_SetWindowSize(w->sdl, place.rect.w, place.rect.h);
+        });
     }
-    // A monitor SDL does not know (its display holds several): SDL's full
-    // screen would span all of them, so the window takes the monitor's place
-    // and size itself, borderless as it is.
-    GuardX11([&] {
-        SDL_SetWindowFullscreen(w->sdl, 0);
-        SDL_SetWindowPosition(w->sdl, place.rect.x, place.rect.y);
-        SDL_SetWindowSize(w->sdl, place.rect.w, place.rect.h);
-    });
+    PointerAfterChange(*w, pointer);
 }
 
 void TSdlBackend::MinimizeWindow(TWindowId id) {
@@ -236,6 +270,7 @@ void TSdlBackend::FocusWindow(TWindowId id) {
         SDL_RaiseWindow(w->sdl);
         SDL_SetWindowInputFocus(w->sdl);
     });
+    if (w->shown) GiveHold(*w, id);
 }
 
 }  // namespace zemtor::sdl

@@ -5,6 +5,9 @@
 #ifdef ZEMTOR_HAVE_XRANDR
 #include <X11/extensions/Xrandr.h>
 #endif
+#ifdef ZEMTOR_HAVE_X11
+#include <X11/Xproto.h>
+#endif
 
 #include <unistd.h>
 
@@ -84,6 +87,46 @@ bool GuardX11(void (*body)(void*), void* context) {
     return true;
 }
 
+bool X11SetFrame(SDL_Window* window, const TX11Frame& f) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    // Motif's hints: flags, functions, decorations, input mode, status.
+    enum : unsigned long { kFunctions = 1, kDecorations = 2 };
+    enum : unsigned long { kFuncResize = 2, kFuncMove = 4, kFuncMinimize = 8, kFuncMaximize = 16, kFuncClose = 32 };
+    enum : unsigned long {
+        kDecorBorder = 2,
+        kDecorResize = 4,
+        kDecorTitle = 8,
+        kDecorMenu = 16,
+        kDecorMinimize = 32,
+        kDecorMaximize = 64
+    };
+    long hints[5] = {static_cast<long>(kDecorations), 0, 0, 0, 0};
+    if (f.decorated) {
+        // The functions too: window managers that draw their buttons by what
+        // a window allows would otherwise offer all of them. Closing is
+        // always allowed, as a Windows window without a system menu still
+        // closes on Alt+F4: the decorations alone say there is no button.
+        unsigned long functions = kFuncMove | kFuncClose, decorations = kDecorBorder | kDecorTitle;
+        if (f.resizable) functions |= kFuncResize, decorations |= kDecorResize;
+        if (f.menu) {
+            decorations |= kDecorMenu;
+            if (f.minimize) functions |= kFuncMinimize, decorations |= kDecorMinimize;
+            if (f.maximize) functions |= kFuncMaximize, decorations |= kDecorMaximize;
+        }
+        hints[0] = static_cast<long>(kFunctions | kDecorations);
+        hints[1] = static_cast<long>(functions);
+        hints[2] = static_cast<long>(decorations);
+    }
+    Display* d = info.info.x11.display;
+    const Atom atom = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(d, info.info.x11.window, atom, atom, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints),
+                    5);
+    XFlush(d);
+    return true;
+}
+
 bool X11Bell(SDL_Window* window) {
     Display* d = DisplayOf(window);
     if (!d) return false;
@@ -119,6 +162,14 @@ bool X11PointerPosition(SDL_Window* window, int& x, int& y) {
     return true;
 }
 
+bool X11PutPointer(SDL_Window* window, int x, int y) {
+    Display* d = DisplayOf(window);
+    if (!d) return false;
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+    XSync(d, False);
+    return true;
+}
+
 bool X11Monitors(std::vector<TX11Monitor>& out) {
     out.clear();
 #ifdef ZEMTOR_HAVE_XRANDR
@@ -142,19 +193,187 @@ bool X11Monitors(std::vector<TX11Monitor>& out) {
 
 namespace {
 
+Window XWindowOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return info.info.x11.window;
+}
+
+XErrorHandler gBeforeFocusCatch = nullptr;
+bool gFocusRefused = false;
+
+// The focus given to a window that has gone or is not viewable any more
+// is refused with an error, which must not end the process.
+int OnFocusError(Display* d, XErrorEvent* e) {
+    if (e->request_code == X_SetInputFocus) {
+        gFocusRefused = true;
+        return 0;
+    }
+    return gBeforeFocusCatch ? gBeforeFocusCatch(d, e) : 0;
+}
+
+// A window manager is the one program that redirects the root window's
+// children: asked of the server, without trying to become one.
+bool WindowManagerRuns(Display* d) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, DefaultRootWindow(d), &a) && (a.all_event_masks & SubstructureRedirectMask);
+}
+
+TX11Grab Taken(int status) { return status == GrabSuccess ? TX11Grab::Held : TX11Grab::Busy; }
+
+}  // namespace
+
+TX11Hold::~TX11Hold() {
+    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+}
+
+bool TX11Hold::Open(SDL_Window* window) {
+    if (display_) return true;
+    Display* sdl = DisplayOf(window);
+    if (!sdl) return false;
+    display_ = XOpenDisplay(DisplayString(sdl));
+    return display_ != nullptr;
+}
+
+int TX11Hold::Fd() const { return display_ ? ConnectionNumber(static_cast<Display*>(display_)) : -1; }
+
+void TX11Hold::ReadFocus(TX11Focus& out) {
+    Window w = None;
+    int revert = RevertToNone;
+    if (display_) XGetInputFocus(static_cast<Display*>(display_), &w, &revert);
+    out.window = w;
+    out.revertTo = revert;
+}
+
+void TX11Hold::RestoreFocus(const TX11Focus& focus) {
+    Display* d = static_cast<Display*>(display_);
+    if (!d || WindowManagerRuns(d)) return;
+    gFocusRefused = false;
+    gBeforeFocusCatch = XSetErrorHandler(OnFocusError);
+    if (focus.window != None && focus.window != PointerRoot) {
+        XSetInputFocus(d, static_cast<Window>(focus.window), focus.revertTo, CurrentTime);
+        XSync(d, False);
+    }
+    if (focus.window == None || focus.window == PointerRoot || gFocusRefused) {
+        XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XSync(d, False);
+    }
+    XSetErrorHandler(gBeforeFocusCatch);
+    gBeforeFocusCatch = nullptr;
+}
+
+TX11Grabs TX11Hold::Grab(SDL_Window* window, bool keyboard, bool pointer) {
+    TX11Grabs got;
+    Display* d = static_cast<Display*>(display_);
+    const Window w = XWindowOf(window);
+    if (!d || !w) return got;
+    window_ = w;
+    // Everything comes to this connection, relative to the window; no
+    // confinement (the pointer moves over every monitor) and no cursor of
+    // its own (hidden, as the scene hides it).
+    if (keyboard) got.keyboard = Taken(XGrabKeyboard(d, w, False, GrabModeAsync, GrabModeAsync, CurrentTime));
+    if (pointer)
+        got.pointer = Taken(XGrabPointer(d, w, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                         GrabModeAsync, GrabModeAsync, None, None, CurrentTime));
+    return got;
+}
+
+void TX11Hold::Ungrab() {
+    Display* d = static_cast<Display*>(display_);
+    if (!d) return;
+    XUngrabKeyboard(d, CurrentTime);
+    XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
+    // What came before the grabs ended stays unsaid: the window is going.
+    XSync(d, True);
+}
+
+bool TX11Hold::PassOn(SDL_Window* const* ours, size_t count) {
+    Display* d = static_cast<Display*>(display_);
+    if (!d) return false;
+    // The pointer's events come relative to the window that holds the
+    // grab; SDL takes a movement outside a window as none of its own. So
+    // each goes to the window of ours it is over (a follower on another
+    // monitor), relative to that.
+    const auto passPointer = [&](Window& window, int& x, int& y, int rootX, int rootY) {
+        for (size_t i = 0; i < count; ++i) {
+            int wx = 0, wy = 0, ww = 0, wh = 0;
+            SDL_GetWindowPosition(ours[i], &wx, &wy);
+            SDL_GetWindowSize(ours[i], &ww, &wh);
+            const Window id = XWindowOf(ours[i]);
+            if (id && rootX >= wx && rootX < wx + ww && rootY >= wy && rootY < wy + wh) {
+                window = id;
+                x = rootX - wx, y = rootY - wy;
+                return;
+            }
+        }
+    };
+    bool any = false;
+    while (XPending(d) > 0) {
+        XEvent e;
+        XNextEvent(d, &e);
+        long mask = 0;
+        switch (e.type) {
+            case KeyPress: mask = KeyPressMask; break;
+            case KeyRelease: mask = KeyReleaseMask; break;
+            case ButtonPress: mask = ButtonPressMask; break;
+            case ButtonRelease: mask = ButtonReleaseMask; break;
+            case MotionNotify: mask = PointerMotionMask; break;
+            default: continue;
+        }
+        // The keys as SDL would have had them with the focus of its own.
+        e.xany.window = static_cast<Window>(window_);
+        if (e.type == ButtonPress || e.type == ButtonRelease)
+            passPointer(e.xbutton.window, e.xbutton.x, e.xbutton.y, e.xbutton.x_root, e.xbutton.y_root);
+        if (e.type == MotionNotify)
+            passPointer(e.xmotion.window, e.xmotion.x, e.xmotion.y, e.xmotion.x_root, e.xmotion.y_root);
+        XSendEvent(d, e.xany.window, False, mask, &e);
+        any = true;
+    }
+    if (any) XSync(d, False);
+    return any;
+}
+
+namespace {
+
 uint64_t gHostWindow = 0;
 bool gHostWindowGone = false;
 XErrorHandler gPreviousHandler = nullptr;
 bool gLookUpFailed = false;
 
-int OnHostWindowError(Display* d, XErrorEvent* e) {
+// Our own windows, and whether an error said that one is gone.
+struct TOwnWindow {
+    uint64_t id;
+    bool gone;
+};
+std::vector<TOwnWindow> gOwn;
+Display* gOwnDisplay = nullptr;  // their connection
+
+int OnWindowError(Display* d, XErrorEvent* e) {
     // After the window is gone SDL's requests about it (its picture, its
     // drawing context) fail one after the other: all part of the same end.
     if (gHostWindow && (e->resourceid == gHostWindow || gHostWindowGone)) {
         gHostWindowGone = true;
         return 0;
     }
+    // A window that is not there: ours, destroyed by another program, or
+    // one SDL asks about on the way (its parent, the pointer's), that went
+    // in the same end. Then what SDL made on it (a drawing context made
+    // too late) fails as well.
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) {
+        for (TOwnWindow& w : gOwn)
+            if (w.id == e->resourceid) w.gone = true;
+        return 0;
+    }
+    const bool oneGone = std::any_of(gOwn.begin(), gOwn.end(), [](const TOwnWindow& w) { return w.gone; });
+    if (oneGone && (e->error_code == BadGC || e->error_code == BadPixmap)) return 0;
     return gPreviousHandler ? gPreviousHandler(d, e) : 0;
+}
+
+void HandleWindowErrors() {
+    const XErrorHandler before = XSetErrorHandler(OnWindowError);
+    if (before != OnWindowError) gPreviousHandler = before;
 }
 
 int OnLookUpError(Display*, XErrorEvent*) {
@@ -196,8 +415,42 @@ bool X11LookUpWindow(uint64_t& window, int& width, int& height, std::string* why
 void X11CatchErrorsOf(uint64_t window) {
     gHostWindow = window;
     gHostWindowGone = false;
-    const XErrorHandler before = XSetErrorHandler(OnHostWindowError);
-    if (before != OnHostWindowError) gPreviousHandler = before;
+    HandleWindowErrors();
+}
+
+uint64_t X11TakeErrorsOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    HandleWindowErrors();
+    gOwnDisplay = info.info.x11.display;
+    const uint64_t id = info.info.x11.window;
+    gOwn.push_back({id, false});
+    return id;
+}
+
+void X11ForgetWindow(uint64_t id) {
+    gOwn.erase(std::remove_if(gOwn.begin(), gOwn.end(), [id](const TOwnWindow& w) { return w.id == id && !w.gone; }),
+               gOwn.end());
+}
+
+bool X11ErrorSaidGone(uint64_t id) {
+    return std::any_of(gOwn.begin(), gOwn.end(), [id](const TOwnWindow& w) { return w.id == id && w.gone; });
+}
+
+void X11SettleWindowErrors() {
+    if (gOwnDisplay) XSync(gOwnDisplay, False);
+}
+
+void X11EndWindowErrors() {
+    gOwn.clear();
+    gOwnDisplay = nullptr;
+    gHostWindow = 0;
+    gHostWindowGone = false;
+    // Only ours is taken away: SDL may have put its own back meanwhile.
+    const XErrorHandler current = XSetErrorHandler(gPreviousHandler);
+    if (current != OnWindowError) XSetErrorHandler(current);
+    gPreviousHandler = nullptr;
 }
 
 bool X11WindowGone() { return gHostWindowGone; }
@@ -223,12 +476,26 @@ bool X11IsDestroyed(const SDL_SysWMmsg* msg, uint64_t window) {
 
 #else
 
+TX11Hold::~TX11Hold() = default;
+bool TX11Hold::Open(SDL_Window*) { return false; }
+int TX11Hold::Fd() const { return -1; }
+void TX11Hold::ReadFocus(TX11Focus& out) { out = {}; }
+void TX11Hold::RestoreFocus(const TX11Focus&) {}
+TX11Grabs TX11Hold::Grab(SDL_Window*, bool, bool) { return {}; }
+void TX11Hold::Ungrab() {}
+bool TX11Hold::PassOn(SDL_Window* const*, size_t) { return false; }
+
 bool X11LookUpWindow(uint64_t&, int&, int&, std::string* why) {
     if (why) *why = "this build cannot draw into another program's window (it has no X11 support)";
     return false;
 }
 void X11CatchErrorsOf(uint64_t) {}
 bool X11WindowGone() { return false; }
+uint64_t X11TakeErrorsOf(SDL_Window*) { return 0; }
+void X11ForgetWindow(uint64_t) {}
+bool X11ErrorSaidGone(uint64_t) { return false; }
+void X11SettleWindowErrors() {}
+void X11EndWindowErrors() {}
 bool X11WatchHostWindow(SDL_Window*) { return false; }
 bool X11IsDestroyed(const SDL_SysWMmsg*, uint64_t) { return false; }
 
@@ -238,10 +505,12 @@ bool GuardX11(void (*body)(void*), void* context) {
     body(context);
     return true;
 }
+bool X11SetFrame(SDL_Window*, const TX11Frame&) { return false; }
 bool X11Bell(SDL_Window*) { return false; }
 bool X11Sync(SDL_Window*) { return false; }
 bool X11ActivateScreenSaver(SDL_Window*) { return false; }
 bool X11PointerPosition(SDL_Window*, int&, int&) { return false; }
+bool X11PutPointer(SDL_Window*, int, int) { return false; }
 bool X11Monitors(std::vector<TX11Monitor>& out) {
     out.clear();
     return false;

@@ -94,6 +94,16 @@ bool TWin32Backend::Init(std::string* whyNot) {
     scale_.SetScale(options_.Scale == kAutoScale ? AutoScale(monitors_[0].bottom - monitors_[0].top)
                                                  : std::clamp(options_.Scale, kMinScale, kMaxScale));
     cursors_[static_cast<int>(CursorShape::Arrow)] = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    // A window menu for the task bar's sake (its button's menu, minimising
+    // from it); no size, and out of sight besides, where a window of no
+    // size is still a pixel (wine) and one with a caption a frame.
+    appWindow_ = CreateWindowExW(0, kWindowClass, L"", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX,
+                                 GetSystemMetrics(SM_XVIRTUALSCREEN) - 100, GetSystemMetrics(SM_YVIRTUALSCREEN) - 100,
+                                 0, 0, nullptr, nullptr, instance_, this);
+    if (!appWindow_) {
+        if (whyNot) *whyNot = "cannot make the application's window (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
     return true;
 }
 
@@ -104,6 +114,7 @@ TWin32Backend::~TWin32Backend() {
         if (w.hwnd) ::DestroyWindow(w.hwnd);
     }
     windows_.Clear();
+    if (appWindow_) ::DestroyWindow(appWindow_);
     if (!cursorShown_) ShowCursor(TRUE);
     for (int i = 0; i < 3; ++i)
         if (cursorMade_[i]) DestroyCursor(cursors_[i]);

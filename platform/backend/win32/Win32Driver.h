@@ -44,6 +44,7 @@ public:
     void ShowWindow(TWindowId id, bool visible) override;
     void SetWindowBounds(TWindowId id, const TRect& screenBounds) override;
     void SetCaption(TWindowId id, const std::string& caption) override;
+    void SetApplicationTitle(const std::string& title) override;
     void Present(TWindowId id, const TBitmap& surface, const TRect& region) override;
     void PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) override;
     uint32_t* SurfaceMemory(TWindowId id, TSize size, int& stride) override;
@@ -71,6 +72,8 @@ public:
         const Window* w = windows_.Find(id);
         return w ? w->hwnd : nullptr;
     }
+    // The application's window: see appWindow_.
+    HWND ApplicationWindow() const { return appWindow_; }
 
 private:
     struct Window {
@@ -122,6 +125,7 @@ private:
 
     // ---- events (Win32Events.cpp)
     LRESULT Handle(Window& w, TWindowId id, UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleApplicationWindow(UINT msg, WPARAM wParam, LPARAM lParam);
     void Pump();
     void MouseEvent(TWindowId id, TBackendEvent::Kind kind, int button, POINT client, int delta = 0);
     void KeyEvent(TWindowId id, TBackendEvent::Kind kind, WPARAM vk, LPARAM lParam, bool sys);
@@ -135,6 +139,14 @@ private:
     bool finePeriod_ = false;  // timeBeginPeriod(1) in force
     std::vector<RECT> monitors_;  // the screen's pixels, the primary first
     TWindowId creating_ = 0;  // the window CreateWindowExW is making
+    // The application's own window, titled by the application's title: a
+    // top-level window of no size that owns all of ours, so that the task
+    // bar shows one button, its, and none for each form. Shown (out of
+    // sight) with the first of ours; activated from the task bar, it hands
+    // the keyboard on to the window of ours that had it last.
+    HWND appWindow_ = nullptr;
+    bool appWindowShown_ = false;
+    HWND lastActive_ = nullptr;
     int wheelRest_ = 0;          // wheel motion short of a whole step
     wchar_t highSurrogate_ = 0;  // the first half of a character typed
     bool cursorShown_ = true;

@@ -29,10 +29,44 @@ LRESULT CALLBACK TWin32Backend::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, L
         }
     }
     if (self) {
+        if (hwnd == self->appWindow_) return self->HandleApplicationWindow(msg, wParam, lParam);
         const TWindowId id = self->windows_.IdOf(hwnd);
         if (Window* w = self->windows_.Find(id)) return self->Handle(*w, id, msg, wParam, lParam);
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT TWin32Backend::HandleApplicationWindow(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // The window of ours that the application's stands for: the one active
+    // last, else the first one shown.
+    const auto ours = [this]() -> HWND {
+        if (lastActive_ && IsWindow(lastActive_) && IsWindowVisible(lastActive_)) return lastActive_;
+        for (const auto& [id, w] : windows_)
+            if (w.hwnd && !w.popup && IsWindowVisible(w.hwnd)) return w.hwnd;
+        return nullptr;
+    };
+    switch (msg) {
+        case WM_SETFOCUS:
+            // Chosen on the task bar or by Alt+Tab: the keyboard goes on.
+            if (const HWND h = ours()) {
+                SetFocus(h);
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            // "Close window" on the task bar: our window is asked, as if its
+            // own close had been chosen; the application's stays until we end.
+            if (const HWND h = ours()) {
+                TBackendEvent ev;
+                ev.kind = TBackendEvent::CloseRequest;
+                ev.window = windows_.IdOf(h);
+                queue_.Push(ev);
+            }
+            return 0;
+        default:
+            break;
+    }
+    return DefWindowProcW(appWindow_, msg, wParam, lParam);
 }
 
 void TWin32Backend::MouseEvent(TWindowId id, TBackendEvent::Kind kind, int button, POINT client, int delta) {
@@ -81,7 +115,9 @@ LRESULT TWin32Backend::Handle(Window& w, TWindowId id, UINT msg, WPARAM wParam, 
         }
         case WM_ACTIVATE: {
             if (w.popup) return 0;
-            queue_.Push(kit::WindowEvent(LOWORD(wParam) == WA_INACTIVE ? TBackendEvent::FocusOut : TBackendEvent::FocusIn, id));
+            const bool in = LOWORD(wParam) != WA_INACTIVE;
+            queue_.Push(kit::WindowEvent(in ? TBackendEvent::FocusIn : TBackendEvent::FocusOut, id));
+            if (in) lastActive_ = w.hwnd;  // where the task bar leads back to
             break;  // the system gives the window the keyboard
         }
         case WM_MOUSEACTIVATE:

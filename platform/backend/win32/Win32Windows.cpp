@@ -13,6 +13,33 @@ namespace {
 // minimised, from the taskbar.
 constexpr DWORD kFramedStyle = WS_OVERLAPPED | WS_CAPTION | WS_MINIMIZEBOX;
 
+// The system gives the foreground only to the process that had the last
+// input, or that the one in front allowed: a screensaver shown while
+// another window is in front may be refused, and then every key goes
+// there. The documented ways round it, in turn: our thread's input joined
+// to the front window's thread for the moment of the call, and an Alt key
+// of our own (whose release then comes to us, and which the scene ignores),
+// which makes ours the last input.
+void TakeForeground(HWND hwnd) {
+    if (SetForegroundWindow(hwnd) && GetForegroundWindow() == hwnd) return;
+    const HWND front = GetForegroundWindow();
+    const DWORD theirs = front ? GetWindowThreadProcessId(front, nullptr) : 0;
+    const DWORD ours = GetCurrentThreadId();
+    const bool joined = theirs != 0 && theirs != ours && AttachThreadInput(ours, theirs, TRUE);
+    BringWindowToTop(hwnd);
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
+    if (joined) AttachThreadInput(ours, theirs, FALSE);
+    if (GetForegroundWindow() == hwnd) return;
+    INPUT alt[2]{};
+    alt[0].type = alt[1].type = INPUT_KEYBOARD;
+    alt[0].ki.wVk = alt[1].ki.wVk = VK_MENU;
+    alt[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(1, &alt[0], sizeof(INPUT));
+    SetForegroundWindow(hwnd);
+    SendInput(1, &alt[1], sizeof(INPUT));
+}
+
 }  // namespace
 
 RECT TWin32Backend::MonitorRect(const TRect& bounds) const {
@@ -63,7 +90,7 @@ TWindowId TWin32Backend::CreateWindow(const TWindowParams& p) {
     slot = std::move(w);
     creating_ = id;
     const HWND hwnd = CreateWindowExW(exStyle, kWindowClass, caption.c_str(), style, r.left, r.top, r.right - r.left,
-                                      r.bottom - r.top, owner ? owner->hwnd : nullptr, nullptr, instance_, this);
+                                      r.bottom - r.top, owner ? owner->hwnd : appWindow_, nullptr, instance_, this);
     creating_ = 0;
     if (!hwnd) {
         windows_.Remove(id);
@@ -94,9 +121,12 @@ void TWin32Backend::DestroyWindow(TWindowId id) {
     Window* w = windows_.Find(id);
     if (!w) return;
     const HWND hwnd = w->hwnd;
-    // Owned windows go with their owner; they are forms of their own to us.
+    // Owned windows go with their owner; they are forms of their own to us,
+    // and stay the application's.
     for (auto& [otherId, other] : windows_)
-        if (other.hwnd && GetWindow(other.hwnd, GW_OWNER) == hwnd) SetWindowLongPtrW(other.hwnd, GWLP_HWNDPARENT, 0);
+        if (other.hwnd && GetWindow(other.hwnd, GW_OWNER) == hwnd)
+            SetWindowLongPtrW(other.hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(appWindow_));
+    if (lastActive_ == hwnd) lastActive_ = nullptr;
     if (hwnd) {
         windows_.Unbind(hwnd);
         ::DestroyWindow(hwnd);
@@ -123,9 +153,17 @@ void TWin32Backend::ShowWindow(TWindowId id, bool visible) {
         SetWindowPos(w->hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         return;
     }
-    // A shown window is the active one, as the loop expects.
+    // The task bar's button comes with the first window of ours, without
+    // taking the activation from it.
+    if (!appWindowShown_ && appWindow_) {
+        ::ShowWindow(appWindow_, SW_SHOWNA);
+        appWindowShown_ = true;
+    }
+    // A shown window is the active one, as the loop expects; a
+    // screensaver's is, whoever was in front.
     ::ShowWindow(w->hwnd, SW_SHOW);
-    SetForegroundWindow(w->hwnd);
+    if (options_.HoldInput) TakeForeground(w->hwnd);
+    else SetForegroundWindow(w->hwnd);
 }
 
 void TWin32Backend::SetWindowBounds(TWindowId id, const TRect& b) {
@@ -139,6 +177,10 @@ void TWin32Backend::SetWindowBounds(TWindowId id, const TRect& b) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void TWin32Backend::SetApplicationTitle(const std::string& title) {
+    if (appWindow_) SetWindowTextW(appWindow_, WideFromUtf8(title).c_str());
+}
+
 void TWin32Backend::SetCaption(TWindowId id, const std::string& caption) {
     if (Window* w = windows_.Find(id); w && w->hwnd) SetWindowTextW(w->hwnd, WideFromUtf8(caption).c_str());
 }
@@ -150,8 +192,13 @@ void TWin32Backend::SetFullscreen(TWindowId id, bool on) {
     // The monitor that holds most of the window, on top of everything there
     // (a screensaver's place), or back where the form last put it.
     const RECT r = on ? MonitorRect(w->bounds) : OuterRect(*w, w->bounds);
+    // Kept above its owner, an owned window would stay among the topmost
+    // ones (so wine has it): it leaves them on its own for a moment.
+    const HWND owner = on ? nullptr : GetWindow(w->hwnd, GW_OWNER);
+    if (owner) SetWindowLongPtrW(w->hwnd, GWLP_HWNDPARENT, 0);
     SetWindowPos(w->hwnd, on ? HWND_TOPMOST : HWND_NOTOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOACTIVATE);
+    if (owner) SetWindowLongPtrW(w->hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
     UpdateTimerPeriod();
 }
 

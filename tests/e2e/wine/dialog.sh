@@ -37,7 +37,13 @@ ini=$folder/Zemtor.INI
 rm -rf "$folder" "$WINEPREFIX/drive_c/windows/Zemtor.INI"
 at_exit "rm -rf '$folder'"
 
-box_shown() { window_geometry "Zemtor11_32" >/dev/null; }
+# The message box is titled by the application, as is the application's own
+# window, which holds the task-bar button: that one is 1 by 1, out of sight.
+box_geometry() {
+  xwininfo -root -tree | grep -F '"Zemtor11_32":' | grep -v ' 1x1+' | head -1 |
+    grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -1 | sed 's/[x+]/ /g' | grep .
+}
+box_shown() { box_geometry >/dev/null; }
 
 # The dialog's client area starts under its 19-pixel menu bar.
 MENU=19
@@ -192,7 +198,7 @@ start_dialog
 }
 wait_until "an error box for the failed save" box_shown
 import -window root "$win/e2e-wine-error.png"
-read -r bw bh bx by < <(window_geometry "Zemtor11_32")
+read -r bw bh bx by < <(box_geometry)
 # The box has the focus: Return presses its OK.
 xdotool key Return
 wait_until "the error box to go on Return" eval '! box_shown'

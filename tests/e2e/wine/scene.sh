@@ -4,7 +4,8 @@
 # tracks, pixel for pixel as the Linux build's headless snapshot of the same
 # settings file after the same number of ticks, from the per-user
 # %APPDATA%\Zemtor\Zemtor.INI or, without it, the Windows directory's
-# Zemtor.INI; it ends on a key and on a mouse movement of 6 pixels, not of 5.
+# Zemtor.INI; it ends on a key and on a mouse movement of 6 pixels, not of 5,
+# and on a key also when another wine window was in front before it.
 #
 # Usage: scene.sh LINUX_BUILD WINDOWS_BUILD
 #   WINDOWS_BUILD/e2e-wine-scene.png, e2e-wine-scene-linux.png   the screen
@@ -112,6 +113,22 @@ xdotool mousemove 635 295
 scene_goes_on "$zpid" "movements of 5 pixels"
 xdotool mousemove 646 300
 scene_ends_on "$zpid" "6 pixels to the right" "$tmp/err"
+zpid=""
+
+# Another wine window in front, with the keyboard (the dialog): the scene
+# takes the foreground all the same, and a key ends it.
+dialog_up() { window_geometry "Configuracion v12_32" >/dev/null; }
+wine "$scr" /c 2>"$tmp/dialog-err" &
+track $!
+wait_until "the dialog window to come up" dialog_up
+dialog=$(xdotool search --onlyvisible --name '^Configuracion v12_32$' | head -n 1)
+dialog_has_focus() { [ "$(xdotool getwindowfocus)" = "$dialog" ]; }
+wait_until "the dialog to have the keyboard" dialog_has_focus
+start_scene
+scene_has_focus() { [ "$(xdotool getwindowfocus)" = "$WID" ]; }
+wait_until "the scene to take the keyboard from the dialog" scene_has_focus
+xdotool key a
+scene_ends_on "$zpid" "a key, the dialog in front before" "$tmp/err"
 zpid=""
 
 echo "wine scene end to end: ok"
