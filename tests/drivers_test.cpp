@@ -9,6 +9,7 @@
 
 #include "platform/backend/Drivers.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/kit/DriverKit.h"
 
 using namespace zemtor;
 
@@ -116,4 +117,32 @@ TEST(Drivers, ThisBuildsTable) {
     const auto b = CreateBackend(request, &why);
     ASSERT_NE(b, nullptr) << why;
     EXPECT_EQ(b->ScreenSize(), (TSize{64, 48}));
+}
+
+// The drivers' window table: a window gone takes the system's name for it
+// along (a late event for that name is none of ours), and ids are never
+// given twice, so an event for a gone window never reaches a new one.
+TEST(DriverKit, AWindowGoneIsNoneOfOursAndItsIdIsNotGivenAgain) {
+    struct TWin {
+        int native = 0;
+    };
+    kit::TWindowTable<TWin, int> table;
+    const auto [a, wa] = table.Add();
+    wa.native = 7;
+    table.Bind(a, 7);
+    const TWindowId b = table.Add().first;
+    table.Bind(b, 8);
+    EXPECT_EQ(table.IdOf(7), a);
+    EXPECT_EQ(table.IdOf(8), b);
+    table.Remove(a);
+    EXPECT_EQ(table.Find(a), nullptr);
+    EXPECT_EQ(table.IdOf(7), 0u);
+    EXPECT_EQ(table.IdOf(8), b);
+    const TWindowId c = table.Add().first;
+    EXPECT_NE(c, a);
+    EXPECT_NE(c, b);
+    EXPECT_NE(c, 0u);
+    table.Unbind(8);
+    EXPECT_EQ(table.IdOf(8), 0u);
+    EXPECT_NE(table.Find(b), nullptr) << "unbound, still ours until removed";
 }
