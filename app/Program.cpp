@@ -20,6 +20,8 @@
 #include "app/Startup.h"
 #include "dialog/UConfig.h"
 #include "platform/ui/Application.h"
+#include "platform/dialogs/MessageForm.h"
+#include "platform/core/SysUtils.h"
 #include "platform/files/IniFile.h"
 #include "platform/files/WholeFile.h"
 #include "platform/backend/Drivers.h"
@@ -193,16 +195,24 @@ struct TOption {
            std::string(id) + "\"";
 }
 
-TSetResult SetScale(std::string_view value, TParse& p) {
+// A scale as --scale and the settings file's Escala take it: 1 to 4, or
+// auto (kAutoScale).
+std::optional<int> ParseScale(std::string_view value) {
     uint64_t n = 0;
-    if (value == "auto") {
-        p.o.Scale = kAutoScale;
-    } else if (ParseCount(value, kMaxScale, n) && n >= kMinScale) {
-        p.o.Scale = static_cast<int>(n);
-    } else {
-        return "--scale takes a whole number from " + std::to_string(kMinScale) + " to " +
-               std::to_string(kMaxScale) + " or auto, not \"" + std::string(value) + "\"";
-    }
+    if (value == "auto") return kAutoScale;
+    if (ParseCount(value, kMaxScale, n) && n >= kMinScale) return static_cast<int>(n);
+    return std::nullopt;
+}
+
+std::string ScaleRange() {
+    return "a whole number from " + std::to_string(kMinScale) + " to " + std::to_string(kMaxScale) + " or auto";
+}
+
+TSetResult SetScale(std::string_view value, TParse& p) {
+    const auto scale = ParseScale(value);
+    if (!scale) return "--scale takes " + ScaleRange() + ", not \"" + std::string(value) + "\"";
+    p.o.Scale = *scale;
+    p.o.ScaleGiven = true;
     return std::nullopt;
 }
 
@@ -250,7 +260,8 @@ const std::vector<TOption>& Options() {
     static const std::vector<TOption> table{
         {"--scale", K::JoinedOrNext, S::Scene, "--scale N", "--scale=N", "--scale needs a number: --scale 2",
          {"every pixel of the scene as N by N: 1 to 4, or auto (the",
-          "screen's height divided by 1080); 1 by default"},
+          "screen's height divided by 1080); by default Escala of",
+          "[Pantalla] in the settings file, else 1"},
          SetScale},
 #ifndef _WIN32
         // An xscreensaver hack's options: X11 has them, Windows has no such host.
@@ -464,6 +475,15 @@ std::optional<TRunOptions> OptionsForMode(TStartMode mode, int argc, const char*
 std::optional<TBackendRequest> RequestFor(TStartMode mode, const TRunOptions& options, std::ostream& err) {
     TBackendRequest request;
     request.Display.Scale = options.Scale;
+    // The dialog is laid out for 96 DPI and scales nothing itself.
+    request.Display.StretchedBySystem = mode == TStartMode::Config;
+    // Windows starts the scene with /s alone: the pixel size lives in the
+    // settings file there, and a --scale given here wins over it.
+    if (mode == TStartMode::Saver && !options.ScaleGiven) {
+        std::string why;
+        request.Display.Scale = ScaleFromSettings(TIniFile(kSettingsFileName), &why);
+        if (!why.empty()) err << "zemtor: " << why << "\n";
+    }
     if (mode == TStartMode::None || options.Snapshot) {
         request.Driver = TDriver::Headless;
         request.ScreenSize = options.ScreenSize;
@@ -491,9 +511,11 @@ std::optional<TBackendRequest> RequestFor(TStartMode mode, const TRunOptions& op
     return request;
 }
 
-// The application with its title, its help and the form the mode shows.
+}  // namespace
+
 void StartForms(TApplication& app, TStartMode mode, const std::string& programPath) {
     app.SetTitle(kApplicationTitle);
+    app.SetMessageFormMaker(&TMessageForm::MakeBox);
     app.SetHelpFile(HelpFilePath(programPath));
     app.SetHelpPage(FindHelpPage(programPath, ZEMTOR_DATADIR));
     switch (mode) {
@@ -507,6 +529,8 @@ void StartForms(TApplication& app, TStartMode mode, const std::string& programPa
             break;
     }
 }
+
+namespace {
 
 // The loop on a display, to its end.
 int RunOnDisplay(TApplication& app, std::ostream& err) {
@@ -543,6 +567,19 @@ int RunToSnapshot(TApplication& app, const std::string& file, std::ostream& err)
 }
 
 }  // namespace
+
+int ScaleFromSettings(const TIniFile& ini, std::string* why) {
+    const std::string value = ini.ReadString(kScreenSection, kScaleKey, "");
+    if (value.empty()) return 1;
+    if (SameTextAscii(value, "auto")) return kAutoScale;
+    if (const auto scale = ParseScale(value)) return *scale;
+    if (why) {
+        const std::string file = ini.Path().empty() ? ini.FileName() : ini.Path();
+        *why = std::string(kScaleKey) + " in [" + kScreenSection + "] of " + file + " takes " + ScaleRange() +
+               ", not \"" + value + "\": the scene is drawn at 1";
+    }
+    return 1;
+}
 
 int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
     if (const auto answered = AnswerLinuxWords(argc, argv, out)) return *answered;

@@ -43,9 +43,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/Startup.h"
 #include "platform/graphics/Graphics.h"
 
 namespace zemtor {
+
+class TApplication;
+class TIniFile;
 
 struct TRunOptions {
     std::optional<std::string> Snapshot;  // the PNG to write; none: run on the display
@@ -53,6 +57,7 @@ struct TRunOptions {
     TSize ScreenSize{1920, 1080};
     std::vector<TRect> Monitors;  // --monitors; empty: the screen is one monitor
     int Scale = 1;                      // kAutoScale for auto
+    bool ScaleGiven = false;            // --scale was given: the settings file's Escala does not count
     bool Root = false;                  // --root
     std::optional<uint64_t> WindowId;   // --window-id
     bool PrintXscreensaverEntry = false;
@@ -86,6 +91,14 @@ std::optional<uint64_t> EmbedWindow(const TRunOptions& o, const char* xscreensav
 std::string XscreensaverEntry(const std::string& programPath, const char* path, const std::string& hackDir,
                               int scale = 1);
 
+// The pixel size the settings file asks of the scene, for a run without
+// --scale: key Escala of section [Pantalla], a whole number from 1 to 4 or
+// auto in any case (kAutoScale), as --scale takes it. Missing or empty: 1.
+// Any other value: 1 too, and *why says in one line what was wrong.
+int ScaleFromSettings(const TIniFile& ini, std::string* why);
+inline constexpr char kScreenSection[] = "Pantalla";
+inline constexpr char kScaleKey[] = "Escala";
+
 // The project's version, as --version prints it.
 inline constexpr char kVersion[] = ZEMTOR_VERSION;
 
@@ -93,6 +106,11 @@ inline constexpr char kVersion[] = ZEMTOR_VERSION;
 // is (settingsFile, the one this user has; empty when there is no home) and
 // the help page (helpPage; empty for none).
 std::string Usage(const std::string& settingsFile, const std::string& helpPage);
+
+// The application as start-up makes it: its title, its help file and page,
+// its message box (TMessageForm), and the form the mode shows (none for
+// TStartMode::None). Nothing of this is wired behind start-up's back.
+void StartForms(TApplication& app, TStartMode mode, const std::string& programPath);
 
 // The whole program; returns its exit code. What it is asked to print goes
 // to out; problems that keep it from running at all go to err as one line.

@@ -13,6 +13,8 @@
 # those of a few Windows-only sources: a layer's *Win32.cpp, the GDI text
 # engine's *Gdi.cpp and the entry point app/WinMain.cpp. No header of ours
 # outside the driver includes them, so their macros never spread.
+# An include names its header from the source root: one with "../" could
+# reach past the view of headers a module is given.
 set(windows_headers "windows|win[a-z0-9]*|shellapi|shlobj|shlwapi|mmsystem|objbase|knownfolders|commctrl|[a-z]*api")
 set(windows_allowed "^(platform/backend/win32/|app/WinMain\\.cpp$|(platform/[a-z]+|app|resources)/[^/]*(Win32|Gdi)\\.cpp$)")
 set(bad)
@@ -28,6 +30,11 @@ foreach(d ${DIRS} ${OUTSIDE_DIRS})
   file(GLOB_RECURSE files ${ROOT}/${d}/*.h ${ROOT}/${d}/*.cpp)
   foreach(f ${files})
     file(RELATIVE_PATH rel ${ROOT} ${f})
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*/)?\\.\\./")
+    foreach(l ${lines})
+      string(STRIP "${l}" l)
+      list(APPEND bad "${rel}: ${l} (from the source root, without ../)")
+    endforeach()
     if(own_code AND NOT rel MATCHES "${windows_allowed}")
       file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*<(${windows_headers})\\.h>")
       foreach(l ${lines})
@@ -62,7 +69,7 @@ if(bad)
   list(JOIN bad "\n  " text)
   message(FATAL_ERROR "Only the SDL driver (platform/backend/sdl/) includes SDL, X11 or Wayland, "
                       "only its SdlBackend.h is included from outside it, nothing above platform/backend/ "
-                      "includes a driver's or the kit's headers, and the Windows API stays in the "
-                      "Windows-only sources:\n  ${text}")
+                      "includes a driver's or the kit's headers, the Windows API stays in the "
+                      "Windows-only sources, and no include climbs with ../:\n  ${text}")
 endif()
 file(TOUCH ${STAMP})

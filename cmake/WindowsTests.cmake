@@ -25,13 +25,9 @@ set(linux_only
   together_test     # dialog and scene in forked processes, on shared memory
 )
 
-if(NOT ZEMTOR_WIN32_COMPLETE)
-  message(STATUS "Windows tests: only those that need none of the missing pieces are built")
-endif()
-# The GDI text engine's own test needs the graphics layer alone.
+# A test of a lower layer links that layer alone, not the whole program:
+# it shows the layer stands on Windows without those above it.
 set(needs_text_gdi_test zemtor_graphics)
-# What a test needs when not the whole program: the tests of the lower
-# layers run before the rest of the Windows build is there.
 set(needs_bmp_test zemtor_graphics)
 set(needs_resources_test zemtor_graphics zemtor_resources)
 set(needs_png_test zemtor_graphics)
@@ -73,20 +69,15 @@ configure_file(${test_paths}.new ${test_paths} COPYONLY)
 
 file(GLOB test_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
 set(left_out)
-set(waiting)
 foreach(t ${test_srcs})
   get_filename_component(tn ${t} NAME_WE)
   if(tn IN_LIST linux_only)
     list(APPEND left_out ${tn})
     continue()
   endif()
+  set(libs zemtor_app)
   if(DEFINED needs_${tn})
     set(libs ${needs_${tn}})
-  elseif(ZEMTOR_WIN32_COMPLETE)
-    set(libs zemtor_app)
-  else()
-    list(APPEND waiting ${tn})
-    continue()
   endif()
   add_executable(${tn} ${t})
   target_link_libraries(${tn} PRIVATE ${libs} gtest gtest_main)
@@ -123,7 +114,3 @@ if(on_xvfb)
 endif()
 list(JOIN left_out ", " left_out)
 message(STATUS "Windows tests left out, as Linux's alone: ${left_out}")
-if(waiting)
-  list(JOIN waiting ", " waiting)
-  message(STATUS "Windows tests waiting for the missing pieces: ${waiting}")
-endif()

@@ -27,7 +27,8 @@ DESTDIR="$dest" cmake --install "$build" --prefix /usr >"$tmp/install.log" ||
 # What the README's install section says a user gets, and the package's
 # documents; more may come (every install() rule counts).
 for f in usr/bin/zemtor usr/share/xscreensaver/config/zemtor.xml usr/share/man/man6/zemtor.6.gz \
-         usr/share/applications/zemtor-settings.desktop usr/share/icons/hicolor/32x32/apps/zemtor.png \
+         usr/share/applications/zemtor-settings.desktop \
+         usr/share/icons/hicolor/{16x16,24x24,32x32,48x48,256x256}/apps/zemtor.png \
          usr/share/zemtor/help/zemtor.html usr/share/zemtor/xscreensaver-add.awk etc/xdg/zemtor/Zemtor.INI \
          usr/share/doc/zemtor/copyright usr/share/doc/zemtor/changelog.Debian.gz; do
   [ -f "$dest/$f" ] || fail "the install has no /$f"

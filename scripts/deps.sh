@@ -10,6 +10,7 @@ set -euo pipefail
 # the dialog is laid out for.
 run=(build-essential cmake pkg-config
      libfreetype-dev libfontconfig-dev fontconfig libpng-dev
+     zlib1g-dev                            # the icon tool packs its PNG pictures
      libsdl2-dev libx11-dev libxrandr-dev  # the window; the monitors of an X screen
      libwayland-dev                        # the SDL driver sees the compositor go away
      fonts-liberation fonts-dejavu-core

@@ -8,23 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
 jobs=$(nproc)
-# ctest in a build folder; a test program that skipped for want of Xvfb
-# (ctest lists it as skipped) fails the run in CI and is named loudly
-# elsewhere: a run that tested nothing on X must not look green.
-run_ctest() {
-  local dir=$1 log rc=0 skipped
-  shift
-  log=$(mktemp)
-  (cd "$dir" && ctest "$@") 2>&1 | tee "$log" || rc=$?
-  skipped=$(grep -E '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log" || true)
-  rm -f "$log"
-  [ "$rc" -eq 0 ] || return "$rc"
-  if [ -n "$skipped" ]; then
-    echo "*** Tests skipped (no Xvfb?) in $dir:" >&2
-    echo "$skipped" >&2
-    if [ "${CI:-}" = true ]; then return 1; fi
-  fi
-}
+. scripts/run-ctest.sh
 werror=-DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 # Tests and benchmarks on by name: scripts/run.sh turns them off in the same folder.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEMTOR_TESTS=ON -DZEMTOR_BENCH=ON $werror >/dev/null

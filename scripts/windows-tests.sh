@@ -16,6 +16,7 @@ linux=$(cd "${1:-build}" && pwd)
 win=$root/build-win
 jobs=${ZEMTOR_JOBS:-$(nproc)}
 . tests/e2e/lib.sh
+. scripts/run-ctest.sh
 need_tools x86_64-w64-mingw32-g++-posix wine wineboot wineserver
 need_programs "$linux/zemtor" "$linux/tests/xwindow"
 
@@ -32,18 +33,12 @@ stage() {  # NAME: the time since the last stage
 # The README's command, warnings as errors.
 cmake --preset windows -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >"$E2E_TMP/configure.log"
 cmake --build --preset windows -j"$jobs"
-# The build links zemtor.scr only when every piece is there: the target must
-# exist, or a file of an earlier build would be tested.
-if ! cmake --build --preset windows --target zemtor >/dev/null 2>&1; then
-  grep -A4 'not there' "$E2E_TMP/configure.log" >&2 || true
-  fail "the Windows build has no target zemtor.scr"
-fi
 echo "zemtor.scr: $(stat -c %s "$win/zemtor.scr") bytes"
 stage "build"
 
 # ctest makes the build folder's prefix the first time (its fixture
 # wine_prefix: wineboot, waited on), then runs the unit tests in it.
-ctest --preset windows -j"$jobs"
+run_ctest --wine "$win" --preset windows -j"$jobs"
 # The scripts below start a wineserver of their own for the prefix: the one
 # of the tests must have gone.
 WINEPREFIX=$win/wine wineserver -w

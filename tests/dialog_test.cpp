@@ -253,7 +253,7 @@ TEST_F(DialogTest, NoSettingsFileGivesSixEmptyTrainsAndOkWritesThem) {
     ClickCentre(d->SpeedButton1);
     std::string expected;
     for (int n = 1; n <= 6; ++n) expected += DefaultSlot(n);
-    EXPECT_EQ(ReadFileBytes(SettingsFile()), expected);
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), zemtor::test::SystemLines(expected));
     EXPECT_TRUE(ui.App().Terminated()) << "OK closes the main window";
     EXPECT_TRUE(ui.MessageBoxes().empty());
 }
@@ -310,8 +310,9 @@ TEST_F(DialogTest, StoredSlotsShowAsThePartSaysAndWriteBack) {
 }
 
 TEST_F(DialogTest, OkOnAFileTheDialogWroteChangesNothing) {
+    // With the scene's pixel size, a section the dialog does not own.
     const std::string file =
-        "[Tren1]\nTitular=269\nDT=269-200\nComposicion=9000,,J,\nDireccion=Derecha\nVelocidad=3\n" + DefaultSlot(2) +
+        "[Pantalla]\nEscala=2\n[Tren1]\nTitular=269\nDT=269-200\nComposicion=9000,,J,\nDireccion=Derecha\nVelocidad=3\n" + DefaultSlot(2) +
         DefaultSlot(3) + DefaultSlot(4) + DefaultSlot(5) +
         "[Tren6]\nTitular=\nDT=\nComposicion=X,TOLVA,\nDireccion=Izquierda\nVelocidad=5\n";
     TConfiguracion* d = Open(file.c_str());

@@ -11,6 +11,9 @@
 #include <set>
 
 #include "tests/support/Settings.h"
+#ifndef _WIN32
+#include "tests/support/AsUser.h"
+#endif
 #include "platform/files/FileSystem.h"
 #include "platform/files/IniFile.h"
 #include "platform/files/IniText.h"
@@ -19,6 +22,7 @@ using namespace zemtor;
 using namespace std::string_literals;
 using zemtor::test::OtherEntries;
 using zemtor::test::ReadFileBytes;
+using zemtor::test::SystemLines;
 using zemtor::test::Utf16File;
 using zemtor::test::WriteFileBytes;
 
@@ -314,7 +318,8 @@ TEST_F(IniTest, FirstWriteCreatesFolderAndFile) {
     ini.WriteString("Tren1", "Titular", "269");
     ini.WriteInteger("Tren1", "Velocidad", -2147483647 - 1);
     ini.WriteInteger("Tren2", "Velocidad", 0);
-    EXPECT_EQ(ReadFileBytes(SettingsFile()), "[Tren1]\nTitular=269\nVelocidad=-2147483648\n[Tren2]\nVelocidad=0\n");
+    EXPECT_EQ(ReadFileBytes(SettingsFile()),
+              SystemLines("[Tren1]\nTitular=269\nVelocidad=-2147483648\n[Tren2]\nVelocidad=0\n"));
     EXPECT_EQ(ini.ReadInteger("Tren1", "Velocidad", 1), INT32_MIN);
     EXPECT_EQ(OtherEntries(SettingsDir(), "Zemtor.INI"), 0) << "temporary file left";
 #ifndef _WIN32
@@ -360,8 +365,9 @@ TEST_F(IniTest, WritesTouchOnlyTheirLines) {
     EXPECT_EQ(AfterChange("[A]\nx=1", [](TIniFile& ini) { ini.WriteString("A", "y", "2"); }),
               "[A]\nx=1\ny=2\n")
         << "last line without line end";
-    EXPECT_EQ(AfterChange("[A]", [](TIniFile& ini) { ini.WriteString("A", "y", "2"); }), "[A]\ny=2\n");
-    EXPECT_EQ(AfterChange("x", [](TIniFile& ini) { ini.WriteString("A", "y", "2"); }), "x\n[A]\ny=2\n");
+    EXPECT_EQ(AfterChange("[A]", [](TIniFile& ini) { ini.WriteString("A", "y", "2"); }), SystemLines("[A]\ny=2\n"))
+        << "a file without a line end gets the system's";
+    EXPECT_EQ(AfterChange("x", [](TIniFile& ini) { ini.WriteString("A", "y", "2"); }), SystemLines("x\n[A]\ny=2\n"));
     EXPECT_EQ(AfterChange("x\r", [](TIniFile& ini) { ini.WriteString("A", "y", "2"); }), "x\r\n[A]\r\ny=2\r\n")
         << "a bare CR at the end becomes a CRLF, and so the file's line end";
     EXPECT_EQ(AfterChange("[A]\nx=1\n[a]\nx=2\n", [](TIniFile& ini) { ini.WriteString("A", "x", "3"); }),
@@ -411,6 +417,46 @@ TEST_F(IniTest, WhatAReadGaveCanBeWrittenBack) {
         EXPECT_NO_THROW(ini.WriteString("A", "x", x)) << c.what;
         EXPECT_EQ(ReadFileBytes(SettingsFile()), c.after) << c.what;
         EXPECT_EQ(ini.ReadString("A", "x", "?"), x) << c.what;
+    }
+}
+
+// A save keeps the line ends a file has, and gives a file that has none
+// yet the system's own: on Windows CRLF, as Notepad and the profile
+// functions write; on Linux LF.
+TEST_F(IniTest, LineEndsOfASave) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> before;  // nullopt: no file
+        std::string after;
+    };
+    const Case cases[] = {
+        {"first save", std::nullopt, SystemLines("[Tren1]\nTitular=269\nVelocidad=3\n")},
+        {"over an empty file", "", SystemLines("[Tren1]\nTitular=269\nVelocidad=3\n")},
+        {"over an LF file", "[Other]\nx=1\n[Tren1]\nTitular=311\n",
+         "[Other]\nx=1\n[Tren1]\nTitular=269\nVelocidad=3\n"},
+        {"over a CRLF file", "[Other]\r\nx=1\r\n[Tren1]\r\nTitular=311\r\n",
+         "[Other]\r\nx=1\r\n[Tren1]\r\nTitular=269\r\nVelocidad=3\r\n"},
+        // The save erases the only section first: the text is empty on the
+        // way, and the file's style must survive that.
+        {"over an LF file of that section alone", "[Tren1]\nTitular=311\n", "[Tren1]\nTitular=269\nVelocidad=3\n"},
+        {"over a CRLF file of that section alone", "[Tren1]\r\nTitular=311\r\n",
+         "[Tren1]\r\nTitular=269\r\nVelocidad=3\r\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(zemtor::test::PathOf(SettingsFile()));
+        if (c.before) WriteFileBytes(SettingsFile(), *c.before);
+        TIniFile ini("Zemtor.INI");
+        ini.Update([&] {
+            ini.EraseSection("Tren1");
+            ini.WriteString("Tren1", "Titular", "269");
+            ini.WriteInteger("Tren1", "Velocidad", 3);
+        });
+        EXPECT_EQ(ReadFileBytes(SettingsFile()), c.after) << c.what;
+        // The next save of the same file keeps what the first one chose.
+        ini.WriteInteger("Tren1", "Velocidad", 4);
+        std::string again = c.after;
+        again.replace(again.find("Velocidad=3"), 11, "Velocidad=4");
+        EXPECT_EQ(ReadFileBytes(SettingsFile()), again) << c.what << ", saved again";
     }
 }
 
@@ -523,7 +569,7 @@ TEST_F(IniTest, PathsAndTheSettingsDirectory) {
     ExpectWriteError([&] { TIniFile(named).WriteString("A", "x", "1"); }, named);
     std::filesystem::create_directories(root_ + "/given");
     TIniFile(named).WriteString("A", "x", "1");
-    EXPECT_EQ(ReadFileBytes(named), "[A]\nx=1\n");
+    EXPECT_EQ(ReadFileBytes(named), SystemLines("[A]\nx=1\n"));
 }
 
 // While the user has no file, the system's is read: the first folder of
@@ -608,7 +654,7 @@ TEST_F(IniTest, PathsAndTheSettingsDirectory) {
     ExpectWriteError([&] { TIniFile(named).WriteString("A", "x", "1"); }, named);
     std::filesystem::create_directories(zemtor::test::PathOf(root_ + "\\given"));
     TIniFile(named).WriteString("A", "x", "1");
-    EXPECT_EQ(ReadFileBytes(named), "[A]\nx=1\n");
+    EXPECT_EQ(ReadFileBytes(named), SystemLines("[A]\nx=1\n"));
 }
 
 // A user name in any script: the path goes to the system as UTF-16, and
@@ -623,7 +669,7 @@ TEST_F(IniTest, UserNamesInAnyScript) {
         ini.WriteString("Tren1", "DT", user);
         const std::filesystem::path file = zemtor::test::PathOf(home + "\\Zemtor\\Zemtor.INI");
         EXPECT_TRUE(std::filesystem::is_regular_file(file)) << user;
-        EXPECT_EQ(ReadFileBytes(zemtor::test::Utf8Of(file)), "[Tren1]\nTitular=269\nDT=" + user + "\n") << user;
+        EXPECT_EQ(ReadFileBytes(zemtor::test::Utf8Of(file)), SystemLines("[Tren1]\nTitular=269\nDT=" + user + "\n")) << user;
         EXPECT_EQ(ini.ReadString("Tren1", "DT", "?"), user);
         EXPECT_EQ(OtherEntries(home + "\\Zemtor", "Zemtor.INI"), 0) << user;
     }
@@ -688,9 +734,12 @@ TEST_F(IniTest, WriteErrorsOnTheRealDisk) {
     ExpectWriteError([] { TIniFile("Zemtor.INI").WriteString("A", "x", "1"); });
     EXPECT_EQ(OtherEntries(SettingsDir(), "Zemtor.INI"), 0);
     std::filesystem::remove(SettingsFile());
+}
 
 #ifndef _WIN32
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; the seam test covers it";
+// What the modes forbid, for a user they bind (root writes regardless).
+TEST_F(IniTest, WriteErrorsOfReadOnlyAndUnreadableFiles) {
+    ZEMTOR_AS_ORDINARY_USER();
     WriteFileBytes(SettingsFile(), "[A]\nx=1\n");
     ASSERT_EQ(chmod(SettingsFile().c_str(), 0200), 0);  // unreadable: must not be overwritten blind
     ExpectWriteError([] { TIniFile("Zemtor.INI").WriteString("A", "x", "2"); });
@@ -701,8 +750,8 @@ TEST_F(IniTest, WriteErrorsOnTheRealDisk) {
     ExpectWriteError([] { TIniFile("Zemtor.INI").WriteString("A", "x", "2"); });
     ASSERT_EQ(chmod(SettingsDir().c_str(), 0700), 0);
     EXPECT_EQ(ReadFileBytes(SettingsFile()), "[A]\nx=1\n");
-#endif
 }
+#endif
 
 TEST_F(IniTest, UpdateIsOneSave) {
     WriteFileBytes(SettingsFile(), "[A]\nx=1\n");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Program.h"
 #include "platform/dialogs/MessageForm.h"
 #include "platform/graphics/Png.h"
 #include "platform/graphics/TextEngine.h"
@@ -279,4 +280,37 @@ TEST_F(MessageBoxTest, LongMessagesWrapAtBlanksAndInsideOverlongWords) {
             ui.Backend().PressKey(VK_RETURN);
         }},
         "Unable to write to /" + std::string(400, 'x') + "/Zemtor.INI.");
+}
+
+// The box reaches the application by start-up, in a program linked as any
+// other: before it, a box the driver leaves to the application can only go
+// to stderr; after it, the box is this form.
+TEST(MessageBoxStartUp, StartUpGivesTheApplicationItsBox) {
+    auto owned = std::make_unique<THeadlessBackend>(TSize{1024, 768});
+    THeadlessBackend& backend = *owned;
+    backend.SetBoxesDrawn(true);
+    TApplication app(std::move(owned));
+    testing::internal::CaptureStderr();
+    app.MessageBox(kText, kTitle, TBoxIcon::Stop);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kTitle) + ": " + kText + "\n");
+
+    StartForms(app, TStartMode::None, "zemtor");
+    bool shownAsForm = false;
+    int idles = 0;
+    backend.OnIdle = [&] {
+        if (idles++ > 0) {
+            ADD_FAILURE() << "Return did not close the box";
+            backend.DisconnectDisplay();
+            return;
+        }
+        auto* box = dynamic_cast<TMessageForm*>(app.ModalBox());
+        shownAsForm = box && box->Visible();
+        backend.PressKey(VK_RETURN);
+    };
+    testing::internal::CaptureStderr();
+    app.MessageBox(kText, kTitle, TBoxIcon::Stop);
+    backend.OnIdle = nullptr;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(shownAsForm);
+    EXPECT_EQ(idles, 1);
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/Settings.h"
@@ -83,6 +84,30 @@ const std::string kSixTrains = Section(1, "269", "269", "9000,9001,9002,9004,", 
                                Section(4, "311", "", "CIS1,CIS2,J,X,", "Derecha", "1") +
                                Section(5, "470", "", "", "Izquierda", "4") +
                                Section(6, "Ttaller", "", "", "Derecha", "2");
+
+// The layout table of the scene: each track's overhead line, train band and
+// rails, by the controls' names, with their tops.
+struct TTrackRow {
+    int track;
+    const char* line;
+    int lineTop;
+    const char* band;
+    int bandTop;
+    const char* rails;
+    int railsTop;
+};
+const TTrackRow kTrackRows[] = {
+    {1, "Image1", 0, "Banner1", 1, "Image2", 51},      {2, "Image3", 100, "Banner2", 101, "Image4", 151},
+    {3, "Image5", 200, "Banner3", 201, "Image6", 251},  {4, "Image7", 300, "Banner4", 301, "Image8", 351},
+    {5, "Image9", 400, "Banner5", 401, "Image10", 451}, {6, "Image11", 500, "Banner6", 501, "Image12", 551},
+};
+
+// The form's control of that name, or nullptr.
+TControl* Named(const TSalvapantallas& form, const std::string& name) {
+    for (TControl* c : form.Controls())
+        if (c->Name() == name) return c;
+    return nullptr;
+}
 
 // A scene made and shown on a screen of the given size, input at (400, 300).
 struct Scene {
@@ -232,28 +257,36 @@ TEST_F(SceneTest, TheFormAsStored) {
     EXPECT_EQ(f->BorderIcons(), 0);
     EXPECT_EQ(f->Color(), clBlack);
     EXPECT_EQ(f->BoundsRect(), (TRect{191, 99, 191 + 475, 99 + 367}));
-    const char* const order[] = {"Image1", "Image2", "Banner1", "Banner2", "Banner3", "Banner4",
-                                 "Image3", "Image4", "Image5",  "Image6",  "Image7",  "Image8",
-                                 "Image9", "Image10", "Image11", "Image12"};
-    std::vector<std::string> controls, want;
+    // The eighteen controls in their order of creation, which is also their
+    // painting order.
+    const std::vector<std::string> order = {"Image1", "Image2", "Banner1", "Banner2", "Banner3", "Banner4",
+                                            "Banner5", "Banner6", "Image3", "Image4", "Image5", "Image6",
+                                            "Image7", "Image8", "Image9", "Image10", "Image11", "Image12"};
+    std::vector<std::string> controls;
     for (TControl* c : f->Controls()) controls.push_back(c->Name());
-    for (const char* n : order) {
-        want.push_back(n);
-        if (std::string(n) == "Banner4") want.insert(want.end(), {"Banner5", "Banner6"});
-    }
-    EXPECT_EQ(controls, want);
-    for (int k = 1; k <= 6; ++k) {
-        const TBanner* b = f->TrackBanner(k);
-        EXPECT_EQ(b->ScrollInterval(), 1);
-        EXPECT_EQ(b->Height(), 50);
-        EXPECT_EQ(b->Color(), clBlack);
-        EXPECT_FALSE(b->ParentColor());
-        EXPECT_TRUE(b->AutoEnable());
+    EXPECT_EQ(controls, order);
+    // Each track's three controls by their names, of their kinds; the
+    // form's own idea of a track (which the other tests use) is the same.
+    for (const TTrackRow& t : kTrackRows) {
+        SCOPED_TRACE("track " + std::to_string(t.track));
+        auto* line = dynamic_cast<TImage*>(Named(*f, t.line));
+        auto* band = dynamic_cast<TBanner*>(Named(*f, t.band));
+        auto* rails = dynamic_cast<TImage*>(Named(*f, t.rails));
+        ASSERT_TRUE(line && band && rails);
+        EXPECT_EQ(f->OverheadLine(t.track), line);
+        EXPECT_EQ(f->TrackBanner(t.track), band);
+        EXPECT_EQ(f->Rails(t.track), rails);
+        EXPECT_EQ(band->ScrollInterval(), 1);
+        EXPECT_EQ(band->Color(), clBlack);
+        EXPECT_FALSE(band->ParentColor());
+        EXPECT_TRUE(band->AutoEnable());
         // No settings file: speeds and directions from the scene's defaults,
-        // never the stored ones.
-        EXPECT_EQ(b->ScrollPixels(), 1) << k;
-        EXPECT_EQ(b->ScrollDirection(), sdLeftToRight) << k;
-        EXPECT_FALSE(b->Enabled()) << k;
+        // never the stored ones; no train, so no line and no rails either.
+        EXPECT_EQ(band->ScrollPixels(), 1);
+        EXPECT_EQ(band->ScrollDirection(), sdLeftToRight);
+        EXPECT_FALSE(band->Enabled());
+        EXPECT_FALSE(line->HasPicture());
+        EXPECT_FALSE(rails->HasPicture());
     }
 
     ui.Show(f);
@@ -269,20 +302,24 @@ TEST_F(SceneTest, LayoutRowsOnAnyScreen) {
     for (const TSize screen : {TSize{800, 600}, TSize{640, 480}, TSize{1600, 1200}}) {
         SCOPED_TRACE(std::to_string(screen.cx) + "x" + std::to_string(screen.cy));
         Scene s(screen);
-        for (int k = 1; k <= 6; ++k) {
-            const int top = 100 * (k - 1);
-            EXPECT_EQ(s.form->OverheadLine(k)->BoundsRect(), Bounds(0, top, screen.cx, 1)) << k;
-            EXPECT_EQ(s.form->TrackBanner(k)->BoundsRect(), Bounds(0, top + 1, screen.cx, 50)) << k;
-            EXPECT_EQ(s.form->Rails(k)->BoundsRect(), Bounds(0, top + 51, screen.cx, 7)) << k;
+        for (const TTrackRow& t : kTrackRows) {
+            const int k = t.track, top = 100 * (k - 1);
+            // Every control as wide as the screen, at its row of the table.
+            for (const auto& [name, y, height] : {std::tuple{t.line, t.lineTop, 1}, std::tuple{t.band, t.bandTop, 50},
+                                                  std::tuple{t.rails, t.railsTop, 7}}) {
+                const TControl* c = Named(*s.form, name);
+                ASSERT_NE(c, nullptr) << name;
+                EXPECT_EQ(c->BoundsRect(), Bounds(0, y, screen.cx, height)) << name;
+            }
             if (top + 58 > screen.cy) continue;  // not on this screen
             // Lines and rails end at x 1280; the rows between tracks stay black.
             const int strip = std::min(screen.cx, 1280);
             for (int x = 0; x < strip; x += 7) {
-                ASSERT_TRUE(s.ui.PixelIs(x, top, cat.Pixel(x, 0)));
-                for (int y = 0; y < 7; ++y) ASSERT_TRUE(s.ui.PixelIs(x, top + 51 + y, via.Pixel(x, y)));
+                ASSERT_TRUE(s.ui.PixelIs(x, t.lineTop, cat.Pixel(x, 0)));
+                for (int y = 0; y < 7; ++y) ASSERT_TRUE(s.ui.PixelIs(x, t.railsTop + y, via.Pixel(x, y)));
             }
-            EXPECT_TRUE(s.ui.RectIs({strip, top, screen.cx, top + 1}, clBlack));
-            EXPECT_TRUE(s.ui.RectIs({strip, top + 51, screen.cx, top + 58}, clBlack));
+            EXPECT_TRUE(s.ui.RectIs({strip, t.lineTop, screen.cx, t.lineTop + 1}, clBlack));
+            EXPECT_TRUE(s.ui.RectIs({strip, t.railsTop, screen.cx, t.railsTop + 7}, clBlack));
             EXPECT_TRUE(s.ui.RectIs({0, top + 58, screen.cx, std::min(top + 100, screen.cy)}, clBlack));
         }
         // Rows 0 to 557 whatever the height: 800x600 keeps 558 to 599 black,
@@ -709,4 +746,77 @@ TEST_F(SceneTest, SnapshotOfAKnownSettingsFile) {
     }
     for (int y = 558; y < H; y += 3)
         for (int x = 0; x < W; x += 3) ASSERT_EQ(at(x, y), clBlack) << x << ", " << y;
+}
+
+// ---------------------------------------------------------------- the pixel size from the settings file
+
+// Escala in [Pantalla]: what --scale takes, auto in any case; nothing or
+// an empty value is 1 without a word, anything else 1 with one.
+TEST_F(SceneTest, ThePixelSizeTheSettingsFileAsksFor) {
+    struct Case {
+        const char* file;  // the whole file
+        int scale;
+        bool said;  // a line on what was wrong
+    };
+    const Case cases[] = {
+        {"", 1, false},
+        {"[Pantalla]\n", 1, false},
+        {"[Pantalla]\nEscala=\n", 1, false},
+        {"[Pantalla]\nEscala=1\n", 1, false},
+        {"[Pantalla]\nEscala=2\n", 2, false},
+        {"[pantalla]\r\n escala = 4 \r\n", 4, false},
+        {"[Pantalla]\nEscala=auto\n", kAutoScale, false},
+        {"[Pantalla]\nEscala=AUTO\n", kAutoScale, false},
+        {"[Tren1]\nEscala=3\n[Pantalla]\nOtra=3\n", 1, false},
+        {"[Pantalla]\nEscala=0\n", 1, true},
+        {"[Pantalla]\nEscala=5\n", 1, true},
+        {"[Pantalla]\nEscala=x\n", 1, true},
+        {"[Pantalla]\nEscala=-2\n", 1, true},
+        {"[Pantalla]\nEscala=2.5\n", 1, true},
+        {"[Pantalla]\nEscala=0x2\n", 1, true},
+        {"[Pantalla]\nEscala=autox\n", 1, true},
+    };
+    for (const Case& c : cases) {
+        WriteSettings(c.file);
+        std::string why;
+        EXPECT_EQ(ScaleFromSettings(TIniFile(kSettingsFileName), &why), c.scale) << c.file;
+        if (c.said) EXPECT_NE(why.find("Escala in [Pantalla] of "), std::string::npos) << c.file << why;
+        else EXPECT_EQ(why, "") << c.file;
+    }
+}
+
+// The scene as drawn: Escala=2 is --scale=2; --scale on the command line
+// wins over the file; a bad value draws at 1 and says so in one line.
+TEST_F(SceneTest, TheSnapshotAtThePixelSizeOfTheSettingsFile) {
+    const std::string trains = zemtor::test::ReadFileBytes(std::string(ZEMTOR_TEST_DATA) + "/scene/Zemtor.INI");
+    const std::string screen = "--screen=900x1200";
+    auto shot = [&](const std::string& pantalla, std::vector<std::string> more, std::string* err = nullptr) {
+        WriteSettings(trains + pantalla);
+        const std::string png = root_ + "/shot.png";
+        std::vector<std::string> args{"/s", "--snapshot=" + png, screen, "--ticks=25"};
+        args.insert(args.end(), more.begin(), more.end());
+        const TRunResult o = RunZemtor(args);
+        EXPECT_EQ(o.code, 0) << o.err;
+        if (err) *err = o.err;
+        else EXPECT_EQ(o.err, "");
+        return zemtor::test::ReadFileBytes(png);
+    };
+    const std::string one = shot("", {}), two = shot("", {"--scale=2"});
+    ASSERT_NE(one, two);
+    EXPECT_EQ(shot("[Pantalla]\nEscala=2\n", {}), two) << "Escala=2 draws as --scale=2";
+    EXPECT_EQ(shot("[Pantalla]\nEscala=2\n", {"--scale=1"}), one) << "--scale wins";
+    std::string err;
+    EXPECT_EQ(shot("[Pantalla]\nEscala=5\n", {}, &err), one) << "a bad value draws at 1";
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("zemtor: Escala in [Pantalla] of ", 0), 0u) << err;
+    EXPECT_NE(err.find("not \"5\": the scene is drawn at 1"), std::string::npos) << err;
+
+    // What it looks like: the first track's rails twice as high, from the top.
+    TBitmap pic;
+    WriteSettings(trains + "[Pantalla]\nEscala=2\n");
+    ASSERT_EQ(RunZemtor({"/s", "--snapshot=" + root_ + "/two.png", screen, "--ticks=25"}).code, 0);
+    ASSERT_TRUE(ReadPng(root_ + "/two.png", pic));
+    const TBitmap via = Strip("Via");
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 900; x += 7) ASSERT_EQ(pic.Pixel(x, 102 + y), via.Pixel(x / 2, y / 2)) << x << ", " << y;
 }

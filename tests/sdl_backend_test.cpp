@@ -599,6 +599,7 @@ TEST_F(SdlBackendTest, AHandlerThatFailsIsToldAndEveryHandlerIsCollected) {
 TEST_F(SdlBackendTest, ErrorBoxIsDrawnOverItsOwnerAndReturnClosesIt) {
     TApplication app(std::move(backend));
     app.SetTitle("Zemtor11_32");
+    app.SetMessageFormMaker(&TMessageForm::MakeBox);
     auto* owner = app.CreateForm<TForm>();
     owner->SetCaption("owner");
     owner->SetBounds(200, 150, 500, 400);

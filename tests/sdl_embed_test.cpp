@@ -15,6 +15,7 @@
 #include "tests/support/Settings.h"
 #include "app/EndSignals.h"
 #include "dialog/UConfig.h"
+#include "platform/dialogs/MessageForm.h"
 #include "platform/ui/Application.h"
 #include "platform/files/FileSystem.h"
 #include "platform/ui/Timer.h"
@@ -635,6 +636,7 @@ TEST_F(EmbedTest, ASignalDuringASaveLetsItFinishAndEndsTheProgram) {
         TApplication app(std::move(b));
         TEndSignals::TWatch ending(signals, app);
         app.SetTitle("Zemtor11_32");
+        app.SetMessageFormMaker(&TMessageForm::MakeBox);
         auto* d = app.CreateForm<TConfiguracion>();
         d->SettingsFileSystem = &fs;
         auto* ok = d->Make<TTimer>();

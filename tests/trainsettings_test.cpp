@@ -13,6 +13,7 @@ using namespace zemtor;
 using namespace std::string_literals;
 using zemtor::test::OtherEntries;
 using zemtor::test::ReadFileBytes;
+using zemtor::test::SystemLines;
 using zemtor::test::Utf16File;
 using zemtor::test::WriteFileBytes;
 
@@ -84,10 +85,10 @@ TEST_F(TrainSettingsTest, NoFileGivesEmptySlots) {
 
 TEST_F(TrainSettingsTest, TheExampleFile) {
     Save(ExampleSlots());
-    EXPECT_EQ(ReadFileBytes(SettingsFile()), kExampleFile);
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), SystemLines(kExampleFile));
     ExpectReadsBack(ExampleSlots());
     Save(ExampleSlots());
-    EXPECT_EQ(ReadFileBytes(SettingsFile()), kExampleFile) << "a second save changes nothing";
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), SystemLines(kExampleFile)) << "a second save changes nothing";
 }
 
 TEST_F(TrainSettingsTest, ReadingTheKeys) {
@@ -296,7 +297,7 @@ TEST_F(TrainSettingsTest, FailedSaveLeavesTheOldFile) {
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), "Unable to write to Zemtor.INI");
         }
-        EXPECT_EQ(ReadFileBytes(SettingsFile()), kExampleFile);
+        EXPECT_EQ(ReadFileBytes(SettingsFile()), SystemLines(kExampleFile));
         EXPECT_EQ(OtherEntries(SettingsDir(), "Zemtor.INI"), 0);
     }
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialogs/MessageForm.h"
 #include "platform/ui/Application.h"
 #include "platform/widgets/Image.h"
 #include "platform/ui/Forms.h"
@@ -629,6 +630,7 @@ private:
 TEST(CoreOnlyDriver, TheApplicationDoesWithoutWhatTheDriverDoesNotOffer) {
     THeadlessBackend screen({640, 480});
     TApplication app(std::make_unique<TCoreOnly>(screen));
+    app.SetMessageFormMaker(&TMessageForm::MakeBox);
     EXPECT_EQ(DesktopOf(app.Backend()), nullptr);
     EXPECT_EQ(MemoryScreenOf(app.Backend()), nullptr);
     app.SetTitle("Zemtor11_32");

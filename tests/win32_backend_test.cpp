@@ -107,6 +107,36 @@ TEST(Win32Windows, EachKindIsTheSystemsWindowOfThatKind) {
     EXPECT_EQ(d.Hwnd(dialog), nullptr);
 }
 
+// The dialog, laid out for 96 DPI, in windows the system stretches on a
+// monitor of more DPI; the scene's windows in the display's own pixels.
+// The thread is as it was once the driver is gone.
+TEST(Win32Windows, TheSystemStretchesTheDialogAndNotTheScene) {
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    using TContextOf = DPI_AWARENESS_CONTEXT(WINAPI*)(HWND);
+    using TThreadContext = DPI_AWARENESS_CONTEXT(WINAPI*)();
+    using TAwareness = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    const auto windowContext =
+        reinterpret_cast<TContextOf>(reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+    const auto threadContext =
+        reinterpret_cast<TThreadContext>(reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+    const auto awareness = reinterpret_cast<TAwareness>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+    ASSERT_TRUE(windowContext && threadContext && awareness) << "the system has no DPI contexts";
+    const DPI_AWARENESS before = awareness(threadContext());
+    for (const bool stretched : {true, false}) {
+        TDisplayOptions options;
+        options.StretchedBySystem = stretched;
+        {
+            Driver d(options);
+            const HWND h = d.Hwnd(d.Make(Framed(Bounds(100, 80, 538, 439))));
+            const DPI_AWARENESS got = awareness(windowContext(h));
+            if (stretched) EXPECT_EQ(got, DPI_AWARENESS_UNAWARE);
+            else EXPECT_NE(got, DPI_AWARENESS_UNAWARE);
+        }
+        EXPECT_EQ(awareness(threadContext()), before) << (stretched ? "stretched" : "not stretched");
+    }
+}
+
 // The windows of this thread that the task bar gives a button: shown,
 // top-level and unowned, not a tool window; or asking for one.
 std::vector<HWND> TaskBarButtons() {

@@ -1,5 +1,5 @@
 // zemtor.scr as Windows sees the file: a GUI program that needs no DLL of
-// the compiler's, with the icon made from ICON.bmp, the project's version
+// the compiler's, with its icon in every size, its manifest, the project's version
 // and the name the Screen Saver Settings list; and, run, it prints its
 // version where its standard output leads, and ends at once, silently, on
 // the preview switch.
@@ -108,34 +108,62 @@ TEST(Program, IsAGuiProgramThatRunsAlone) {
             EXPECT_EQ(dll.find(compilers), std::string::npos) << "zemtor.scr needs " << dll;
 }
 
-TEST(Program, IconIsTheApplicationIcon) {
+TEST(Program, TheIconHasEverySizeInFullColourWithAlpha) {
     TMapped scr;
     ASSERT_TRUE(scr.module);
-    // The icon group names its one image; that image is ICON.bmp's header
-    // (height doubled for the mask), palette and pixels, then the mask.
+    // The icon group names its images: 16 to 256 pixels, 32 bits each.
     const std::vector<unsigned char> group = scr.Resource(MAKEINTRESOURCEW(1), RT_GROUP_ICON);
-    ASSERT_EQ(group.size(), 6u + 14u);
+    const int sizes[] = {16, 24, 32, 48, 256};
+    ASSERT_EQ(group.size(), 6u + 14u * std::size(sizes));
     EXPECT_EQ(group[2] | (group[3] << 8), 1) << "not an icon";
-    EXPECT_EQ(group[4] | (group[5] << 8), 1) << "images in the group";
-    EXPECT_EQ(group[6], 32);
-    EXPECT_EQ(group[7], 32);
-    const int imageId = group[18] | (group[19] << 8);
-    const std::vector<unsigned char> image = scr.Resource(MAKEINTRESOURCEW(imageId), RT_ICON);
-
-    std::ifstream in(std::filesystem::path(ZEMTOR_SOURCE_DIR "\\resources\\ICON.bmp"), std::ios::binary);
-    const std::vector<unsigned char> bmp{std::istreambuf_iterator<char>(in), {}};
-    ASSERT_GT(bmp.size(), 54u);
-    const size_t headerAndPalette = bmp[10] - 14u, pixels = bmp.size() - bmp[10];
-    const size_t mask = 4 * 32;  // 32 rows of 32 bits
-    ASSERT_EQ(image.size(), headerAndPalette + pixels + mask);
-    int32_t height = 0;
-    std::memcpy(&height, image.data() + 8, 4);
-    EXPECT_EQ(height, 64);
-    EXPECT_TRUE(std::equal(image.begin() + 40, image.begin() + static_cast<long>(headerAndPalette + pixels),
-                           bmp.begin() + 54))
-        << "the icon's palette or pixels are not ICON.bmp's";
-    EXPECT_TRUE(std::all_of(image.end() - static_cast<long>(mask), image.end(), [](unsigned char b) { return b == 0; }))
-        << "the icon's mask hides pixels";
+    ASSERT_EQ(group[4] | (group[5] << 8), static_cast<int>(std::size(sizes))) << "images in the group";
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        const unsigned char* e = group.data() + 6 + 14 * i;
+        const int n = sizes[i];
+        SCOPED_TRACE(std::to_string(n) + " pixels");
+        EXPECT_EQ(e[0], n == 256 ? 0 : n);
+        EXPECT_EQ(e[1], n == 256 ? 0 : n);
+        EXPECT_EQ(e[6] | (e[7] << 8), 32) << "bits a pixel";
+        const std::vector<unsigned char> image = scr.Resource(MAKEINTRESOURCEW(e[12] | (e[13] << 8)), RT_ICON);
+        ASSERT_FALSE(image.empty());
+        if (n == 256) {
+            // As PNG, RGBA: the signature, then IHDR with its size and colour type.
+            ASSERT_GT(image.size(), 33u);
+            EXPECT_EQ(std::memcmp(image.data(), "\x89PNG\r\n\x1a\n", 8), 0) << "not PNG";
+            EXPECT_EQ(std::memcmp(image.data() + 12, "IHDR", 4), 0);
+            EXPECT_EQ((image[16] << 24) | (image[17] << 16) | (image[18] << 8) | image[19], 256);
+            EXPECT_EQ(image[25], 6) << "colour type: RGBA";
+            continue;
+        }
+        // A 32-bit picture, its height doubled for the mask, then the mask.
+        int32_t width = 0, height = 0;
+        std::memcpy(&width, image.data() + 4, 4);
+        std::memcpy(&height, image.data() + 8, 4);
+        EXPECT_EQ(width, n);
+        EXPECT_EQ(height, 2 * n);
+        EXPECT_EQ(image[14] | (image[15] << 8), 32);
+        const size_t maskStride = (static_cast<size_t>(n) + 31) / 32 * 4;
+        ASSERT_EQ(image.size(), 40u + 4u * n * n + maskStride * n);
+        // The corners are clear, the middle of the cab opaque.
+        auto alpha = [&](int x, int y) { return image[40 + 4 * (static_cast<size_t>(n - 1 - y) * n + x) + 3]; };
+        EXPECT_EQ(alpha(0, 0), 0);
+        EXPECT_EQ(alpha(n - 1, 0), 0);
+        EXPECT_EQ(alpha(n / 2, n / 2), 255);
+    }
+    // The system takes the image of the size asked for, not a stretched one.
+    for (const int n : {16, 48, 256}) {
+        const HICON icon = static_cast<HICON>(LoadImageW(scr.module, MAKEINTRESOURCEW(1), IMAGE_ICON, n, n, 0));
+        ASSERT_NE(icon, nullptr) << n;
+        ICONINFO info{};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP colour{};
+        GetObjectW(info.hbmColor, sizeof colour, &colour);
+        EXPECT_EQ(colour.bmWidth, n);
+        EXPECT_EQ(colour.bmBitsPixel, 32) << n;
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyIcon(icon);
+    }
 }
 
 TEST(Program, VersionAndNameAreThere) {
@@ -159,6 +187,60 @@ TEST(Program, VersionAndNameAreThere) {
     wchar_t name[64] = {};
     ASSERT_GT(LoadStringW(scr.module, 1, name, 64), 0) << "no name for the Screen Saver Settings";
     EXPECT_EQ(std::wstring(name), L"Zemtor");
+}
+
+// The application manifest, as the system reads it when it starts the
+// program: an activation context made from zemtor.scr's resource, which
+// fails on a manifest the system cannot parse, and its settings read back.
+TEST(Program, TheManifestAsTheSystemReadsIt) {
+    ACTCTXW ctx{};
+    ctx.cbSize = sizeof ctx;
+    ctx.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    ctx.lpSource = ScrPath().c_str();
+    ctx.lpResourceName = MAKEINTRESOURCEW(1);  // CREATEPROCESS_MANIFEST_RESOURCE_ID
+    const HANDLE actx = CreateActCtxW(&ctx);
+    ASSERT_NE(actx, INVALID_HANDLE_VALUE) << "no manifest the system can read: error " << GetLastError();
+    const wchar_t* windowsSettings2005 = L"http://schemas.microsoft.com/SMI/2005/WindowsSettings";
+    const wchar_t* windowsSettings2016 = L"http://schemas.microsoft.com/SMI/2016/WindowsSettings";
+    struct Setting {
+        const wchar_t* ns;
+        const wchar_t* name;
+        std::wstring value;
+    };
+    const Setting settings[] = {
+        {windowsSettings2005, L"dpiAware", L"true/pm"},
+        {windowsSettings2016, L"dpiAwareness", L"PerMonitorV2,PerMonitor"},
+    };
+    for (const Setting& s : settings) {
+        wchar_t value[64] = {};
+        SIZE_T written = 0;
+        EXPECT_TRUE(QueryActCtxSettingsW(0, actx, s.ns, s.name, value, 64, &written))
+            << std::filesystem::path(s.name).string() << ": error " << GetLastError();
+        EXPECT_EQ(std::wstring(value), s.value) << std::filesystem::path(s.name).string();
+    }
+    ReleaseActCtx(actx);
+
+    // What the context does not tell: the text itself, blanks made one.
+    TMapped scr;
+    ASSERT_TRUE(scr.module);
+    const std::vector<unsigned char> bytes = scr.Resource(MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    std::string text;
+    for (const unsigned char c : bytes) {
+        if (!std::isspace(c)) text += static_cast<char>(c);
+        else if (!text.empty() && text.back() != ' ') text += ' ';
+    }
+    const std::string version = std::string(zemtor::kVersion) + ".0.0";
+    for (const std::string& part : {
+             std::string("name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""),
+             std::string("publicKeyToken=\"6595b64144ccf1df\""),
+             std::string("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"),
+             std::string("<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>"),  // 7
+             std::string("<supportedOS Id=\"{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}\"/>"),  // 8
+             std::string("<supportedOS Id=\"{1f676c76-80e1-4239-95bb-83d0f6d0da78}\"/>"),  // 8.1
+             std::string("<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"),  // 10 and 11
+             "name=\"Zemtor.Screensaver\" version=\"" + version + "\"",
+         })
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\nnot in:\n" << text;
 }
 
 TEST(Program, AnswersHelpAndVersionAndEndsAtOnceOnThePreviewSwitch) {

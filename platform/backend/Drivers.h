@@ -32,6 +32,11 @@ struct TDisplayOptions {
     // Rows of ours that must show in that window: a lower one shows them
     // scaled down to fit (see MakeViewport). 0: no such rule.
     int FitRows = 0;
+    // The forms are laid out for 96 DPI and do not scale themselves: where
+    // the system can stretch such windows on a monitor of more DPI (Windows
+    // 10 and later), it does so for ours. The scene leaves it off: it is
+    // drawn in the display's own pixels.
+    bool StretchedBySystem = false;
     // The windows are a screensaver's own (not with Embed, where the host
     // holds the input): while one is shown, every key and click is ours,
     // whoever has the focus, and no other program gets one. On X11 an

@@ -183,17 +183,9 @@ void TMessageForm::WndProc(TMessage& m) {
     TForm::WndProc(m);
 }
 
-namespace {
-
-std::unique_ptr<TCustomForm> MakeMessageForm(const std::string& text, const std::string& caption,
-                                             TBoxIcon icon, const TRect& around, TSize screen) {
+std::unique_ptr<TCustomForm> TMessageForm::MakeBox(const std::string& text, const std::string& caption,
+                                                  TBoxIcon icon, const TRect& around, TSize screen) {
     return std::make_unique<TMessageForm>(nullptr, text, caption, icon, around, screen);
 }
-
-// Every program linked with this layer shows its boxes with this form; the
-// build links the layer whole so that nobody has to ask for it.
-const bool kMessageFormMade = (TApplication::SetMessageFormMaker(&MakeMessageForm), true);
-
-}  // namespace
 
 }  // namespace zemtor

@@ -9,6 +9,7 @@
 //
 // The form only shows the box; TApplication::MessageBox makes it modal.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ public:
     TImage* Icon = nullptr;  // nullptr for a box without an icon
     std::vector<TLabel*> Lines;
     TButton* OKButton = nullptr;
+
+    // A box as TApplication::MessageBox asks for one: what start-up gives
+    // the application (SetMessageFormMaker).
+    static std::unique_ptr<TCustomForm> MakeBox(const std::string& text, const std::string& caption,
+                                                TBoxIcon icon, const TRect& around, TSize screen);
 
     void WndProc(TMessage& m) override;
 

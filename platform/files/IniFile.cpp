@@ -149,7 +149,9 @@ void TIniFile::WriteString(std::string_view Section, std::string_view Ident,
     // A line break would turn one value into several lines of the file.
     if (!ini::FitsOnLine(Section) || !ini::FitsOnLine(Ident) || !ini::FitsOnLine(Value))
         Fail(Path(), Reason(EINVAL));
-    Change([&](std::string& text) { return ini::WriteValue(text, Section, Ident, Value); });
+    Change([&](std::string& text, std::string_view nl) {
+        return ini::WriteValue(text, Section, Ident, Value, nl);
+    });
 }
 
 void TIniFile::WriteInteger(std::string_view Section, std::string_view Ident, int32_t Value) {
@@ -157,7 +159,7 @@ void TIniFile::WriteInteger(std::string_view Section, std::string_view Ident, in
 }
 
 void TIniFile::EraseSection(std::string_view Section) {
-    Change([&](std::string& text) { return ini::EraseSection(text, Section); });
+    Change([&](std::string& text, std::string_view) { return ini::EraseSection(text, Section); });
 }
 
 void TIniFile::Update(const std::function<void()>& changes) {
@@ -181,15 +183,15 @@ void TIniFile::Update(const std::function<void()>& changes) {
     if (p.Text != p.Old.Doc.Text || p.Old.FromLegacy) Save(p.Old, p.Text);
 }
 
-void TIniFile::Change(const std::function<bool(std::string&)>& edit) {
+void TIniFile::Change(const std::function<bool(std::string&, std::string_view)>& edit) {
     if (pending_) {
-        edit(pending_->Text);
+        edit(pending_->Text, ini::LineEnd(pending_->Old.Doc.Text));
         return;
     }
     Loaded old = Load();
     std::string text = old.Doc.Text;
     // A change that changes nothing writes nothing (and so cannot fail).
-    if (edit(text) && text != old.Doc.Text) Save(old, text);
+    if (edit(text, ini::LineEnd(old.Doc.Text)) && text != old.Doc.Text) Save(old, text);
 }
 
 TIniFile::Loaded TIniFile::Load() const {

@@ -43,8 +43,10 @@
 // - A value reads back with at most 1023 bytes; in a UTF-16 file the cut
 //   falls between characters, so a save writes back what was read.
 // - A new key goes after the last non-blank line of its section, a new
-//   section at the end of the file. New lines end like the file's first
-//   LF (CRLF in a file of bare CRs, LF in a new file).
+//   section at the end of the file. New lines end like the first LF of the
+//   file as it was read, also when a save erases every line of it (CRLF in
+//   a file of bare CRs); in a file without line ends, as the system's own
+//   do: CRLF on Windows, LF on Linux.
 
 #include <cstdint>
 #include <functional>
@@ -104,7 +106,8 @@ private:
     struct Loaded;
     struct Pending;
     Loaded Load() const;
-    void Change(const std::function<bool(std::string&)>& edit);
+    // edit gets the text and the line end of the file as it was read.
+    void Change(const std::function<bool(std::string&, std::string_view)>& edit);
     void Save(const Loaded& old, const std::string& text);
     bool Replace(const std::string& target, const std::string& bytes, const TFileInfo* like,
                  std::string* backup = nullptr);

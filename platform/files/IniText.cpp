@@ -153,13 +153,13 @@ std::optional<TKey> FindKey(std::string_view t, const TSection& s, std::string_v
     return std::nullopt;
 }
 
-// The line end new lines get: the file's own (that of its first LF), LF for
-// a file without line ends. A file whose lines end in bare CRs gets CRLF,
-// and the CR at its end its LF (EndOfLastLine), so it counts as CRLF from
-// then on: the style must not change between a save and the next.
+// The line end new lines get: the file's own (that of its first LF), the
+// system's for a file without line ends. A file whose lines end in bare CRs
+// gets CRLF, and the CR at its end its LF (EndOfLastLine), so it counts as
+// CRLF from then on: the style must not change between a save and the next.
 std::string_view NewLine(std::string_view t) {
     const size_t lf = Find(t, '\n', 0, t.size());
-    if (lf == npos) return Find(t, '\r', 0, t.size()) != npos ? "\r\n" : "\n";
+    if (lf == npos) return Find(t, '\r', 0, t.size()) != npos ? "\r\n" : kSystemNewLine;
     return lf > 0 && t[lf - 1] == '\r' ? "\r\n" : "\n";
 }
 
@@ -388,10 +388,12 @@ std::optional<std::string> FindValueInFile(std::string_view bytes, std::string_v
     return v;
 }
 
+std::string_view LineEnd(std::string_view text) { return NewLine(text); }
+
 bool WriteValue(std::string& text, std::string_view Section, std::string_view Ident,
-                std::string_view Value) {
+                std::string_view Value, std::optional<std::string_view> lineEnd) {
     const std::string written = AsWritten(Value);
-    const std::string_view nl = NewLine(text);
+    const std::string_view nl = lineEnd ? *lineEnd : NewLine(text);
     const auto s = FindSection(text, Trim(Section));
     if (!s) {
         std::string add(EndOfLastLine(text, nl));

@@ -29,6 +29,15 @@ std::optional<std::string_view> PlainText(std::string_view bytes);
 
 constexpr size_t kMaxValue = 1023;  // bytes a read gives back
 
+// The line end of a file that has none yet: the system's own, as its
+// editors and profile functions write it (Notepad before Windows 10 1809
+// shows a Windows file with LF alone as one line).
+#ifdef _WIN32
+inline constexpr std::string_view kSystemNewLine = "\r\n";
+#else
+inline constexpr std::string_view kSystemNewLine = "\n";
+#endif
+
 // The value of the first key Ident in the first section Section, up to a
 // NUL, trimmed, unquoted and cut to kMaxValue bytes; nullopt when the
 // section, the key or its "=" is missing. Names are trimmed and match
@@ -50,11 +59,18 @@ std::optional<std::string> FindValueInFile(std::string_view bytes, std::string_v
                                            std::string_view Ident, std::string& scratch,
                                            bool* cut = nullptr);
 
+// The line end new lines of a text get: that of its first LF, CRLF in a
+// text of bare CRs, the system's in a text without line ends.
+std::string_view LineEnd(std::string_view text);
+
 // The changes; each returns whether the text changed. A value that a read
 // would change (blanks at its ends, or wrapped in a pair of quotes) is
 // written in double quotes, which the read takes off again.
+// New lines end with `lineEnd`, by default LineEnd(text); a caller making
+// several changes passes that of the text it started from, so that a text
+// emptied on the way (every section erased) keeps its style.
 bool WriteValue(std::string& text, std::string_view Section, std::string_view Ident,
-                std::string_view Value);
+                std::string_view Value, std::optional<std::string_view> lineEnd = std::nullopt);
 bool EraseSection(std::string& text, std::string_view Section);
 
 // True when a section, key or value can be written as one line: no line

@@ -15,12 +15,6 @@ TApplication* Application = nullptr;
 TScreen* Screen = nullptr;
 
 namespace {
-TApplication::MessageFormMaker messageFormMaker = nullptr;
-}  // namespace
-
-void TApplication::SetMessageFormMaker(MessageFormMaker make) { messageFormMaker = make; }
-
-namespace {
 
 // Window handles and timer ids are never reused, not even across
 // applications, so a stale one can never reach the wrong window or timer.
@@ -544,7 +538,7 @@ void TApplication::MessageBox(const std::string& text, const std::string& captio
     if (desktop_ && desktop_->MessageBox(text, caption, icon) == TBoxShown::ByDriver) return;
     // A box now would be gone before anyone could read it, or there is no
     // form for one: the text must not be lost.
-    if (terminated_ || quitPending_ || !messageFormMaker) {
+    if (terminated_ || quitPending_ || !messageFormMaker_) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
         return;
     }
@@ -558,7 +552,7 @@ void TApplication::MessageBox(const std::string& text, const std::string& captio
     }
     const HWND ownerHwnd = owner ? owner->Handle() : 0;
 
-    const std::unique_ptr<TCustomForm> made = messageFormMaker(text, caption, icon, around, screen);
+    const std::unique_ptr<TCustomForm> made = messageFormMaker_(text, caption, icon, around, screen);
     TCustomForm& box = *made;
     if (owner && owner->HandleAllocated()) box.SetOwnerWindow(owner->BackendWindow());
     modal_.push_back(&box);

@@ -165,12 +165,13 @@ public:
     void MessageBox(const std::string& text, const std::string& caption,
                     TBoxIcon icon = TBoxIcon::None);
     // The form of that box is built of widgets, which sit above this layer:
-    // the layer that has it (TMessageForm) hands over its maker. Without a
-    // maker a box that the driver does not show is written to stderr.
+    // whoever starts the application gives it the maker of that form
+    // (start-up: TMessageForm::MakeBox). Without one, a box that the driver
+    // does not show is written to stderr.
     using MessageFormMaker = std::unique_ptr<TCustomForm> (*)(const std::string& text, const std::string& caption,
                                                               TBoxIcon icon, const TRect& around,
                                                               TSize screen);
-    static void SetMessageFormMaker(MessageFormMaker make);
+    void SetMessageFormMaker(MessageFormMaker make) { messageFormMaker_ = make; }
     // The message box that is up (the innermost), or nullptr.
     TCustomForm* ModalBox() const { return modal_.empty() ? nullptr : modal_.back(); }
     // HELP_CONTENTS or HELP_CONTEXT opens HelpFile with the desktop's viewer,
@@ -245,6 +246,7 @@ private:
     bool pumped_ = false;       // the backend was asked for events in this round
     bool displayGone_ = false;
     std::vector<TRect> presentScratch_;
+    MessageFormMaker messageFormMaker_ = nullptr;
     std::vector<TCustomForm*> modal_;  // message boxes up, innermost last
     // Paths HelpCommand handed to the desktop, with the box that says so
     // should their handler fail later; and those boxes, by the id of the

@@ -7,8 +7,8 @@
 # xdg-open at all, asks for help and gets a box, and with the settings folder
 # read-only sees the error box, finds the file as it was and the dialog still
 # open. The pointer shows the arrow over the dialog and over its box from the
-# start, not the bare server's cross.
-# Prints the time from start to the dialog on screen and its idle CPU.
+# start, not the bare server's cross. Idle, the dialog does not wake at all.
+# Prints the time from start to the dialog on screen.
 #
 # Usage: dialog.sh BUILD_DIR   (screenshots go to BUILD_DIR/e2e-dialog-tabN.png,
 #                               the dialog with the pointer drawn in to
@@ -63,7 +63,14 @@ click_right_arrow() { click_at $((NB_X + 4 + 188 + 14)) $((NB_Y + 24 + 44 + 12))
 click_ok() { click_at $((430 + 46)) $((24 + 12)); }
 ok_face_drawn() { [ "$(pixel $((CX + 432)) $((CY + 40)))" = C0C0C0 ]; }
 
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Every wake-up from a wait is a context switch of one of the program's threads.
+wakeups() { cat "/proc/$1"/task/*/status | awk '/^(non)?voluntary_ctxt_switches:/ { n += $2 } END { print n }'; }
+asleep() {
+    local stat
+    stat=$(cat "/proc/$1/stat") || return 1
+    stat=${stat##*) }
+    [ "${stat:0:1}" = S ]
+}
 
 # The cursor the display shows is an arrow: shown, its hot spot (the tip) in
 # the top-left quarter of its picture, and neither of the dialog's drag
@@ -135,11 +142,14 @@ import -window root -crop "538x$((420 + MENU))+$WX+$WY" +repage "$work/dialog.pn
 convert "$work/dialog.png" "$work/cursor.pam" -geometry "+$((px - hx - WX))+$((py - hy - WY))" -composite \
     "$build/e2e-dialog-cursor.png"
 
-# Idle: nothing moves, nothing should run (a period to measure over, not a wait).
-before=$(cpu_ticks "$app_pid")
-sleep 5
-after=$(cpu_ticks "$app_pid")
-echo "CPU while idle for 5 s: $((after - before)) ticks of $(getconf CLK_TCK) per second"
+# Idle: nothing moves, so nothing may wake the program, neither a driver that
+# polls nor a timer left running. Counted over a second (a period measured
+# over, not a wait): a timer of any period is dialog_test's to find.
+wait_until "the idle dialog to sleep" asleep "$app_pid"
+before=$(wakeups "$app_pid")
+sleep 1
+woke=$(($(wakeups "$app_pid") - before))
+[ "$woke" -eq 0 ] || fail "the idle dialog woke $woke times in a second"
 
 click_spin_up                    # speed 2 -> 3
 xdotool key Up                   # and 4 with the key: the box has the focus

@@ -241,7 +241,11 @@ cat >"$tmp/tree-expected" <<'EOF'
 ./usr/share/applications/zemtor-settings.desktop
 ./usr/share/doc/zemtor/changelog.Debian.gz
 ./usr/share/doc/zemtor/copyright
+./usr/share/icons/hicolor/16x16/apps/zemtor.png
+./usr/share/icons/hicolor/24x24/apps/zemtor.png
+./usr/share/icons/hicolor/256x256/apps/zemtor.png
 ./usr/share/icons/hicolor/32x32/apps/zemtor.png
+./usr/share/icons/hicolor/48x48/apps/zemtor.png
 ./usr/share/lintian/overrides/zemtor
 ./usr/share/man/man6/zemtor.6.gz
 ./usr/share/xscreensaver/config/zemtor.xml

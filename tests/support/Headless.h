@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/dialogs/MessageForm.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Forms.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -32,6 +33,8 @@ public:
         backend_ = backend.get();
         app_ = std::make_unique<TApplication>(std::move(backend));
         app_->SetTitle(title);
+        // The box start-up gives the program (StartForms).
+        app_->SetMessageFormMaker(&TMessageForm::MakeBox);
     }
     HeadlessApp(const HeadlessApp&) = delete;
     HeadlessApp& operator=(const HeadlessApp&) = delete;

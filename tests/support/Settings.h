@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/files/IniText.h"
 #include "tests/support/Env.h"
 #include "tests/support/TempDir.h"
 
@@ -47,6 +48,17 @@ inline std::string Utf16File(const std::u16string& text, bool littleEndian) {
         const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
         out += littleEndian ? lo : hi;
         out += littleEndian ? hi : lo;
+    }
+    return out;
+}
+
+// The lines of a file the program created, given with LF ends: the
+// system's line end in their place (CRLF on Windows).
+inline std::string SystemLines(const std::string& lf) {
+    std::string out;
+    for (const char c : lf) {
+        if (c == '\n') out += zemtor::ini::kSystemNewLine;
+        else out += c;
     }
     return out;
 }

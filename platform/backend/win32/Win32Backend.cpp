@@ -37,6 +37,15 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM found) {
     return TRUE;
 }
 
+// SetThreadDpiAwarenessContext where the system has it (Windows 10 1607
+// and later): the context before, or null.
+DPI_AWARENESS_CONTEXT SetThreadDpiContext(DPI_AWARENESS_CONTEXT context) {
+    using TSet = DPI_AWARENESS_CONTEXT(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    const auto set = reinterpret_cast<TSet>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
+    return set ? set(context) : nullptr;
+}
+
 }  // namespace
 
 bool TWin32Backend::Init(std::string* whyNot) {
@@ -47,8 +56,17 @@ bool TWin32Backend::Init(std::string* whyNot) {
         return false;
     }
     // Our pixels are the screen's: the scene is laid out in pixels, and the
-    // system must not stretch the windows of a program that says nothing.
+    // system must not stretch it. zemtor.scr's manifest says so (per
+    // monitor); this is for a program without one (the tests), and fails
+    // harmlessly where the manifest has spoken.
     SetProcessDPIAware();
+    if (options_.StretchedBySystem) {
+        // Windows made on this thread from now on are DPI-unaware: the
+        // system stretches them on a monitor of more than 96 DPI, and every
+        // position the thread sees is in their 96-DPI pixels. Only Windows
+        // 10 (1607) and later can; before, they show at their own size.
+        dpiBefore_ = SetThreadDpiContext(DPI_AWARENESS_CONTEXT_UNAWARE);
+    }
     instance_ = GetModuleHandleW(nullptr);
     static bool registered = false;
     if (!registered) {
@@ -121,6 +139,7 @@ TWin32Backend::~TWin32Backend() {
     if (finePeriod_) timeEndPeriod(1);
     if (wake_) CloseHandle(wake_);
     if (comUp_) CoUninitialize();
+    if (dpiBefore_) SetThreadDpiContext(dpiBefore_);
 }
 
 uint64_t TWin32Backend::NowUs() {

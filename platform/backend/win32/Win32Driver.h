@@ -136,6 +136,9 @@ private:
     HANDLE wake_ = nullptr;
     LARGE_INTEGER frequency_{}, start_{};
     bool comUp_ = false;
+    // The thread's DPI awareness before StretchedBySystem changed it, given
+    // back at the end; null: unchanged.
+    DPI_AWARENESS_CONTEXT dpiBefore_ = nullptr;
     bool finePeriod_ = false;  // timeBeginPeriod(1) in force
     std::vector<RECT> monitors_;  // the screen's pixels, the primary first
     TWindowId creating_ = 0;  // the window CreateWindowExW is making
