@@ -153,11 +153,15 @@ std::string XscreensaverEntry(const std::string& programPath, const char* path, 
 
 namespace {
 
+// What a word that stands instead of the switch asks for.
+enum class TAnswer { None, Usage, Version };
+
 // Parsing in progress: the options so far, and what only the whole line
 // can judge.
 struct TParse {
     TRunOptions o;
     bool ticksGiven = false, screenGiven = false;
+    TAnswer answer = TAnswer::None;
 };
 
 // What an option's setter makes of its value: nullopt when it took it,
@@ -170,18 +174,32 @@ enum class TValueKind {
     JoinedOrNext  // --scale=2, or as xscreensaver's settings write it, --scale 2
 };
 
-enum class TOptionScope { Scene, Either };  // after /s only, or after /s or /c
+enum class TOptionScope {
+    Scene,   // after /s only
+    Either,  // after /s or /c
+    Alone    // instead of the switch, alone: words a Windows host never passes
+};
 
 struct TOption {
     std::string_view name;
     TValueKind kind;
     TOptionScope scope;
-    std::string_view synopsis;     // as the usage shows it
+    std::string_view synopsis;     // as the usage shows it; empty: not shown
     std::string_view known;        // as the list after an unknown option shows it
     std::string_view missing;      // JoinedOrNext with nothing after it
     std::vector<std::string_view> help;  // the usage's lines for it
     TSetResult (*set)(std::string_view value, TParse& p);
 };
+
+TSetResult SetUsage(std::string_view, TParse& p) {
+    p.answer = TAnswer::Usage;
+    return std::nullopt;
+}
+
+TSetResult SetVersion(std::string_view, TParse& p) {
+    p.answer = TAnswer::Version;
+    return std::nullopt;
+}
 
 [[maybe_unused]] TSetResult SetRoot(std::string_view, TParse& p) {
     p.o.Root = true;
@@ -253,11 +271,16 @@ TSetResult SetMonitors(std::string_view value, TParse& p) {
     return std::nullopt;
 }
 
-// Every option, in the order the usage lists them.
+// Every word the program takes besides the switch, in the order the usage
+// lists them. The usage, the list after an unknown option and the check of
+// the manual page and the README are all made from it.
 const std::vector<TOption>& Options() {
     using K = TValueKind;
     using S = TOptionScope;
     static const std::vector<TOption> table{
+        {"--help", K::None, S::Alone, "--help", "", "", {}, SetUsage},
+        {"-h", K::None, S::Alone, "", "", "", {}, SetUsage},  // the same, as Linux users type it
+        {"--version", K::None, S::Alone, "--version", "", "", {}, SetVersion},
         {"--scale", K::JoinedOrNext, S::Scene, "--scale N", "--scale=N", "--scale needs a number: --scale 2",
          {"every pixel of the scene as N by N: 1 to 4, or auto (the",
           "screen's height divided by 1080); by default Escala of",
@@ -286,9 +309,11 @@ const std::vector<TOption>& Options() {
     return table;
 }
 
-// The option word names, and where its value is; nullptr for none.
-const TOption* FindOption(std::string_view word, std::string_view& joinedValue, bool& joined) {
+// The option of the given place that word names, and where its value is;
+// nullptr for none.
+const TOption* FindOption(std::string_view word, bool alone, std::string_view& joinedValue, bool& joined) {
     for (const TOption& opt : Options()) {
+        if ((opt.scope == TOptionScope::Alone) != alone) continue;
         if (word == opt.name && opt.kind != TValueKind::Joined) {
             joined = false;
             return &opt;
@@ -359,6 +384,12 @@ TSetResult CheckTogether(TParse& p) {
 
 }  // namespace
 
+std::vector<std::string> OptionWords() {
+    std::vector<std::string> words;
+    for (const TOption& opt : Options()) words.emplace_back(opt.name);
+    return words;
+}
+
 std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args, std::string* error) {
     TParse p;
     auto fail = [&](const std::string& why) -> std::optional<TRunOptions> {
@@ -370,7 +401,7 @@ std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args,
         if (!StartsWith(word, "--")) continue;  // the system's own extra arguments
         std::string_view value;
         bool joined = false;
-        const TOption* opt = FindOption(word, value, joined);
+        const TOption* opt = FindOption(word, false, value, joined);
         if (!opt) return fail("unknown option " + args[i] + " (known: " + KnownOptions() + ")");
         if (opt->kind == TValueKind::JoinedOrNext && !joined) {
             if (i + 1 >= args.size()) return fail(std::string(opt->missing));
@@ -384,11 +415,15 @@ std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args,
 }
 
 std::string Usage(const std::string& settingsFile, const std::string& helpPage) {
+    std::string alone;
+    for (const TOption& opt : Options())
+        if (opt.scope == TOptionScope::Alone && !opt.synopsis.empty())
+            alone += (alone.empty() ? "" : " | ") + std::string(opt.synopsis);
     std::string u =
         "Usage: zemtor /s [OPTION...]   the screensaver: the six trains full screen, until a key\n"
         "                               or a movement of the mouse\n"
         "       zemtor /c [OPTION...]   the settings dialog, to compose the six trains\n"
-        "       zemtor --help | --version\n"
+        "       zemtor " + alone + "\n"
         "\n"
         "Only the first argument chooses: /s or /c (either case, anything may follow the\n"
         "letter); any other ends at once without a word, as a Windows screensaver does.\n"
@@ -422,13 +457,18 @@ std::string ProgramPathOf(int argc, const char* const argv[]) {
     return ProgramPath(argc > 0 && argv[0] ? argv[0] : "");
 }
 
-// --help, -h or --version as the first word: printed, and 0; else nullopt.
-// Words a Windows host never passes, so the switch table loses nothing:
-// what a Linux user types first.
+// A word of the table's that stands alone (--help, -h, --version) as the
+// first argument: printed, and 0; else nullopt. Words a Windows host never
+// passes, so the switch table loses nothing: what a Linux user types first.
 std::optional<int> AnswerLinuxWords(int argc, const char* const argv[], std::ostream& out) {
     if (argc < 2 || !argv[1]) return std::nullopt;
-    const std::string_view first = argv[1];
-    if (first == "--help" || first == "-h") {
+    std::string_view value;
+    bool joined = false;
+    const TOption* opt = FindOption(argv[1], true, value, joined);
+    if (!opt) return std::nullopt;
+    TParse p;
+    opt->set(value, p);
+    if (p.answer == TAnswer::Usage) {
         const std::string dir = SettingsDirectory();
         std::string page = FindHelpPage(ProgramPathOf(argc, argv), ZEMTOR_DATADIR);
         std::error_code ec;
@@ -436,7 +476,7 @@ std::optional<int> AnswerLinuxWords(int argc, const char* const argv[], std::ost
         out << Usage(dir.empty() ? std::string() : JoinPath(dir, kSettingsFileName), page) << std::flush;
         return 0;
     }
-    if (first == "--version") {
+    if (p.answer == TAnswer::Version) {
         out << "zemtor " << kVersion << "\n" << std::flush;
         return 0;
     }

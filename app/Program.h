@@ -1,40 +1,22 @@
 #pragma once
 // The program from its command line to its exit code: start-up as the
 // system does it (title, help file, mode switch, the one window, the loop),
-// plus our own options, which may only follow the mode switch:
-//
-//   zemtor /s --snapshot=FILE.png [--ticks=N] [--screen=WxH]
-//             [--monitors=WxH+X+Y,WxH+X+Y...]
-//
-// renders the scene on the headless driver on a screen of W by H (default
-// 1920 by 1080), lets N ticks of 1/64 s pass after the window is shown (every
-// banner makes N steps; default 0), writes the screen to FILE.png and ends.
-// With --monitors the screen is split into those monitors, the first the
-// primary, each with a scene of its own; the screen is then as large as the
-// monitors need unless --screen says otherwise.
-//
-//   zemtor /s --root            as an xscreensaver hack: draws into the window
-//                               $XSCREENSAVER_WINDOW names (hex with 0x, or
-//                               decimal), or the root window without it
-//   zemtor /s --window-id ID    the same into window ID (xscreensaver's
-//                               preview); it wins over --root
-//   zemtor /s --scale=N         every pixel of the scene as N by N (1 to 4);
-//                               auto: by the screen's height (AutoScale)
-//   zemtor /s --print-xscreensaver-entry
-//                               prints the line for ~/.xscreensaver's
-//                               programs list and ends
+// plus our own options, which may only follow the mode switch. One table in
+// Program.cpp holds every option with its usage lines: what each takes,
+// where it goes, what --help prints of it (the manual page and the README
+// are checked against it).
 //
 // Embedded, the window is the screen; xscreensaver keeps the input and the
 // cursor, and SIGTERM ends the scene. SIGTERM, SIGINT and SIGHUP end either
 // mode in order, and then the process by that same signal (SIGINT and SIGHUP
-// that the program was started with ignored stay ignored). A window lower than the scene's six
-// tracks at that scale shows all of them, scaled down.
+// that the program was started with ignored stay ignored). A window lower
+// than the scene's six tracks at that scale shows all of them, scaled down.
 // Arguments after the switch that do not begin with "--" are ignored, as the
 // system's own extra arguments are.
 //
-// Before the switch table, a first argument of exactly --help or -h prints
-// the usage and --version the version, on stdout, and the program ends with
-// 0: words that a Windows host never passes.
+// Before the switch table, a first argument that is one of the table's
+// words that stand alone prints the usage or the version on stdout, and the
+// program ends with 0: words that a Windows host never passes.
 
 #include <cstdint>
 #include <iosfwd>
@@ -64,6 +46,10 @@ struct TRunOptions {
     // Whether any option that only the scene takes was given.
     bool SceneOnly = false;
 };
+
+// Every word of the option table as this build takes it: the options after
+// the switch and the words that stand alone instead of it.
+std::vector<std::string> OptionWords();
 
 // The options among args (the arguments after the mode switch). nullopt with
 // a one-line reason in *error for an unknown option or a bad value.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "banner/Banner.h"
 #include "platform/ui/Application.h"
@@ -75,8 +76,7 @@ BENCHMARK(BM_BuildTrainPictureLongestWagonList)->Unit(benchmark::kMillisecond);
 // vehicle stays flat and the fitted complexity is O(N). Doubling N keeps the
 // same place on the storage's doubling steps, so the sizes compare alike.
 void BM_AssembleTrainOfN(benchmark::State& state) {
-    std::string list;
-    for (int64_t i = 0; i < state.range(0); ++i) list += "9000,";
+    const std::vector<std::string> list(static_cast<size_t>(state.range(0)), "9000");
     for (auto _ : state) {
         TBitmap train = AssembleTrain(list);
         benchmark::DoNotOptimize(train.ScanLine(0));

@@ -28,6 +28,7 @@ set(linux_only
 # A test of a lower layer links that layer alone, not the whole program:
 # it shows the layer stands on Windows without those above it.
 set(needs_text_gdi_test zemtor_graphics)
+set(needs_unicode_test zemtor_core)
 set(needs_bmp_test zemtor_graphics)
 set(needs_resources_test zemtor_graphics zemtor_resources)
 set(needs_png_test zemtor_graphics)

@@ -1,7 +1,8 @@
 // Fuzzes the settings file as the program reads it: any bytes as Zemtor.INI,
-// read by the dialog's reader for the six slots (with both fallbacks) and by
-// the scene's key reads, then saved by the dialog and read again. Nothing may
-// crash; both readers agree; the speed follows the integer rules; whatever
+// read by the slot reader for the six slots (with the dialog's fallback and
+// the scene's) and key by key, then saved by the dialog and read again.
+// Nothing may crash; the slot reader agrees with the keys' own values by the
+// rules, for both fallbacks; the speed follows the integer rules; whatever
 // was read can be saved; a saved file reads back as the slots that were read
 // (values in quotes, with blanks at their ends and cut long values
 // included), keeps every other section, and saving the same slots again
@@ -87,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const TrainSlot right = ReadTrainSlot(ini, n, TTrainDirection::Right);
         slots[static_cast<size_t>(n - 1)] = left;
 
-        // The scene's reads, with its own defaults.
+        // The keys one by one, with the scene's defaults: what the slots are
+        // checked against.
         const std::string dir = ini.ReadString(section, kKeyDireccion, kDerecha);
         const std::string speed = ini.ReadString(section, kKeyVelocidad, "");
         const TIniFile::TValue list = ini.ReadValue(section, kKeyComposicion, "");
@@ -102,8 +104,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(left.DT == right.DT && left.DT == dt, section + ": DT differs");
         Check(left.Composicion == right.Composicion && left.Composicion == Wagons(list),
               section + ": wagon lists differ");
-        Check(SplitWagonList(ReadWagonList(ini, section)) == left.Composicion,
-              section + ": the scene's list differs from the dialog's");
         for (const std::string& w : left.Composicion)
             Check(w.find(',') == std::string::npos, section + ": a wagon name holds a comma");
         // The dialog's fallback only fills in for a word that is neither (a

@@ -1,49 +1,50 @@
 #include "scene/TrainAssembly.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <vector>
 
 #include "settings/BuiltInBitmaps.h"
-#include "settings/TrainSettings.h"
 
 namespace zemtor {
 
-std::string DrawingList(std::string_view direccion, std::string_view titular, std::string_view dt,
-                        std::string_view composicion) {
-    std::string list;
-    if (direccion == kIzquierda) {
-        list.append(titular).append(",").append(dt).append(",").append(composicion);
-        return list;
+std::vector<std::string> DrawingOrder(const TrainSlot& slot) {
+    std::vector<std::string> names;
+    const auto add = [&names](const std::vector<std::string>& more) {
+        for (const std::string& n : more)
+            if (!n.empty()) names.push_back(n);
+    };
+    // Each of the two is laid as a list of its own, as if every comma in it
+    // closed a name: what the file holds there is drawn, however it was typed.
+    const std::vector<std::string> titular = SplitWagonList(slot.Titular), dt = SplitWagonList(slot.DT);
+    if (slot.Direccion == TTrainDirection::Left) {
+        add(titular);
+        add(dt);
+        add(slot.Composicion);
+    } else {
+        add(slot.Composicion);
+        add(dt);
+        add(titular);
     }
-    list.append(composicion);
-    if (!dt.empty()) list.append(",").append(dt).append(",");
-    if (!titular.empty()) list.append(",").append(titular).append(",");
-    return list;
+    return names;
 }
 
-TBitmap AssembleTrain(std::string_view drawingList, std::string* why) {
+TBitmap AssembleTrain(const std::vector<std::string>& names, std::string* why) {
     // The vehicles and the train's width first. Each name is looked up once:
     // however long the list, it holds few different vehicles.
     std::map<std::string, TBitmap, std::less<>> pictures;
     std::vector<const TBitmap*> vehicles;
     int64_t width = 0;
-    std::string name;
-    for (const char c : drawingList) {
-        if (c != ',') {
-            name.push_back(c);
-            continue;
-        }
-        if (name.empty()) continue;  // two commas in a row, or one at the start
+    for (const std::string& name : names) {
+        if (name.empty()) continue;
         auto it = pictures.find(name);
         if (it == pictures.end()) it = pictures.emplace(name, LoadVehicleBitmap(name)).first;
-        name.clear();
         const int w = it->second.Width();
         if (w == 0) continue;  // no picture: no gap either
         width += w;
         vehicles.push_back(&it->second);
     }
-    // Text after the last comma is no vehicle.
 
     if (width > kMaxTrainWidth) {
         if (why)
@@ -58,17 +59,12 @@ TBitmap AssembleTrain(std::string_view drawingList, std::string* why) {
 }
 
 TBitmap BuildTrainPicture(const TIniFile& ini, int slot, TBanner& banner, std::string* why) {
-    const std::string section = TrainSection(slot);
-    const int32_t speed = ini.ReadInteger(section, kKeyVelocidad, 1);
-    banner.SetScrollPixels(static_cast<uint16_t>(static_cast<uint32_t>(speed) & 0xFFFF));
-    const std::string direccion = ini.ReadString(section, kKeyDireccion, kDerecha);
-    banner.SetScrollDirection(direccion == kIzquierda ? sdRightToLeft : sdLeftToRight);
-    // The dialog's reading of the list: a last wagon without its comma runs
-    // with the train whichever way it goes.
-    const std::string composicion = ReadWagonList(ini, section);
-    const std::string titular = ini.ReadString(section, kKeyTitular, "");
-    const std::string dt = ini.ReadString(section, kKeyDT, "");
-    return AssembleTrain(DrawingList(direccion, titular, dt, composicion), why);
+    // The dialog's reader with the scene's fallback: any direction but
+    // exactly "Izquierda", or none, runs the train to the right.
+    const TrainSlot s = ReadTrainSlot(ini, slot, TTrainDirection::Right);
+    banner.SetScrollPixels(static_cast<uint16_t>(static_cast<uint32_t>(s.Velocidad) & 0xFFFF));
+    banner.SetScrollDirection(s.Direccion == TTrainDirection::Left ? sdRightToLeft : sdLeftToRight);
+    return AssembleTrain(DrawingOrder(s), why);
 }
 
 }  // namespace zemtor

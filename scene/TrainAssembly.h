@@ -5,11 +5,12 @@
 // animation only moves finished pictures.
 
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "banner/Banner.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/files/IniFile.h"
+#include "settings/TrainSettings.h"
 
 namespace zemtor {
 
@@ -21,21 +22,24 @@ inline constexpr int kTrainHeight = 50;
 // the locomotives off a train running right: the slot is left empty.
 inline constexpr int kMaxTrainWidth = 1 << 19;
 
-// The names laid from left to right, each followed by ",", for a slot's raw
-// texts: locomotives in front for the direction of travel.
-std::string DrawingList(std::string_view direccion, std::string_view titular, std::string_view dt,
-                        std::string_view composicion);
+// The names of a slot's vehicles from left to right, the locomotives in
+// front for its direction: running left the leading vehicle, the second
+// traction unit, then the wagons in list order; running right the wagons,
+// then the second traction unit and the leading vehicle at the right end.
+// Empty names are no vehicle; a leading vehicle or second traction unit
+// holding commas (a hand-edited file) stands for the names between them.
+std::vector<std::string> DrawingOrder(const TrainSlot& slot);
 
-// Lays the vehicles of a drawing list side by side into a new picture.
-// Empty names and names without a picture add nothing; text after the last
-// "," is no vehicle. A train wider than kMaxTrainWidth gives the empty
-// picture (0 by 50), with the reason in *why.
-TBitmap AssembleTrain(std::string_view drawingList, std::string* why = nullptr);
+// Lays the named vehicles side by side into a new picture. Empty names and
+// names without a picture add nothing. A train wider than kMaxTrainWidth
+// gives the empty picture (0 by 50), with the reason in *why.
+TBitmap AssembleTrain(const std::vector<std::string>& names, std::string* why = nullptr);
 
-// Reads section Tren<slot> with the scene's defaults, sets the banner's
-// ScrollPixels (low 16 bits of Velocidad) and ScrollDirection, and returns
-// the train picture, which the caller owns; empty, with the reason in *why,
-// for a train too long to show.
+// Reads slot Tren<slot> as the scene takes it (a direction that is not
+// exactly "Izquierda" runs right), sets the banner's ScrollPixels (low 16
+// bits of Velocidad) and ScrollDirection, and returns the train picture,
+// which the caller owns; empty, with the reason in *why, for a train too
+// long to show.
 TBitmap BuildTrainPicture(const TIniFile& ini, int slot, TBanner& banner, std::string* why = nullptr);
 
 }  // namespace zemtor

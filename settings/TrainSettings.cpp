@@ -4,6 +4,22 @@
 
 namespace zemtor {
 
+namespace {
+
+// The stored Composicion with every name closed by its comma: "9000,9001"
+// reads as "9000,9001,". Only a list longer than a read gives back loses the
+// piece after its last comma, which is a name cut in two, not one that was
+// written.
+std::string ReadWagonList(const TIniFile& ini, std::string_view section) {
+    TIniFile::TValue list = ini.ReadValue(section, kKeyComposicion, "");
+    if (list.Text.empty() || list.Text.back() == ',') return std::move(list.Text);
+    if (!list.Cut) return list.Text + ',';
+    const size_t comma = list.Text.rfind(',');
+    return comma == std::string::npos ? std::string() : list.Text.substr(0, comma + 1);
+}
+
+}  // namespace
+
 const char* DirectionText(TTrainDirection d) {
     return d == TTrainDirection::Left ? kIzquierda : kDerecha;
 }
@@ -29,14 +45,6 @@ std::string JoinWagonList(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& n : names) text.append(n).append(",");
     return text;
-}
-
-std::string ReadWagonList(const TIniFile& ini, std::string_view section) {
-    TIniFile::TValue list = ini.ReadValue(section, kKeyComposicion, "");
-    if (list.Text.empty() || list.Text.back() == ',') return std::move(list.Text);
-    if (!list.Cut) return list.Text + ',';
-    const size_t comma = list.Text.rfind(',');
-    return comma == std::string::npos ? std::string() : list.Text.substr(0, comma + 1);
 }
 
 TrainSlot ReadTrainSlot(const TIniFile& ini, int slot, TTrainDirection fallback) {

@@ -1,11 +1,8 @@
 #pragma once
 // The six train slots of the settings file "Zemtor.INI": what a slot holds,
-// the dialog's reader of one slot and the save of all six. Sections Tren1 to
-// Tren6, keys Titular, DT, Composicion, Direccion and Velocidad.
-//
-// The scene reads the keys itself, with its own defaults, through TIniFile,
-// and the wagon list through ReadWagonList, as the dialog does; the names
-// below are for it too.
+// the reader of one slot, which the dialog and the scene both use, and the
+// save of all six. Sections Tren1 to Tren6, keys Titular, DT, Composicion,
+// Direccion and Velocidad.
 
 #include <array>
 #include <cstdint>
@@ -59,14 +56,12 @@ std::vector<std::string> SplitWagonList(std::string_view text);
 // Each name followed by a comma; the empty list is the empty text.
 std::string JoinWagonList(const std::vector<std::string>& names);
 
-// The stored Composicion of a section as both readers take it, every name
-// closed by its comma: "9000,9001" reads as "9000,9001,". Only a list longer
-// than a read gives back loses the piece after its last comma, which is a
-// name cut in two, not one that was written.
-std::string ReadWagonList(const TIniFile& ini, std::string_view section);
-
-// The dialog's reader: the slot of section TrenN, `fallback` for a Direccion
-// that is neither "Izquierda" nor "Derecha" exactly. Never fails on the file.
+// The slot of section TrenN, `fallback` for a Direccion that is neither
+// "Izquierda" nor "Derecha" exactly, or missing: the dialog shows such a slot
+// running left, the scene runs it right. Velocidad is 1 when missing or no
+// number; Titular and DT are taken as stored; a last wagon written without
+// its comma counts, except the piece a value too long to read back whole
+// ends in, which is a name cut in two. Never fails on the file.
 TrainSlot ReadTrainSlot(const TIniFile& ini, int slot, TTrainDirection fallback);
 
 // Replaces the six slot sections: other sections keep their place, and the

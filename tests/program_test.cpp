@@ -713,6 +713,91 @@ TEST_F(ProgramTest, HelpAndVersionForALinuxUser) {
 
 namespace {
 
+// The long option words (--name) of a text, and whether it names each short
+// one of `shorts` (-h) as a word of its own.
+struct TNamed {
+    std::set<std::string> longs;
+    std::set<std::string> shorts;
+};
+
+void Collect(const std::string& text, const std::vector<std::string>& shorts, TNamed& named) {
+    // A word of its own: not the tail of a longer one (xscreensaver-settings).
+    static const std::regex word("(?:^|[^A-Za-z0-9_-])(--?[a-z][a-z-]*)");
+    for (std::sregex_iterator it(text.begin(), text.end(), word), end; it != end; ++it) {
+        std::string w = (*it)[1].str();
+        while (w.back() == '-') w.pop_back();  // "--scale=", "--snapshot=" and the like end at the name
+        if (w.rfind("--", 0) == 0) named.longs.insert(w);
+        else if (std::find(shorts.begin(), shorts.end(), w) != shorts.end()) named.shorts.insert(w);
+    }
+}
+
+// The manual page's words: all of it is about this program. Its hyphens
+// are written \- and its fonts \fB and the like.
+TNamed ManPageWords(std::string page, const std::vector<std::string>& shorts) {
+    page = std::regex_replace(page, std::regex(R"(\\f[BIRP])"), "");
+    page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+    TNamed named;
+    Collect(page, shorts, named);
+    return named;
+}
+
+// The README's words for this program: in a piece of code (a `span` or a
+// line of a fenced block, without its # comment), those after "zemtor " and
+// those of a piece that begins with one. Other commands' options (cmake,
+// ctest, xscreensaver) are not ours.
+TNamed ReadmeWords(const std::string& readme, const std::vector<std::string>& shorts) {
+    TNamed named;
+    const auto piece = [&](std::string code, bool block) {
+        if (block) code = code.substr(0, code.find(" #"));
+        if (code.rfind("-", 0) == 0) return Collect(code, shorts, named);
+        static const std::regex zemtor(R"((?:^|[\s/`'])zemtor\s)");
+        std::smatch m;
+        if (std::regex_search(code, m, zemtor)) Collect(code.substr(static_cast<size_t>(m.position(0))), shorts, named);
+    };
+    std::istringstream in(readme);
+    bool fenced = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("```", 0) == 0) {
+            fenced = !fenced;
+            continue;
+        }
+        if (fenced) {
+            piece(line, true);
+            continue;
+        }
+        for (size_t open = line.find('`'); open != std::string::npos;) {
+            const size_t close = line.find('`', open + 1);
+            if (close == std::string::npos) break;
+            piece(line.substr(open + 1, close - open - 1), false);
+            open = line.find('`', close + 1);
+        }
+    }
+    return named;
+}
+
+}  // namespace
+
+// The option table is the one list: the manual page and the README name
+// exactly its long options, and each of its short ones.
+TEST(ProgramDocs, TheManualAndTheReadmeNameExactlyTheOptionsTheProgramTakes) {
+    TNamed table;
+    std::vector<std::string> shorts;
+    for (const std::string& w : OptionWords()) {
+        if (w.rfind("--", 0) == 0) table.longs.insert(w);
+        else shorts.push_back(w), table.shorts.insert(w);
+    }
+    ASSERT_TRUE(table.longs.count("--snapshot") && table.longs.count("--help") && table.shorts.count("-h"));
+    const std::string source = ZEMTOR_SOURCE_DIR;
+    const TNamed man = ManPageWords(ReadFileBytes(source + "/desktop/zemtor.6"), shorts);
+    const TNamed readme = ReadmeWords(ReadFileBytes(source + "/README.md"), shorts);
+    EXPECT_EQ(man.longs, table.longs) << "desktop/zemtor.6";
+    EXPECT_EQ(man.shorts, table.shorts) << "desktop/zemtor.6";
+    EXPECT_EQ(readme.longs, table.longs) << "README.md";
+    EXPECT_EQ(readme.shorts, table.shorts) << "README.md";
+}
+
+namespace {
+
 // The lines of the programs resource of an ~/.xscreensaver file, and the
 // file's other lines.
 struct TXscreensaverFile {

@@ -128,7 +128,7 @@ TEST_F(SceneTest, TrainAssemblyFromOneSlot) {
     struct Case {
         const char* what;
         Opt titular, dt, comp, dir, vel;
-        std::string list;  // the drawing list
+        std::vector<std::string> order;  // the vehicles' names, left to right
         int width;
         std::vector<std::pair<std::string, int>> at;  // vehicle, left edge
         uint16_t pixels;
@@ -139,52 +139,65 @@ TEST_F(SceneTest, TrainAssemblyFromOneSlot) {
     std::string cutRead;
     for (int i = 0; i < 511; ++i) cutRead += "J,";
     const std::string cutList = cutRead + "X,";
+    const std::vector<std::string> cutJ(511, "J");
+    const auto then = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
     const Case cases[] = {
-        {"example, left", "269", "269", "9000,9001,9002,9004,", "Izquierda", "3", "269,269,9000,9001,9002,9004,", 1404,
+        {"example, left", "269", "269", "9000,9001,9002,9004,", "Izquierda", "3",
+         {"269", "269", "9000", "9001", "9002", "9004"}, 1404,
          {{"269", 0}, {"269", 174}, {"9000", 348}, {"9001", 612}, {"9002", 876}, {"9004", 1140}}, 3, sdRightToLeft},
-        {"example, right", "269", "269", "9000,9001,9002,9004,", "Derecha", "3", "9000,9001,9002,9004,,269,,269,",
-         1404, {{"9000", 0}, {"9001", 264}, {"9002", 528}, {"9004", 792}, {"269", 1056}, {"269", 1230}}, 3,
+        {"example, right", "269", "269", "9000,9001,9002,9004,", "Derecha", "3",
+         {"9000", "9001", "9002", "9004", "269", "269"}, 1404,
+         {{"9000", 0}, {"9001", 264}, {"9002", 528}, {"9004", 792}, {"269", 1056}, {"269", 1230}}, 3,
          sdLeftToRight},
-        {"leading vehicle only, left", "311", "", "", "Izquierda", "1", "311,,", 123, {{"311", 0}}, 1, sdRightToLeft},
-        {"leading vehicle only, right", "311", "", "", "Derecha", "1", ",311,", 123, {{"311", 0}}, 1, sdLeftToRight},
-        {"short names side by side", "", "", "J,X,", "Derecha", "2", "J,X,", 220, {{"J", 0}, {"X", 105}}, 2,
+        {"leading vehicle only, left", "311", "", "", "Izquierda", "1", {"311"}, 123, {{"311", 0}}, 1, sdRightToLeft},
+        {"leading vehicle only, right", "311", "", "", "Derecha", "1", {"311"}, 123, {{"311", 0}}, 1, sdLeftToRight},
+        {"second traction only, right", "", "269", "J,", "Derecha", "1", {"J", "269"}, 279, {{"J", 0}, {"269", 105}},
+         1, sdLeftToRight},
+        {"short names side by side", "", "", "J,X,", "Derecha", "2", {"J", "X"}, 220, {{"J", 0}, {"X", 105}}, 2,
          sdLeftToRight},
-        {"no second traction", "269", "", "TOLVA,TOLVA,", "Izquierda", "1", "269,,TOLVA,TOLVA,", 424,
+        {"no second traction", "269", "", "TOLVA,TOLVA,", "Izquierda", "1", {"269", "TOLVA", "TOLVA"}, 424,
          {{"269", 0}, {"TOLVA", 174}, {"TOLVA", 299}}, 1, sdRightToLeft},
-        {"unknown name leaves no gap", "", "", "9000,312,9001,", "Derecha", "1", "9000,312,9001,", 528,
+        {"unknown name leaves no gap", "", "", "9000,312,9001,", "Derecha", "1", {"9000", "312", "9001"}, 528,
          {{"9000", 0}, {"9001", 264}}, 1, sdLeftToRight},
-        {"lower-case direction runs right", "269", "", "9000,", "derecha", "1", "9000,,269,", 438,
+        {"empty wagon names add nothing", "", "", ",,J,,X,", "Izquierda", "1", {"J", "X"}, 220,
+         {{"J", 0}, {"X", 105}}, 1, sdRightToLeft},
+        {"commas in the locomotives' boxes: each name drawn, left", "269,311", "J,", "X,", "Izquierda", "1",
+         {"269", "311", "J", "X"}, 517, {{"269", 0}, {"311", 174}, {"J", 297}, {"X", 402}}, 1, sdRightToLeft},
+        {"commas in the locomotives' boxes: each name drawn, right", ",269,311", "J", "X,", "Derecha", "1",
+         {"X", "J", "269", "311"}, 517, {{"X", 0}, {"J", 115}, {"269", 220}, {"311", 394}}, 1, sdLeftToRight},
+        {"lower-case direction runs right", "269", "", "9000,", "derecha", "1", {"9000", "269"}, 438,
          {{"9000", 0}, {"269", 264}}, 1, sdLeftToRight},
-        {"other direction word runs right", "269", "", "9000,", "IZQUIERDA", "1", "9000,,269,", 438,
+        {"other direction word runs right", "269", "", "9000,", "IZQUIERDA", "1", {"9000", "269"}, 438,
          {{"9000", 0}, {"269", 264}}, 1, sdLeftToRight},
-        {"no direction runs right", "269", "", "9000,", std::nullopt, "1", "9000,,269,", 438,
+        {"no direction runs right", "269", "", "9000,", std::nullopt, "1", {"9000", "269"}, 438,
          {{"9000", 0}, {"269", 264}}, 1, sdLeftToRight},
-        {"last wagon without comma, left", "269", "", "9000,9001", "Izquierda", "1", "269,,9000,9001,", 702,
+        {"last wagon without comma, left", "269", "", "9000,9001", "Izquierda", "1", {"269", "9000", "9001"}, 702,
          {{"269", 0}, {"9000", 174}, {"9001", 438}}, 1, sdRightToLeft},
-        {"last wagon without comma, right", "269", "", "9000,9001", "Derecha", "1", "9000,9001,,269,", 702,
+        {"last wagon without comma, right", "269", "", "9000,9001", "Derecha", "1", {"9000", "9001", "269"}, 702,
          {{"9000", 0}, {"9001", 264}, {"269", 528}}, 1, sdLeftToRight},
-        {"one wagon without comma, right, no locomotive", "", "", "9001", "Derecha", "1", "9001,", 264,
+        {"one wagon without comma, right, no locomotive", "", "", "9001", "Derecha", "1", {"9001"}, 264,
          {{"9001", 0}}, 1, sdLeftToRight},
         {"list cut by the read limit, left: the cut piece is no wagon", "269", "", cutList, "Izquierda", "1",
-         "269,," + cutRead, 174 + 511 * 105, {{"269", 0}, {"J", 174}, {"J", 174 + 510 * 105}}, 1, sdRightToLeft},
-        {"list cut by the read limit, right", "269", "", cutList, "Derecha", "1", cutRead + ",269,",
+         then({"269"}, cutJ), 174 + 511 * 105, {{"269", 0}, {"J", 174}, {"J", 174 + 510 * 105}}, 1, sdRightToLeft},
+        {"list cut by the read limit, right", "269", "", cutList, "Derecha", "1", then(cutJ, {"269"}),
          511 * 105 + 174, {{"J", 0}, {"J", 510 * 105}, {"269", 511 * 105}}, 1, sdLeftToRight},
-        {"speed 0", "311", "", "", "Derecha", "0", ",311,", 123, {{"311", 0}}, 0, sdLeftToRight},
-        {"speed 65537", "311", "", "", "Derecha", "65537", ",311,", 123, {{"311", 0}}, 1, sdLeftToRight},
-        {"speed -1", "311", "", "", "Derecha", "-1", ",311,", 123, {{"311", 0}}, 65535, sdLeftToRight},
-        {"speed missing", "311", "", "", "Derecha", std::nullopt, ",311,", 123, {{"311", 0}}, 1, sdLeftToRight},
-        {"speed not a number", "311", "", "", "Derecha", "rapido", ",311,", 123, {{"311", 0}}, 1, sdLeftToRight},
-        {"only unknown names", "FOO", "", "BAR,,", "Izquierda", "2", "FOO,,BAR,,", 0, {}, 2, sdRightToLeft},
-        {"no section at all", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "", 0, {}, 1,
+        {"speed 0", "311", "", "", "Derecha", "0", {"311"}, 123, {{"311", 0}}, 0, sdLeftToRight},
+        {"speed 65537", "311", "", "", "Derecha", "65537", {"311"}, 123, {{"311", 0}}, 1, sdLeftToRight},
+        {"speed -1", "311", "", "", "Derecha", "-1", {"311"}, 123, {{"311", 0}}, 65535, sdLeftToRight},
+        {"speed missing", "311", "", "", "Derecha", std::nullopt, {"311"}, 123, {{"311", 0}}, 1, sdLeftToRight},
+        {"speed not a number", "311", "", "", "Derecha", "rapido", {"311"}, 123, {{"311", 0}}, 1, sdLeftToRight},
+        {"only unknown names", "FOO", "", "BAR,,", "Izquierda", "2", {"FOO", "BAR"}, 0, {}, 2, sdRightToLeft},
+        {"no section at all", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}, 0, {}, 1,
          sdLeftToRight},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const bool any = c.titular || c.dt || c.comp || c.dir || c.vel;
         WriteSettings(any ? Section(2, c.titular, c.dt, c.comp, c.dir, c.vel) : "");
-        EXPECT_EQ(DrawingList(c.dir.value_or("Derecha"), c.titular.value_or(""), c.dt.value_or(""),
-                              ReadWagonList(TIniFile(kSettingsFileName), "Tren2")),
-                  c.list);
+        EXPECT_EQ(DrawingOrder(ReadTrainSlot(TIniFile(kSettingsFileName), 2, TTrainDirection::Right)), c.order);
 
         TBanner banner(nullptr);
         banner.SetScrollPixels(77);
@@ -198,12 +211,12 @@ TEST_F(SceneTest, TrainAssemblyFromOneSlot) {
     }
 }
 
-TEST(TrainAssembly, ACommaAloneOrTwiceAddsNothingAndAnotherBuiltInPictureKeepsTheHeight) {
-    EXPECT_EQ(AssembleTrain(",,,").Width(), 0);
-    EXPECT_EQ(AssembleTrain(",J,,X").Width(), 105);  // X has no comma after it
+TEST(TrainAssembly, AnEmptyNameAddsNothingAndAnotherBuiltInPictureKeepsTheHeight) {
+    EXPECT_EQ(AssembleTrain({"", "", ""}).Width(), 0);
+    EXPECT_EQ(AssembleTrain({"", "J", ""}).Width(), 105);
     // A hand-edited name that finds the 7-row track strip: the train stays 50
     // rows high, and what the strip does not cover is black.
-    const TBitmap t = AssembleTrain("Via,");
+    const TBitmap t = AssembleTrain({"Via"});
     const TBitmap via = Strip("Via");
     ASSERT_EQ(t.Width(), 1280);
     ASSERT_EQ(t.Height(), kTrainHeight);
@@ -212,14 +225,15 @@ TEST(TrainAssembly, ACommaAloneOrTwiceAddsNothingAndAnotherBuiltInPictureKeepsTh
     EXPECT_EQ(t.Pixel(1279, 49), clBlack);
 }
 
-TEST(TrainAssembly, TheLongestWagonListOfTheWidestVehicleIsBuiltWhole) {
+TEST_F(SceneTest, TheLongestWagonListOfTheWidestVehicleIsBuiltWhole) {
     // 1023 characters, the most a value reads back with: 127 EUROMED and
-    // the start of one more, which has no comma and is no vehicle.
+    // the start of one more, cut there, which is no vehicle.
     std::string list;
     while (list.size() + 8 <= 1023) list += "EUROMED,";
-    list += std::string("EUROMED").substr(0, 1023 - list.size());
-    ASSERT_EQ(list.size(), 1023u);
-    const TBitmap t = AssembleTrain(list);
+    ASSERT_EQ(list.size() + 7, 1023u);
+    WriteSettings(Section(1, std::nullopt, std::nullopt, list + "EUROMED,", "Izquierda", "1"));
+    TBanner banner(nullptr);
+    const TBitmap t = BuildTrainPicture(TIniFile(kSettingsFileName), 1, banner);
     EXPECT_EQ(t.Width(), 127 * 2134);
     EXPECT_TRUE(VehicleAt(t, "EUROMED", 126 * 2134));
     EXPECT_EQ(t.Stride(), t.Width()) << "no spare room is kept";
@@ -227,9 +241,8 @@ TEST(TrainAssembly, TheLongestWagonListOfTheWidestVehicleIsBuiltWhole) {
 
 TEST(TrainAssembly, ATrainOfExactlyTheWidthLimitIsBuiltWholeAndOnePastItNotAtAll) {
     // 245 x 2134 + 105 + 123 + 174 + 4 x 264 is the limit to the pixel.
-    std::string list;
-    for (int i = 0; i < 245; ++i) list += "EUROMED,";
-    list += "J,311,269,9000,9000,9000,9000,";
+    std::vector<std::string> list(245, "EUROMED");
+    list.insert(list.end(), {"J", "311", "269", "9000", "9000", "9000", "9000"});
     std::string why = "untouched";
     const TBitmap whole = AssembleTrain(list, &why);
     ASSERT_EQ(whole.Width(), kMaxTrainWidth);
@@ -238,7 +251,8 @@ TEST(TrainAssembly, ATrainOfExactlyTheWidthLimitIsBuiltWholeAndOnePastItNotAtAll
 
     // One narrow wagon more: not a train cut short (for a train running
     // right that would lose its locomotives), no train at all.
-    const TBitmap none = AssembleTrain(list + "J,", &why);
+    list.emplace_back("J");
+    const TBitmap none = AssembleTrain(list, &why);
     EXPECT_EQ(none.Width(), 0);
     EXPECT_EQ(none.Height(), kTrainHeight);
     EXPECT_FALSE(none.HasPixelMemory());
@@ -384,7 +398,7 @@ TEST_F(SceneTest, RightRunningTrainsStartAt61AndLeftRunningOnesAt0) {
         for (int k = 1; k <= 6; ++k) ini += Section(k, "311", "", "J,", dir, std::to_string(k));
         WriteSettings(ini);
         Scene s({800, 600});
-        const TBitmap train = AssembleTrain(right ? "J,,311," : "311,,J,");
+        const TBitmap train = AssembleTrain(right ? std::vector<std::string>{"J", "311"} : std::vector<std::string>{"311", "J"});
         ASSERT_EQ(train.Width(), 228);
         for (int k = 1; k <= 6; ++k) {
             const TBanner* b = s.form->TrackBanner(k);
@@ -635,7 +649,7 @@ TEST_F(SceneTest, AnErrorInFormCreateIsShownAndTheWindowStillComesUp) {
     ASSERT_EQ(ui.App().MainForm(), f);
     // Everything up to the third banner's picture was done, nothing after it.
     EXPECT_TRUE(f->Rails(6)->HasPicture());
-    EXPECT_EQ(f->Banner2->Bitmap()->Width(), AssembleTrain("TOLVA,TOLVA,J,X,CON1,CON2,,333,").Width());
+    EXPECT_EQ(f->Banner2->Bitmap()->Width(), AssembleTrain({"TOLVA", "TOLVA", "J", "X", "CON1", "CON2", "333"}).Width());
     EXPECT_EQ(f->Banner3->Bitmap()->Width(), 2134);
     EXPECT_EQ(f->Banner4->Bitmap()->Width(), 0);
     EXPECT_FALSE(f->Banner4->Enabled());
@@ -710,16 +724,19 @@ TEST_F(SceneTest, SnapshotOfAKnownSettingsFile) {
     ASSERT_EQ(shot.Width(), W);
     ASSERT_EQ(shot.Height(), H);
 
-    // The file's six trains: drawing list, direction and speed.
+    // The file's six trains: vehicles left to right, direction and speed.
     struct Train {
-        const char* list;
+        std::vector<std::string> order;
         bool right;
         int speed;
     };
     const Train trains[] = {
-        {"269,269,9000,9001,9002,9004,", false, 3}, {"TOLVA,TOLVA,J,X,CON1,CON2,,333,", true, 2},
-        {"EUROMED,,", false, 5},                    {"CIS1,CIS2,J,X,,311,", true, 1},
-        {"470,,", false, 4},                        {",Ttaller,", true, 2},
+        {{"269", "269", "9000", "9001", "9002", "9004"}, false, 3},
+        {{"TOLVA", "TOLVA", "J", "X", "CON1", "CON2", "333"}, true, 2},
+        {{"EUROMED"}, false, 5},
+        {{"CIS1", "CIS2", "J", "X", "311"}, true, 1},
+        {{"470"}, false, 4},
+        {{"Ttaller"}, true, 2},
     };
     const TBitmap cat = Strip("Cat"), via = Strip("Via");
     auto at = [&](int x, int y) { return shot.Pixel(x, y); };
@@ -727,7 +744,7 @@ TEST_F(SceneTest, SnapshotOfAKnownSettingsFile) {
         SCOPED_TRACE("track " + std::to_string(k));
         const int top = 100 * (k - 1);
         const Train& t = trains[k - 1];
-        const TBitmap pic = AssembleTrain(t.list);
+        const TBitmap pic = AssembleTrain(t.order);
         ASSERT_GT(pic.Width(), 0);
         // Right-running trains start at 61, left-running ones at 0.
         const int p = (t.right ? 61 : 0) + ticks * t.speed;

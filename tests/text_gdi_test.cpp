@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Unicode.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/graphics/TextEngine.h"
-#include "platform/graphics/TextShared.h"
 
 // After our headers: windows.h's RGB macro would rewrite zemtor::RGB.
 #ifndef NOMINMAX
@@ -197,7 +197,7 @@ TEST(TextGdi, NoCharacterRunsIntoTheNext) {
             std::string prev;
             for (size_t i = 0; i < s.size();) {
                 const size_t start = i;
-                text::NextCodePoint(s, i);
+                NextCodePoint(s, i, TUtf8Policy::Replace);
                 const std::string c = s.substr(start, i - start);
                 const Ink ink = inkOf(text::Extent(f, s.substr(0, start)).cx, c);
                 if (!prev.empty() && c != " ") {

@@ -320,7 +320,7 @@ TEST_F(TrainSettingsTest, TheLegacyFileCarriesOver) {
     TIniFile ini(kSettingsFileName, &fs);
     for (int n = 1; n <= 6; ++n)
         EXPECT_EQ(ReadTrainSlot(ini, n, Dir::Left), ExampleSlots()[n - 1]) << "slot " << n << ", the dialog's reader";
-    EXPECT_EQ(ini.ReadString("Tren6", "Titular", ""), "269-200") << "the scene's reads";
+    EXPECT_EQ(ini.ReadString("Tren6", "Titular", ""), "269-200") << "a key read on its own";
     EXPECT_EQ(ini.ReadInteger("Tren3", "Velocidad", 1), 5);
     EXPECT_EQ(TIniFile(kSettingsFileName).ReadString("Tren6", "Titular", "none"), "none")
         << "without a legacy folder there is nothing to read";

@@ -296,6 +296,17 @@ TEST_F(WidgetTest, EditableEditTypesDeletesAndPlacesTheCaretByMouse) {
     EXPECT_EQ(e->SelLength(), 3) << "a double click selects the text";
 }
 
+TEST_F(WidgetTest, TypedBytesThatAreNoUtf8ComeAsTheirLatin1Characters) {
+    auto* e = Add<TEdit>(10, 10, 121, 21);
+    Show();
+    e->SetFocus();
+    // A lone byte, and an overlong form that spells "A" in two bytes: each
+    // byte is the Latin-1 character of its value, never the "A".
+    ui.Type("\xE9");
+    ui.Type("\xC1\x81");
+    EXPECT_EQ(e->Text(), "\xC3\xA9\xC3\x81\xC2\x81");
+}
+
 // ---------------------------------------------------------------- TSpinEdit
 
 TEST_F(WidgetTest, SpinEditKeepsItsRangeAndReadsBadTextAsItsMinimum) {

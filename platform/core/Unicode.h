@@ -8,6 +8,44 @@
 
 namespace zemtor {
 
+// What a decoder makes of bytes that are no UTF-8: a byte that starts no
+// whole sequence in its shortest form up to U+10FFFF.
+enum class TUtf8Policy {
+    // Text to show: each such byte reads as U+FFFD, and so does a
+    // surrogate, so that nothing is skipped silently.
+    Replace,
+    // Text to pass on: each such byte reads as the Latin-1 character of its
+    // value, and a surrogate in three bytes (as AppendUtf8 writes a lone
+    // UTF-16 unit) as itself, so that whatever bytes the program holds, and
+    // any UTF-16 text, come through.
+    Latin1,
+};
+
+// Decodes the sequence at s[i] (i < s.size()) and moves i past it; a byte
+// that starts none is one code point of its own, as the policy says.
+inline char32_t NextCodePoint(std::string_view s, size_t& i, TUtf8Policy policy) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    if (c < 0x80) return ++i, c;
+    size_t len = 0;
+    char32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1Fu;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0Fu;
+    else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07u;
+    bool ok = len != 0 && s.size() - i >= len;
+    for (size_t k = 1; ok && k < len; ++k) {
+        ok = (b(i + k) & 0xC0) == 0x80;
+        cp = (cp << 6) | (b(i + k) & 0x3Fu);
+    }
+    // The shortest form only, and nothing past U+10FFFF: a longer one could
+    // pass for a character it does not spell.
+    ok = ok && !(len == 3 && cp < 0x800) && !(len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
+         (policy == TUtf8Policy::Latin1 || cp < 0xD800 || cp > 0xDFFF);
+    if (!ok) return ++i, policy == TUtf8Policy::Replace ? char32_t{0xFFFD} : char32_t{c};
+    i += len;
+    return cp;
+}
+
 // Appends one code point as UTF-8. Lone surrogates are written too (three
 // bytes), so that any UTF-16 text comes back unit for unit.
 void AppendUtf8(std::string& out, uint32_t cp);

@@ -261,35 +261,6 @@ std::string AsWritten(std::string_view v) {
     return q;
 }
 
-// The next code point of UTF-8 text at i (advanced past it). A byte that
-// starts no valid sequence stands for itself, as in Latin-1: the program may
-// write any bytes, and they must still land in the file.
-uint32_t NextCodePoint(std::string_view s, size_t& i) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    const size_t left = s.size() - i;
-    if (c >= 0xC2 && c <= 0xDF && left >= 2 && IsCont(b(i + 1))) {
-        const uint32_t cp = ((c & 0x1Fu) << 6) | (b(i + 1) & 0x3Fu);
-        i += 2;
-        return cp;
-    }
-    if (c >= 0xE0 && c <= 0xEF && left >= 3 && IsCont(b(i + 1)) && IsCont(b(i + 2)) &&
-        (c != 0xE0 || b(i + 1) >= 0xA0)) {
-        const uint32_t cp = ((c & 0x0Fu) << 12) | ((b(i + 1) & 0x3Fu) << 6) | (b(i + 2) & 0x3Fu);
-        i += 3;
-        return cp;
-    }
-    if (c >= 0xF0 && c <= 0xF4 && left >= 4 && IsCont(b(i + 1)) && IsCont(b(i + 2)) &&
-        IsCont(b(i + 3)) && (c != 0xF0 || b(i + 1) >= 0x90) && (c != 0xF4 || b(i + 1) < 0x90)) {
-        const uint32_t cp = ((c & 0x07u) << 18) | ((b(i + 1) & 0x3Fu) << 12) |
-                            ((b(i + 2) & 0x3Fu) << 6) | (b(i + 3) & 0x3Fu);
-        i += 4;
-        return cp;
-    }
-    ++i;
-    return c;
-}
-
 }  // namespace
 
 std::optional<std::string_view> PlainText(std::string_view bytes) {
@@ -328,7 +299,10 @@ std::string Encode(const TDocument& doc) {
     out.reserve(2 * doc.Text.size() + 2 + doc.Trailer.size());
     AppendUnit(out, 0xFEFF, le);
     for (size_t i = 0; i < doc.Text.size();) {
-        const uint32_t cp = NextCodePoint(doc.Text, i);
+        // A byte that starts no valid sequence stands for itself, as in
+        // Latin-1: the program may write any bytes, and they must still
+        // land in the file.
+        const uint32_t cp = NextCodePoint(doc.Text, i, TUtf8Policy::Latin1);
         if (cp >= 0x10000) {
             AppendUnit(out, 0xD800 + ((cp - 0x10000) >> 10), le);
             AppendUnit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF), le);

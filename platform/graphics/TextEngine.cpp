@@ -19,6 +19,7 @@
 
 #include "platform/core/Core.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/Unicode.h"
 #include "platform/graphics/TextShared.h"
 
 namespace zemtor::text {
@@ -206,7 +207,7 @@ TSize Extent(const TFont& font, std::string_view s) {
     Engine& e = TheEngine();
     Face& f = e.FaceFor(font);
     int width = 0;
-    for (size_t i = 0; i < s.size();) width += e.GlyphFor(f, NextCodePoint(s, i)).advance;
+    for (size_t i = 0; i < s.size();) width += e.GlyphFor(f, NextCodePoint(s, i, TUtf8Policy::Replace)).advance;
     return {width, f.lineHeight};
 }
 
@@ -221,7 +222,7 @@ void Draw(TBitmap& dst, const TRect& clipIn, int x, int y, const TFont& font, st
     run.reserve(s.size());
     int width = 0;
     for (size_t i = 0; i < s.size();) {
-        run.push_back(&e.GlyphFor(f, NextCodePoint(s, i)));
+        run.push_back(&e.GlyphFor(f, NextCodePoint(s, i, TUtf8Policy::Replace)));
         width += run.back()->advance;
     }
     if (background) dst.FillRect(TRect{x, y, x + width, y + f.lineHeight}.Intersect(clip), *background);

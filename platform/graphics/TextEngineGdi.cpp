@@ -41,7 +41,7 @@ std::wstring Widen(std::string_view s) {
     std::wstring w;
     w.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
-        const char32_t c = NextCodePoint(s, i);
+        const char32_t c = NextCodePoint(s, i, TUtf8Policy::Replace);
         if (c < 0x10000) {
             w.push_back(static_cast<wchar_t>(c));
         } else {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/Unicode.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Timer.h"
 #include "platform/backend/Monitors.h"
@@ -42,25 +43,6 @@ bool IsButtonDown(UINT msg) {
 }
 
 uint8_t ButtonBit(int button) { return button == 1 ? 1 : button == 2 ? 2 : button == 3 ? 4 : 0; }
-
-// Code points of a UTF-8 text; a malformed byte stands for itself.
-std::vector<uint32_t> CodePoints(const std::string& s) {
-    std::vector<uint32_t> out;
-    for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const int n = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-        bool ok = n >= 0 && i + static_cast<size_t>(n) < s.size();
-        uint32_t cp = n <= 0 ? b : b & (0x3Fu >> n);
-        for (int k = 1; ok && k <= n; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            ok = (c & 0xC0) == 0x80;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        out.push_back(ok ? cp : b);
-        i += ok ? static_cast<size_t>(n) + 1 : 1;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -439,8 +421,11 @@ void TApplication::Translate(const TBackendEvent& ev) {
         }
         case TBackendEvent::TextInput:
             if (!f) break;
-            for (uint32_t cp : CodePoints(ev.Text))
+            // A byte that is no UTF-8 is typed as its Latin-1 character.
+            for (size_t i = 0; i < ev.Text.size();) {
+                const char32_t cp = NextCodePoint(ev.Text, i, TUtf8Policy::Latin1);
                 if (cp >= 0x20 && cp <= 0xFF) Post(h, ev.Alt ? WM_SYSCHAR : WM_CHAR, cp, 1);
+            }
             break;
         case TBackendEvent::FocusIn:
             ActivateForm(f);

@@ -53,7 +53,8 @@ void TSdlBackend::DropHold(TWindowId leaving) {
     for (auto& [id, w] : windows_) {
         if (id == leaving || !w.shown || !May(w, WindowDeed::GiveFocus)) continue;
         // A box closed over the scene: the scene has them again.
-        GuardX11([&] { SDL_SetWindowInputFocus(w.sdl); });
+        SDL_Window* const sdl = w.sdl;  // clang 14 cannot capture a structured binding
+        GuardX11([&] { SDL_SetWindowInputFocus(sdl); });
         GiveHold(w, id);
         return;
     }
