@@ -24,7 +24,7 @@ echo "== installed with DESTDIR"
 dest="$tmp/dest"
 DESTDIR="$dest" cmake --install "$build" --prefix /usr >"$tmp/install.log" ||
   fail "install failed: $(cat "$tmp/install.log")"
-# What the README's install section says a user gets, and the package's
+# What the install puts where (docs/using.md) for a user, and the package's
 # documents; more may come (every install() rule counts).
 for f in usr/bin/zemtor usr/share/xscreensaver/config/zemtor.xml usr/share/man/man6/zemtor.6.gz \
          usr/share/applications/zemtor-settings.desktop \

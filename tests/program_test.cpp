@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -991,6 +992,105 @@ TEST_F(ProgramTest, TheReadmesXscreensaverStepKeepsTheSelectedHack) {
         EXPECT_NE(run(b.block, ZEMTOR_BINARY_DIR, b.path), 0) << "the step says it worked";
         EXPECT_EQ(ReadFileBytes(file), written);
         EXPECT_EQ(leftOver(), 0) << "a temporary file stayed in the home folder";
+    }
+}
+
+namespace {
+
+// The anchor GitHub gives a heading: lower case, blanks as hyphens, other
+// punctuation (a code span's backticks, commas) dropped; a repeated one
+// gets -1, -2, ...
+std::set<std::string> HeadingAnchors(const std::string& page) {
+    std::set<std::string> anchors;
+    std::istringstream in(page);
+    bool fenced = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("```", 0) == 0) fenced = !fenced;
+        if (fenced || line.empty() || line[0] != '#') continue;
+        std::string id;
+        for (unsigned char c : line.substr(std::min(line.find_first_not_of('#'), line.size()))) {
+            if (std::isalnum(c) || c == '-' || c == '_' || c >= 0x80) id += static_cast<char>(std::tolower(c));
+            else if (c == ' ') id += '-';
+        }
+        if (!id.empty() && id[0] == '-') id.erase(0, 1);
+        std::string unique = id;
+        for (int n = 1; anchors.count(unique); ++n) unique = id + "-" + std::to_string(n);
+        anchors.insert(unique);
+    }
+    return anchors;
+}
+
+// The links of a Markdown page, outside its code, that lead nowhere: a
+// relative path that is not there beside the page, or an anchor that the
+// page it names (Markdown headings, HTML ids) does not have.
+std::vector<std::string> BrokenLinks(const std::filesystem::path& page) {
+    namespace fs = std::filesystem;
+    static const std::regex link(R"(\]\(([^()\s]+)\))"), code("`[^`]*`"), scheme("^[A-Za-z][A-Za-z0-9+.-]*:");
+    static const std::regex htmlId(R"re(\s(?:id|name)="([^"]+)")re");
+    auto anchorsOf = [](const fs::path& target) {
+        const std::string text = ReadFileBytes(target.string());
+        if (target.extension() == ".md") return HeadingAnchors(text);
+        std::set<std::string> ids;
+        for (std::sregex_iterator it(text.begin(), text.end(), htmlId), end; it != end; ++it) ids.insert((*it)[1]);
+        return ids;
+    };
+    std::vector<std::string> broken;
+    std::istringstream in(ReadFileBytes(page.string()));
+    bool fenced = false;
+    for (std::string line; std::getline(in, line);) {
+        const std::string trimmed = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        if (trimmed.rfind("```", 0) == 0) fenced = !fenced;
+        if (fenced || trimmed.rfind("```", 0) == 0) continue;
+        line = std::regex_replace(line, code, "");
+        for (std::sregex_iterator it(line.begin(), line.end(), link), end; it != end; ++it) {
+            const std::string target = (*it)[1];
+            if (std::regex_search(target, scheme)) continue;  // the web, mail: not ours to check
+            const size_t hash = target.find('#');
+            const std::string file = target.substr(0, hash);
+            const fs::path to = file.empty() ? page : page.parent_path() / file;
+            if (!fs::exists(to) || (hash != std::string::npos && !fs::is_directory(to) &&
+                                    !anchorsOf(to).count(target.substr(hash + 1))))
+                broken.push_back(target);
+        }
+    }
+    return broken;
+}
+
+}  // namespace
+
+// The README and the guides in docs/ link one another, the pictures and the
+// sources: every relative link leads to a file that is there, and to a
+// heading that page has; and every guide is linked from the README.
+TEST_F(ProgramTest, EveryLinkOfTheReadmeAndTheGuidesLeadsSomewhere) {
+    namespace fs = std::filesystem;
+    // The check itself, on a small tree.
+    fs::create_directories(root_ + "/tree/docs");
+    WriteFileBytes(root_ + "/tree/docs/guide.md", "# A guide\n\n## What `--scale` does, and why\n\n## A guide\n");
+    WriteFileBytes(root_ + "/tree/docs/page.html", "<h2 id=\"run\">Run</h2>\n");
+    WriteFileBytes(root_ + "/tree/README.md",
+                   "# Top, first\n\n"
+                   "[a](docs/guide.md) [b](docs/guide.md#what---scale-does-and-why) [c](#top-first) [d](docs/)\n"
+                   "[e](docs/guide.md#a-guide-1) [f](docs/page.html#run) [web](https://example.org/nowhere.md)\n"
+                   "[gone](docs/gone.md) [as it reads](docs/guide.md#what-scale-does) ![picture](docs/none.png)\n"
+                   "[twice](docs/guide.md#a-guide-2) [no id](docs/page.html#stop) [none here](#top)\n"
+                   "`[in code](nowhere.md)`\n"
+                   "   ```sh\n   [ -e x ](nowhere)\n   ```\n");
+    EXPECT_EQ(BrokenLinks(root_ + "/tree/README.md"),
+              (std::vector<std::string>{"docs/gone.md", "docs/guide.md#what-scale-does", "docs/none.png",
+                                        "docs/guide.md#a-guide-2", "docs/page.html#stop", "#top"}));
+
+    const fs::path source = ZEMTOR_SOURCE_DIR;
+    const std::string readme = ReadFileBytes((source / "README.md").string());
+    std::vector<fs::path> pages{source / "README.md"};
+    for (const fs::directory_entry& e : fs::directory_iterator(source / "docs"))
+        if (e.path().extension() == ".md") pages.push_back(e.path());
+    ASSERT_GT(pages.size(), 1u) << "no guides in docs/";
+    for (const fs::path& page : pages) {
+        EXPECT_EQ(BrokenLinks(page), std::vector<std::string>{}) << page.filename();
+        if (page.filename() != "README.md") {
+            EXPECT_NE(readme.find("](docs/" + page.filename().string() + ")"), std::string::npos)
+                << page.filename() << " is not linked from the README";
+        }
     }
 }
 
