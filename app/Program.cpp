@@ -16,6 +16,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "app/EndSignals.h"
 #include "app/Startup.h"
 #include "dialog/UConfig.h"
 #include "platform/ui/Application.h"
@@ -23,7 +24,8 @@
 #include "platform/core/SysUtils.h"
 #include "platform/files/IniFile.h"
 #include "platform/files/WholeFile.h"
-#include "platform/backend/Backend.h"
+#include "platform/backend/Drivers.h"
+#include "platform/backend/MemoryScreen.h"
 #include "platform/backend/Viewport.h"
 #include "scene/USalva.h"
 #include "settings/TrainSettings.h"
@@ -588,13 +590,16 @@ int RunOnDisplay(TApplication& app, std::ostream& err) {
 int RunToSnapshot(TApplication& app, const std::string& file, std::ostream& err) {
     app.Run();
     // No display to show an error box on: say it here.
-    for (const std::string& box : app.Backend().UnseenMessageBoxes()) err << "zemtor: " << box << "\n";
+    const TMemoryScreen* screen = MemoryScreenOf(app.Backend());
+    if (screen)
+        for (const std::string& box : screen->UnseenMessageBoxes()) err << "zemtor: " << box << "\n";
     if (!app.MainForm()) {
         err << "zemtor: no window to take a snapshot of\n";
         return 1;
     }
     std::string why;
-    if (!app.Backend().WriteScreenPng(file, &why)) {
+    if (!screen) why = std::string("the ") + app.Backend().Name() + " driver keeps no screen to write";
+    if (!screen || !screen->WriteScreenPng(file, &why)) {
         err << "zemtor: cannot write the snapshot: " << why << "\n";
         return 1;
     }
@@ -639,6 +644,12 @@ int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostre
         }
     }
     try {
+#ifndef _WIN32
+        // On a display the signals end the run in order; before the driver
+        // starts, so that one sent meanwhile counts too.
+        std::optional<TEndSignals> signals;
+        if (!options->Snapshot) signals.emplace();
+#endif
         std::string why;
         std::unique_ptr<TBackend> backend = CreateBackend(*request, &why);
         if (!backend) {
@@ -647,6 +658,10 @@ int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostre
             return 1;
         }
         TApplication app(std::move(backend));
+#ifndef _WIN32
+        std::optional<TEndSignals::TWatch> watch;
+        if (signals) watch.emplace(*signals, app);
+#endif
         app.OnReport = [&err](const std::string& line) { err << "zemtor: " << line << std::endl; };
         StartForms(app, mode, ProgramPathOf(argc, argv));
         return options->Snapshot ? RunToSnapshot(app, *options->Snapshot, err) : RunOnDisplay(app, err);

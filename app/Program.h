@@ -106,7 +106,7 @@ int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostre
 // a signal does once it has ended in order (windows gone, cursor shown):
 // whoever started it sees how it ended (xscreensaver logs "exited normally
 // with SIGTERM"). What was written is flushed first. Does not return.
-// Windows has no such signals (EndSignalReceived is 0 there).
+// Windows has no such signals (see EndSignals.h).
 #ifndef _WIN32
 [[noreturn]] void EndBySignal(int sig);
 #endif

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "app/Program.h"
-#include "platform/backend/Backend.h"
+#include "app/EndSignals.h"
 
 int main(int argc, char* argv[]) {
     const int code = zemtor::RunProgram(argc, argv, std::cout, std::cerr);

@@ -4,6 +4,10 @@
 # Nor does anything outside that folder, tests and tools (OUTSIDE_DIRS) too,
 # include a header of the driver's own but SdlBackend.h: the rest is its
 # insides, reached through the backend interface.
+# Above platform/backend/ the program sees the drivers only through the
+# interface there: no source of it outside that folder includes a header of
+# a driver's folder or of the drivers' kit (platform/backend/*/); only the
+# table (platform/backend/Backends.cpp) names the drivers.
 # The Windows API's headers (<windows.h> and the rest) are the Win32
 # driver's (platform/backend/win32/) and, in the program's own code, only
 # those of a few Windows-only sources: a layer's *Win32.cpp, the GDI text
@@ -38,6 +42,13 @@ foreach(d ${DIRS} ${OUTSIDE_DIRS})
         list(APPEND bad "${rel}: ${l} (the Windows API only in platform/backend/win32/ and *Win32.cpp, *Gdi.cpp, app/WinMain.cpp)")
       endforeach()
     endif()
+    if(own_code AND NOT rel MATCHES "^platform/backend/")
+      file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]platform/backend/[^/>\"]+/")
+      foreach(l ${lines})
+        string(STRIP "${l}" l)
+        list(APPEND bad "${rel}: ${l} (a driver's or the drivers' kit's header above platform/backend/)")
+      endforeach()
+    endif()
     if(rel MATCHES "^platform/backend/sdl/")
       continue()
     endif()
@@ -57,7 +68,8 @@ endforeach()
 if(bad)
   list(JOIN bad "\n  " text)
   message(FATAL_ERROR "Only the SDL driver (platform/backend/sdl/) includes SDL, X11 or Wayland, "
-                      "only its SdlBackend.h is included from outside it, the Windows API stays "
-                      "in the Windows-only sources, and no include climbs with ../:\n  ${text}")
+                      "only its SdlBackend.h is included from outside it, nothing above platform/backend/ "
+                      "includes a driver's or the kit's headers, the Windows API stays in the "
+                      "Windows-only sources, and no include climbs with ../:\n  ${text}")
 endif()
 file(TOUCH ${STAMP})

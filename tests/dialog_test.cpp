@@ -435,7 +435,7 @@ TEST_F(DialogTest, AFailedSaveShowsTheErrorBoxAndKeepsTheDialogAndTheFile) {
     EXPECT_EQ(ui.MessageBoxes()[0].Text,
               "Unable to write to Zemtor.INI.\n" + zemtor::test::ShownPath(SettingsFile()) + "\nPermission denied");
     EXPECT_EQ(ui.MessageBoxes()[0].Caption, "Zemtor11_32");
-    EXPECT_EQ(ui.MessageBoxes()[0].Icon, TBackend::BoxIcon::Stop);
+    EXPECT_EQ(ui.MessageBoxes()[0].Icon, TBoxIcon::Stop);
     EXPECT_FALSE(ui.App().Terminated());
     EXPECT_TRUE(d->Visible());
     EXPECT_EQ(ReadFileBytes(SettingsFile()), file);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/backend/DesktopServices.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "tests/support/SdlLeaks.h"
 #include "tests/support/TempDir.h"
@@ -76,7 +77,7 @@ TEST(DisplayLoss, ProgramsStartedGetTheUsualSigpipe) {
     {
         auto backend = CreateSdlBackend(&why);
         ASSERT_NE(backend, nullptr) << why;
-        ASSERT_TRUE(backend->OpenWithDesktop("/nowhere/Zemtor11_32.HLP"));
+        ASSERT_TRUE(DesktopOf(*backend)->OpenWithDesktop("/nowhere/Zemtor11_32.HLP"));
         for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -53,7 +53,7 @@ protected:
             }
             steps[done++](*box);
         };
-        ui.App().MessageBox(text, kTitle, TBackend::BoxIcon::Stop);
+        ui.App().MessageBox(text, kTitle, TBoxIcon::Stop);
         ui.Backend().OnIdle = nullptr;
         ui.Process();
         return done;
@@ -138,7 +138,7 @@ TEST_F(MessageBoxTest, LooksLikeTheClassicErrorBoxCentredOnItsOwner) {
     ASSERT_EQ(ui.MessageBoxes().size(), 1u);
     EXPECT_EQ(ui.MessageBoxes()[0].Text, kText);
     EXPECT_EQ(ui.MessageBoxes()[0].Caption, kTitle);
-    EXPECT_EQ(ui.MessageBoxes()[0].Icon, TBackend::BoxIcon::Stop);
+    EXPECT_EQ(ui.MessageBoxes()[0].Icon, TBoxIcon::Stop);
     EXPECT_EQ(ui.App().ModalBox(), nullptr);
     EXPECT_EQ(ui.Backend().FocusedWindow(), owner->BackendWindow()) << "the owner gets the keyboard back";
     EXPECT_EQ(ui.App().ActiveForm(), owner);
@@ -291,7 +291,7 @@ TEST(MessageBoxStartUp, StartUpGivesTheApplicationItsBox) {
     backend.SetBoxesDrawn(true);
     TApplication app(std::move(owned));
     testing::internal::CaptureStderr();
-    app.MessageBox(kText, kTitle, TBackend::BoxIcon::Stop);
+    app.MessageBox(kText, kTitle, TBoxIcon::Stop);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(kTitle) + ": " + kText + "\n");
 
     StartForms(app, TStartMode::None, "zemtor");
@@ -308,7 +308,7 @@ TEST(MessageBoxStartUp, StartUpGivesTheApplicationItsBox) {
         backend.PressKey(VK_RETURN);
     };
     testing::internal::CaptureStderr();
-    app.MessageBox(kText, kTitle, TBackend::BoxIcon::Stop);
+    app.MessageBox(kText, kTitle, TBoxIcon::Stop);
     backend.OnIdle = nullptr;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(shownAsForm);

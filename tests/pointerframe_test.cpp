@@ -4,7 +4,7 @@
 // the scene.)
 #include <gtest/gtest.h>
 
-#include "platform/backend/PointerFrame.h"
+#include "platform/backend/kit/PointerFrame.h"
 
 using namespace zemtor;
 

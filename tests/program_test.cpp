@@ -29,6 +29,7 @@
 #include "app/Program.h"
 #include "app/Startup.h"
 #include "platform/graphics/Png.h"
+#include "platform/backend/Drivers.h"
 #include "platform/backend/Viewport.h"
 #include "tests/support/Env.h"
 #include "tests/support/RunZemtor.h"
@@ -167,6 +168,50 @@ TEST_F(ProgramTest, WithoutADisplayTheProgramSaysSoInOneLine) {
     EXPECT_EQ(c.code, 1);
     EXPECT_NE(s.err.find("zemtor: cannot show the screensaver: no display"), std::string::npos) << s.err;
     EXPECT_EQ(std::count(s.err.begin(), s.err.end(), '\n'), 1) << s.err;
+}
+
+// ZEMTOR_DRIVER picks a driver of the build by name; any other name, or one
+// that cannot serve the run, is one line and exit code 1.
+TEST_F(ProgramTest, ZemtorDriverPicksADriverByName) {
+    std::string names, display;
+    for (const TDriverEntry* e : DriverTable()) {
+        names += (names.empty() ? "" : ", ") + std::string(e->Name);
+        if (display.empty() && e->Serves == TDriver::Display) display = e->Name;
+    }
+    const std::string png = (std::filesystem::path(ZEMTOR_BINARY_DIR) / "zemtor-driver-test.png").string();
+    struct Case {
+        std::string driver;
+        std::vector<std::string> args;
+        int code;
+        std::string says;  // the line on stderr; empty: none
+    };
+    std::vector<Case> cases = {
+        {"nonesuch", {"/s"}, 1,
+         "zemtor: cannot show the screensaver: ZEMTOR_DRIVER=nonesuch is no driver of this build, which has " +
+             names},
+        {"nonesuch", {"/c", "--snapshot=" + png}, 1,
+         "zemtor: cannot show the dialog: ZEMTOR_DRIVER=nonesuch is no driver of this build, which has " + names},
+        {"headless", {"/s"}, 1,
+         "zemtor: cannot show the screensaver: ZEMTOR_DRIVER=headless shows nothing: it only draws snapshots"},
+        {"headless", {"/s", "--snapshot=" + png, "--screen=64x48"}, 0, ""},
+    };
+    if (!display.empty())
+        cases.push_back({display, {"/s", "--snapshot=" + png, "--screen=64x48"}, 1,
+                         "zemtor: cannot show the screensaver: ZEMTOR_DRIVER=" + display +
+                             " shows a display: it draws no snapshots"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver + " " + c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        std::filesystem::remove(png);
+        TRunResult o;
+        {
+            zemtor::test::TEnv d("ZEMTOR_DRIVER", c.driver.c_str());
+            o = RunZemtor(c.args);
+        }
+        EXPECT_EQ(o.code, c.code);
+        EXPECT_EQ(o.err, c.says.empty() ? "" : c.says + "\n");
+        EXPECT_EQ(std::filesystem::exists(png), c.code == 0);
+    }
+    std::filesystem::remove(png);
 }
 
 TEST_F(ProgramTest, OurOptionsAndTheirMistakes) {

@@ -19,7 +19,7 @@
 #include "tests/support/Settings.h"
 #include "app/Program.h"
 #include "platform/graphics/Png.h"
-#include "platform/backend/PointerFrame.h"
+#include "platform/backend/kit/PointerFrame.h"
 #include "scene/TrainAssembly.h"
 #include "scene/USalva.h"
 #include "settings/BuiltInBitmaps.h"

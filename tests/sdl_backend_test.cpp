@@ -22,6 +22,7 @@
 #include "platform/dialogs/MessageForm.h"
 #include "platform/core/Messages.h"
 #include "platform/ui/Timer.h"
+#include "platform/backend/DesktopServices.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/graphics/Png.h"
 #include "platform/backend/Viewport.h"
@@ -476,7 +477,7 @@ TEST_F(SdlBackendTest, DesktopOpensThePathAsOneArgumentWithoutAShell) {
     const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
     const std::string tricky = "/tmp/Zemtor11_32 $(touch pwned); `id` -x.HLP";
-    const bool handed = backend->OpenWithDesktop(tricky);
+    const bool handed = DesktopOf(*backend)->OpenWithDesktop(tricky);
     for (int i = 0; i < 500 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::string opened;
     {
@@ -488,7 +489,7 @@ TEST_F(SdlBackendTest, DesktopOpensThePathAsOneArgumentWithoutAShell) {
     // The screensaver request goes to the desktop's own tool the same way.
     fs::remove(out);
     fs::copy_file(dir / "xdg-open", dir / "xdg-screensaver", fs::copy_options::overwrite_existing);
-    backend->StartScreenSaver();
+    DesktopOf(*backend)->StartScreenSaver();
     for (int i = 0; i < 500 && !fs::exists(out); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ifstream saver(out);
     std::stringstream saverArgs;
@@ -496,7 +497,7 @@ TEST_F(SdlBackendTest, DesktopOpensThePathAsOneArgumentWithoutAShell) {
     EXPECT_EQ(saverArgs.str(), "[activate]\n");
     fs::remove_all(dir);
     setenv("PATH", (dir / "none").c_str(), 1);
-    const bool missing = backend->OpenWithDesktop("/tmp/whatever.HLP");
+    const bool missing = DesktopOf(*backend)->OpenWithDesktop("/tmp/whatever.HLP");
     setenv("PATH", oldPath.c_str(), 1);
     EXPECT_TRUE(handed);
     EXPECT_FALSE(missing) << "no xdg-open on PATH";
@@ -566,7 +567,7 @@ TEST_F(SdlBackendTest, AHandlerThatFailsIsToldAndEveryHandlerIsCollected) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
         const std::string page = dir / c.page;
-        ASSERT_TRUE(backend->OpenWithDesktop(page));
+        ASSERT_TRUE(DesktopOf(*backend)->OpenWithDesktop(page));
         const pid_t pid = pidOf(page);
         ASSERT_NE(pid, 0) << "the stand-in never ran";
         EXPECT_EQ(runUntilCollected(pid, page), c.told);
@@ -577,7 +578,7 @@ TEST_F(SdlBackendTest, AHandlerThatFailsIsToldAndEveryHandlerIsCollected) {
     // ending at their deadlines; it ends well and is collected.
     const std::string runs = dir / "runs.html";
     ASSERT_EQ(mkfifo((runs + ".fifo").c_str(), 0600), 0);
-    ASSERT_TRUE(backend->OpenWithDesktop(runs));
+    ASSERT_TRUE(DesktopOf(*backend)->OpenWithDesktop(runs));
     const pid_t pid = pidOf(runs);
     ASSERT_NE(pid, 0);
     EXPECT_FALSE(WaitForKind(TBackendEvent::OpenFailed, nullptr, kAWhile)) << seen.str();
@@ -637,7 +638,7 @@ TEST_F(SdlBackendTest, ErrorBoxIsDrawnOverItsOwnerAndReturnClosesIt) {
         pressed = true;
         Xdo("key Return");
     });
-    app.MessageBox("Unable to write to /nonexistent/Zemtor.INI.", "Zemtor11_32", TBackend::BoxIcon::Stop);
+    app.MessageBox("Unable to write to /nonexistent/Zemtor.INI.", "Zemtor11_32", TBoxIcon::Stop);
     EXPECT_TRUE(pressed) << "the box never showed drawn";
     EXPECT_FALSE(forced) << "Return did not close the box";
     EXPECT_EQ(app.ModalBox(), nullptr);

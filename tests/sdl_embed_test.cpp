@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/support/Settings.h"
+#include "app/EndSignals.h"
 #include "dialog/UConfig.h"
 #include "platform/dialogs/MessageForm.h"
 #include "platform/ui/Application.h"
@@ -512,9 +513,9 @@ TEST_F(EmbedTest, TheRootWindowWithoutAnId) {
 }
 
 // SIGTERM (xscreensaver stopping a hack), SIGINT and SIGHUP end the loop
-// with a Quit, whether the driver waits on the X connection (a window of its
-// own, or embedded) or in SDL's slices (no window yet); afterwards the
-// handlers before ours are back.
+// in order, woken through the driver whether it waits on the X connection
+// (a window of its own, or embedded) or in SDL's slices (no window yet);
+// afterwards the handlers before ours are back.
 TEST_F(EmbedTest, SignalsEndTheLoopInOrder) {
     MakeWindow(100, 100);
     struct Case {
@@ -529,29 +530,30 @@ TEST_F(EmbedTest, SignalsEndTheLoopInOrder) {
         usual.sa_handler = SIG_DFL;
         sigemptyset(&usual.sa_mask);
         sigaction(c.sig, &usual, &before);
-        std::string why;
-        backend = std::string(c.how) == "embedded" ? Embed() : CreateSdlBackend(&why);
-        ASSERT_NE(backend, nullptr) << why;
-        if (std::string(c.how) == "own window") {
-            TWindowParams p;
-            p.Bounds = Bounds(0, 0, 50, 50);
-            backend->ShowWindow(backend->CreateWindow(p), true);
+        {
+            TEndSignals signals;
+            std::string why;
+            backend = std::string(c.how) == "embedded" ? Embed() : CreateSdlBackend(&why);
+            ASSERT_NE(backend, nullptr) << why;
+            if (std::string(c.how) == "own window") {
+                TWindowParams p;
+                p.Bounds = Bounds(0, 0, 50, 50);
+                backend->ShowWindow(backend->CreateWindow(p), true);
+            }
+            Show();
+            TApplication app(std::move(backend));
+            TEndSignals::TWatch watch(signals, app);
+            std::thread sender([sig = c.sig] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                kill(getpid(), sig);
+            });
+            const auto start = std::chrono::steady_clock::now();
+            while (!app.Terminated() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+                app.HandleMessage();
+            sender.join();
+            EXPECT_TRUE(app.Terminated()) << "the loop did not end after the signal";
+            EXPECT_EQ(EndSignalReceived(), c.sig);
         }
-        Show();
-        std::thread sender([sig = c.sig] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            kill(getpid(), sig);
-        });
-        bool quit = false;
-        const auto start = std::chrono::steady_clock::now();
-        while (!quit && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
-            backend->WaitEvent(std::nullopt);
-            TBackendEvent e;
-            while (backend->PollEvent(e)) quit |= e.kind == TBackendEvent::Quit;
-        }
-        sender.join();
-        EXPECT_TRUE(quit) << "no Quit after the signal";
-        backend.reset();
         struct sigaction after {};
         sigaction(c.sig, &before, &after);
         EXPECT_EQ(after.sa_handler, SIG_DFL);
@@ -559,7 +561,7 @@ TEST_F(EmbedTest, SignalsEndTheLoopInOrder) {
 }
 
 // SIGINT and SIGHUP that whoever started us ignored (nohup, a job in the
-// background) stay ignored while the driver runs and after it; SIGTERM still
+// background) stay ignored while the program runs and after; SIGTERM still
 // ends the loop. Signals sent to ourselves in that order: one that were
 // heard would be the first noted.
 TEST_F(EmbedTest, SignalsIgnoredAtTheStartStayIgnored) {
@@ -575,24 +577,24 @@ TEST_F(EmbedTest, SignalsIgnoredAtTheStartStayIgnored) {
             EXPECT_EQ(now.sa_handler, SIG_IGN) << strsignal(sig) << " " << when;
         }
     };
-    std::string why;
-    backend = CreateSdlBackend(&why);
-    ASSERT_NE(backend, nullptr) << why;
-    stillIgnored("while the driver runs");
-    kill(getpid(), SIGINT);
-    kill(getpid(), SIGHUP);
-    kill(getpid(), SIGTERM);
-    bool quit = false;
-    const auto start = std::chrono::steady_clock::now();
-    while (!quit && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
-        backend->WaitEvent(std::nullopt);
-        TBackendEvent e;
-        while (backend->PollEvent(e)) quit |= e.kind == TBackendEvent::Quit;
+    {
+        TEndSignals signals;
+        std::string why;
+        backend = CreateSdlBackend(&why);
+        ASSERT_NE(backend, nullptr) << why;
+        TApplication app(std::move(backend));
+        TEndSignals::TWatch watch(signals, app);
+        stillIgnored("while the program runs");
+        kill(getpid(), SIGINT);
+        kill(getpid(), SIGHUP);
+        kill(getpid(), SIGTERM);
+        const auto start = std::chrono::steady_clock::now();
+        while (!app.Terminated() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+            app.HandleMessage();
+        EXPECT_TRUE(app.Terminated()) << "the loop did not end after SIGTERM";
+        EXPECT_EQ(EndSignalReceived(), SIGTERM) << strsignal(EndSignalReceived());
     }
-    EXPECT_TRUE(quit) << "no Quit after SIGTERM";
-    EXPECT_EQ(SdlEndSignal(), SIGTERM) << strsignal(SdlEndSignal());
-    backend.reset();
-    stillIgnored("after the driver");
+    stillIgnored("after the program");
     for (int i = 0; i < 2; ++i) sigaction(ignoredOnes[i], &before[i], nullptr);
 }
 
@@ -626,11 +628,13 @@ TEST_F(EmbedTest, ASignalDuringASaveLetsItFinishAndEndsTheProgram) {
     // Runs the dialog, presses OK; returns the save's step count.
     auto run = [&](TSignalFs& fs, bool& boxShown) {
         zemtor::test::WriteFileBytes(SettingsFile(), old);
+        TEndSignals signals;
         std::string why;
         auto b = CreateSdlBackend(&why);
         EXPECT_NE(b, nullptr) << why;
         if (!b) return 0;
         TApplication app(std::move(b));
+        TEndSignals::TWatch ending(signals, app);
         app.SetTitle("Zemtor11_32");
         app.SetMessageFormMaker(&TMessageForm::MakeBox);
         auto* d = app.CreateForm<TConfiguracion>();

@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialogs/MessageForm.h"
 #include "platform/ui/Application.h"
 #include "platform/widgets/Image.h"
 #include "platform/ui/Forms.h"
+#include "platform/backend/MemoryScreen.h"
+#include "platform/backend/DesktopServices.h"
+#include "platform/backend/Drivers.h"
 #include "platform/graphics/Png.h"
 #include "platform/ui/Timer.h"
 #include "tests/support/Headless.h"
@@ -177,7 +181,7 @@ TEST_F(HeadlessTest, ExceptionInOnCreateGoesToTheErrorBoxAndTheFormStays) {
     ASSERT_EQ(ui.MessageBoxes().size(), 1u);
     EXPECT_EQ(ui.MessageBoxes()[0].Text, "Cannot build the trains.");
     EXPECT_EQ(ui.MessageBoxes()[0].Caption, "Zemtor11_32");
-    EXPECT_EQ(ui.MessageBoxes()[0].Icon, TBackend::BoxIcon::Stop);
+    EXPECT_EQ(ui.MessageBoxes()[0].Icon, TBoxIcon::Stop);
     ui.Show(form);
     EXPECT_TRUE(form->Visible());
     EXPECT_TRUE(ui.Backend().FindWindow(form->BackendWindow())->visible);
@@ -560,7 +564,7 @@ TEST(HeadlessRegistry, TheScreenAtTheScaleAskedAndItsPngAtTheSizeAsked) {
         TBitmap surface = Solid(c.ours.cx, c.ours.cy, clWhite);
         surface.SetPixel(0, 0, clRed);
         backend->Present(w, surface, all);
-        ASSERT_TRUE(backend->WriteScreenPng(path, &why)) << what << ": " << why;
+        ASSERT_TRUE(MemoryScreenOf(*backend)->WriteScreenPng(path, &why)) << what << ": " << why;
         TBitmap back;
         ASSERT_TRUE(ReadPng(path, back, &why)) << what << ": " << why;
         ASSERT_EQ(back.Width(), c.screen.cx) << what;
@@ -579,8 +583,8 @@ TEST(HeadlessRegistry, TheLoopEndsAtTheTimeLimitAndBoxesNobodySawAreKept) {
     std::string why;
     auto backend = CreateBackend(request, &why);
     ASSERT_TRUE(backend) << why;
-    backend->MessageBox("No hay vagones", "Zemtor", TBackend::BoxIcon::Stop);
-    EXPECT_EQ(backend->UnseenMessageBoxes(), std::vector<std::string>{"Zemtor: No hay vagones"});
+    DesktopOf(*backend)->MessageBox("No hay vagones", "Zemtor", TBoxIcon::Stop);
+    EXPECT_EQ(MemoryScreenOf(*backend)->UnseenMessageBoxes(), std::vector<std::string>{"Zemtor: No hay vagones"});
     // Waiting past the limit ends the loop.
     backend->WaitEvent(20 * TApplication::TimerTickUs);
     TBackendEvent e;
@@ -590,6 +594,64 @@ TEST(HeadlessRegistry, TheLoopEndsAtTheTimeLimitAndBoxesNobodySawAreKept) {
 
 TEST_F(HeadlessTest, ABoxDrawnForTheUserIsNoUnseenOne) {
     ui.Backend().SetBoxesDrawn(true);
-    ui.Backend().MessageBox("Visto", "Zemtor", TBackend::BoxIcon::Information);
+    ui.Backend().MessageBox("Visto", "Zemtor", TBoxIcon::Information);
     EXPECT_TRUE(ui.Backend().UnseenMessageBoxes().empty());
+}
+
+namespace {
+
+// A driver of the core alone, as a new one starts: only what it must write,
+// the rest left to the interface. Its screen is a headless one.
+class TCoreOnly final : public TBackend {
+public:
+    explicit TCoreOnly(THeadlessBackend& screen) : s_(screen) {}
+    const char* Name() const override { return "core"; }
+    TSize ScreenSize() override { return s_.ScreenSize(); }
+    TWindowId CreateWindow(const TWindowParams& p) override { return s_.CreateWindow(p); }
+    void DestroyWindow(TWindowId id) override { s_.DestroyWindow(id); }
+    void ShowWindow(TWindowId id, bool visible) override { s_.ShowWindow(id, visible); }
+    void SetWindowBounds(TWindowId id, const TRect& r) override { s_.SetWindowBounds(id, r); }
+    void Present(TWindowId id, const TBitmap& b, const TRect& r) override { s_.Present(id, b, r); }
+    bool PollEvent(TBackendEvent& out) override { return s_.PollEvent(out); }
+    void WaitEvent(std::optional<uint64_t> deadlineUs) override { s_.WaitEvent(deadlineUs); }
+    void Wake() override { s_.Wake(); }
+    uint64_t NowUs() override { return s_.NowUs(); }
+    TPoint CursorPos() override { return s_.CursorPos(); }
+
+private:
+    THeadlessBackend& s_;
+};
+
+}  // namespace
+
+// Without the desktop's services the application draws its boxes itself,
+// the bell is silent, and a page it cannot hand to the desktop gets the box
+// that says so.
+TEST(CoreOnlyDriver, TheApplicationDoesWithoutWhatTheDriverDoesNotOffer) {
+    THeadlessBackend screen({640, 480});
+    TApplication app(std::make_unique<TCoreOnly>(screen));
+    app.SetMessageFormMaker(&TMessageForm::MakeBox);
+    EXPECT_EQ(DesktopOf(app.Backend()), nullptr);
+    EXPECT_EQ(MemoryScreenOf(app.Backend()), nullptr);
+    app.SetTitle("Zemtor11_32");
+    auto* form = app.CreateForm<TForm>();
+    form->SetBounds(10, 10, 200, 100);
+    form->Show();
+    app.ProcessMessages();
+    std::vector<std::string> boxes;
+    screen.OnIdle = [&] {
+        if (TCustomForm* box = app.ModalBox(); box && boxes.size() < 5) {
+            boxes.push_back(box->Caption());
+            screen.PressKey(VK_RETURN);
+        }
+    };
+    app.MessageBox("No hay vagones", "Zemtor11_32", TBoxIcon::Stop);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Zemtor11_32"}) << "drawn by the application, and dismissed";
+    EXPECT_TRUE(screen.MessageBoxes().empty()) << "never handed to the driver";
+    app.Beep();
+    EXPECT_EQ(screen.Beeps(), 0);
+    app.SetHelpPage(std::string(ZEMTOR_SOURCE_DIR) + "/docs/help/zemtor.html");
+    EXPECT_FALSE(app.HelpCommand(HELP_CONTENTS, 0));
+    EXPECT_EQ(boxes.size(), 2u) << "the page could not be opened: a box says where it is";
+    EXPECT_TRUE(screen.OpenedFiles().empty());
 }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/backend/DesktopServices.h"
 #include "platform/backend/win32/Win32Api.h"
 #include "platform/backend/win32/Win32Backend.h"
 
@@ -533,8 +534,8 @@ TEST(Win32Driver, AFileNoProgramTakesIsReportedAsNotOpened) {
     CloseHandle(f);
     char narrow[MAX_PATH * 3];
     WideCharToMultiByte(CP_UTF8, 0, path.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr);
-    EXPECT_FALSE(d.backend->OpenWithDesktop(narrow));
-    EXPECT_FALSE(d.backend->OpenWithDesktop(""));
+    EXPECT_FALSE(DesktopOf(*d.backend)->OpenWithDesktop(narrow));
+    EXPECT_FALSE(DesktopOf(*d.backend)->OpenWithDesktop(""));
     DeleteFileW(path.c_str());
 }
 

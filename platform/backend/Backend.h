@@ -2,10 +2,21 @@
 // The one boundary between the component layer and the outside world's
 // windowing. The component layer draws every pixel itself into one 32-bit
 // surface per form; a driver only shows those pixels, turns native input
-// into TBackendEvent, keeps the clock and waits.
+// into TBackendEvent, keeps the clock and waits. That is TBackend, all a
+// driver must do; the functions without a body here are what a new driver
+// writes, the others it may do better.
+//
+// What a driver may offer besides, each in its header, the driver's class
+// implementing it too (asked for with DesktopOf, MemoryScreenOf):
+//   DesktopServices.h  boxes, opening files, the bell, the system's screensaver
+//   MemoryScreen.h     a screen in memory: the picture, the boxes nobody saw
+// What the display drivers share in how they do it (their window table,
+// event queue, our events from theirs, the scaling) is the drivers' kit,
+// platform/backend/kit/, theirs alone.
 //
 // Drivers: headless (in-memory screen, virtual clock, injected input), sdl
-// (SDL2 on X11/Wayland) and win32 (Windows). Only Backends.cpp names them.
+// (SDL2 on X11/Wayland) and win32 (Windows), each an entry of the table that
+// Drivers.h describes.
 
 #include <cstdint>
 #include <memory>
@@ -141,8 +152,10 @@ public:
     // Blocks until an event is there or the clock reaches deadlineUs (none:
     // wait for an event only). The headless driver never blocks.
     virtual void WaitEvent(std::optional<uint64_t> deadlineUs) = 0;
-    // Wakes a WaitEvent from the loop's own thread side (a posted message).
-    virtual void Wake() {}
+    // Wakes a WaitEvent; callable from any thread (a posted message, the
+    // program asked to end by a signal). A driver whose wait never blocks
+    // has nothing to do.
+    virtual void Wake() = 0;
 
     // ---- clock, microseconds from an arbitrary start
     virtual uint64_t NowUs() = 0;
@@ -155,100 +168,6 @@ public:
     virtual void SetCursorVisible(bool) {}      // the loop keeps the display count
     enum class CursorShape { Arrow, Drag, NoDrop };
     virtual void SetCursorShape(CursorShape) {}
-
-    // ---- desktop services
-    enum class BoxIcon { None, Stop, Information };
-    // A modal message box with one OK button is about to open. ByDriver: the
-    // driver has dealt with it (noted it, or written it where the host of
-    // a window we draw into keeps what we say); ByApplication: the
-    // application draws it with its own controls, in its own loop.
-    enum class BoxShown { ByDriver, ByApplication };
-    virtual BoxShown MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
-    // Opens a file with the desktop's handler (never through a shell);
-    // false when it could not be handed over. A handler that takes it and
-    // soon ends with failure is told later, as OpenFailed; one that keeps
-    // running (the browser it started) has shown it.
-    virtual bool OpenWithDesktop(const std::string&) { return false; }
-    virtual void Beep() {}
-    // Asks the desktop to start its screensaver (SC_SCREENSAVE reaching
-    // DefWindowProcA).
-    virtual void StartScreenSaver() {}
-
-    // ---- what a run without a display leaves behind
-    // The message boxes nobody saw, as "caption: text", in their order.
-    virtual std::vector<std::string> UnseenMessageBoxes() const { return {}; }
-    // Writes the screen as the display would show it to a PNG file; false
-    // with a reason for a driver that keeps no screen of its own.
-    virtual bool WriteScreenPng(const std::string& /*path*/, std::string* error) const {
-        if (error) *error = std::string("the ") + Name() + " driver keeps no screen to write";
-        return false;
-    }
 };
-
-// How a display driver shows our windows, as the command line asks.
-struct TDisplayOptions {
-    // Every pixel of ours as Scale by Scale pixels of the display; the screen
-    // the forms see is the display's divided by Scale. kAutoScale: by the
-    // screen's height (AutoScale), the embedding window's when embedded.
-    int Scale = 1;
-    // Draw into a window of another program (a screensaver host's) instead
-    // of windows of our own. That window is the whole screen: the first form
-    // shown draws into it, at its size, and it is never mapped, raised,
-    // moved or resized by us; the host keeps its input and its cursor. It
-    // going away ends the program like the display going away. Needs X11.
-    bool Embed = false;
-    uint64_t EmbedWindow = 0;  // 0: the screen's root window
-    // Rows of ours that must show in that window: a lower one shows them
-    // scaled down to fit (see MakeViewport). 0: no such rule.
-    int FitRows = 0;
-    // The forms are laid out for 96 DPI and do not scale themselves: where
-    // the system can stretch such windows on a monitor of more DPI (Windows
-    // 10 and later), it does so for ours. The scene leaves it off: it is
-    // drawn in the display's own pixels.
-    bool StretchedBySystem = false;
-    // The windows are a screensaver's own (not with Embed, where the host
-    // holds the input): while one is shown, every key and click is ours,
-    // whoever has the focus, and no other program gets one. On X11 an
-    // active grab of the keyboard and the pointer, taken over again by
-    // each window given the keyboard; once the last is gone the focus goes
-    // back where it was before the first was shown. On Windows the window
-    // shown takes the foreground even where the system would refuse it.
-    bool HoldInput = false;
-};
-
-// The largest screen a driver keeps in memory, per side.
-inline constexpr int kMaxScreenSide = 16384;
-
-// Which driver a run asks for.
-enum class TDriver {
-    Display,   // a real display: SDL on X11 or Wayland, the system's own on Windows
-    Headless,  // a screen in memory, no display needed (snapshots, nothing to show)
-};
-
-// Everything the registry needs to make a driver.
-struct TBackendRequest {
-    TDriver Driver = TDriver::Display;
-    // Headless: the screen in the display's pixels, and its monitors (the
-    // primary first; empty: the screen is one monitor). The forms see them
-    // divided by Display.Scale (the auto scale goes by the primary
-    // monitor), and the snapshot blows every pixel up again.
-    TSize ScreenSize{1920, 1080};
-    std::vector<TRect> Monitors;
-    // Headless: the loop ends once it would wait past this time.
-    std::optional<uint64_t> TimeLimitUs;
-    // The display driver takes all of them; the headless driver its Scale.
-    TDisplayOptions Display;
-};
-
-// The registry: the driver the request names. Returns nullptr (with a
-// reason) when nothing can show a window; raises an error for a headless
-// screen it cannot make.
-std::unique_ptr<TBackend> CreateBackend(const TBackendRequest& request, std::string* whyNot);
-
-// The signal that asked a display driver of this run to end (SIGTERM,
-// SIGINT, SIGHUP: the loop then ends in order), or 0. It stays known after
-// the driver is gone, so that the program can end by it, as Unix programs
-// stopped by a signal do.
-int EndSignalReceived();
 
 }  // namespace zemtor

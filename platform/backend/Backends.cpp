@@ -1,91 +1,56 @@
-// The one place that names the drivers: on Windows the system's own, else
-// SDL when a display is there; the headless driver when asked for.
+// The table of drivers, and the choice among them.
 #include <cstdlib>
 
-#include "platform/backend/Backend.h"
-#include "platform/backend/Monitors.h"
-#include "platform/backend/Viewport.h"
-#include "platform/backend/headless/HeadlessBackend.h"
-#ifdef ZEMTOR_HAVE_SDL
-#include "platform/backend/sdl/SdlBackend.h"
-#endif
-#ifdef ZEMTOR_HAVE_WIN32
-#include "platform/backend/win32/Win32Backend.h"
-#endif
+#include "platform/backend/DriverTable.h"
+#include "platform/backend/Drivers.h"
 
 namespace zemtor {
 
-namespace {
+std::span<const TDriverEntry* const> DriverTable() { return kDriverTable; }
 
-// Whether the environment variable is set to something: an empty one names
-// no display.
-bool EnvironmentHas(const char* name) {
-    const char* v = std::getenv(name);
-    return v && *v;
-}
-
-// The screen as the scale makes it, standing for the screen asked for.
-// Auto goes by the primary monitor's height, where the scene proper is.
-std::unique_ptr<TBackend> CreateHeadless(const TBackendRequest& request) {
-    const std::vector<TRect>& monitors = request.Monitors;
-    const int scale =
-        ResolveScale(request.Display.Scale, monitors.empty() ? request.ScreenSize.cy : monitors[0].Height());
-    const TViewport view = MakeViewport(request.ScreenSize, scale);
-    auto headless = std::make_unique<THeadlessBackend>(view.Logical);
-    headless->SetShownAs(view);
-    if (!monitors.empty()) {
-        std::vector<TRect> ours;
-        for (const TRect& m : monitors)
-            ours.push_back(MonitorInOurs(m, scale).Intersect({0, 0, view.Logical.cx, view.Logical.cy}));
-        headless->SetMonitors(ours);
-    }
-    headless->SetTimeLimitUs(request.TimeLimitUs);
-    return headless;
-}
-
-std::unique_ptr<TBackend> CreateDisplay(const TDisplayOptions& options, std::string* whyNot) {
-#ifdef ZEMTOR_HAVE_WIN32
-    // Windows always has its screen; the driver refuses what needs X11.
-    return CreateWin32Backend(whyNot, options);
-#endif
-    if (options.Embed && !EnvironmentHas("DISPLAY")) {
-        if (whyNot)
-            *whyNot = EnvironmentHas("WAYLAND_DISPLAY")
-                          ? "drawing into another program's window needs an X session (DISPLAY is not set; "
-                            "xscreensaver does not run on Wayland)"
-                          : "no X display to draw on (DISPLAY is not set)";
+std::unique_ptr<TBackend> CreateBackendFrom(std::span<const TDriverEntry* const> table,
+                                            const TBackendRequest& request, std::string_view asked,
+                                            std::string* whyNot) {
+    std::string why;
+    const auto fail = [&](std::string reason) -> std::unique_ptr<TBackend> {
+        if (whyNot) *whyNot = std::move(reason);
         return nullptr;
+    };
+    if (!asked.empty()) {
+        const TDriverEntry* named = nullptr;
+        std::string names;
+        for (const TDriverEntry* e : table) {
+            if (e->Name == asked) named = e;
+            names += (names.empty() ? "" : ", ") + std::string(e->Name);
+        }
+        const std::string said = "ZEMTOR_DRIVER=" + std::string(asked);
+        if (!named) return fail(said + " is no driver of this build, which has " + names);
+        if (named->Serves != request.Driver)
+            return fail(said + (named->Serves == TDriver::Headless ? " shows nothing: it only draws snapshots"
+                                                                   : " shows a display: it draws no snapshots"));
+        if (!named->CanServe(request, &why)) return fail(why);
+        auto b = named->Create(request, &why);
+        return b ? std::move(b) : fail(why);
     }
-    if (!EnvironmentHas("DISPLAY") && !EnvironmentHas("WAYLAND_DISPLAY")) {
-        if (whyNot) *whyNot = "no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-        return nullptr;
+    // The first reason an entry gave is the one told: the table's order is
+    // that of the drivers a user most likely meant.
+    std::string first;
+    for (const TDriverEntry* e : table) {
+        if (e->Serves != request.Driver) continue;
+        why.clear();
+        if (e->CanServe(request, &why))
+            if (auto b = e->Create(request, &why)) return b;
+        if (first.empty()) first = why;
     }
-#ifdef ZEMTOR_HAVE_SDL
-    return CreateSdlBackend(whyNot, options);
-#else
-    if (whyNot) *whyNot = "this build has no display driver (SDL2 was not found when it was built)";
-    return nullptr;
-#endif
+    if (!first.empty()) return fail(first);
+    return fail(request.Driver == TDriver::Display
+                    ? "this build has no display driver (none of their libraries was found when it was built)"
+                    : "this build has no driver that keeps a screen in memory");
 }
-
-}  // namespace
 
 std::unique_ptr<TBackend> CreateBackend(const TBackendRequest& request, std::string* whyNot) {
-    switch (request.Driver) {
-        case TDriver::Headless:
-            return CreateHeadless(request);
-        case TDriver::Display:
-            break;
-    }
-    return CreateDisplay(request.Display, whyNot);
-}
-
-int EndSignalReceived() {
-#ifdef ZEMTOR_HAVE_SDL
-    return SdlEndSignal();
-#else
-    return 0;
-#endif
+    const char* asked = std::getenv("ZEMTOR_DRIVER");
+    return CreateBackendFrom(DriverTable(), request, asked ? asked : "", whyNot);
 }
 
 }  // namespace zemtor

@@ -114,7 +114,7 @@ std::vector<std::string> TMessageForm::WrapText(const TFont& font, const std::st
 }
 
 TMessageForm::TMessageForm(TComponent* AOwner, const std::string& text, const std::string& caption,
-                           TBackend::BoxIcon icon, const TRect& around, TSize screen)
+                           TBoxIcon icon, const TRect& around, TSize screen)
     : TForm(AOwner) {
     SetName("MessageForm");
     SetCaption(caption);
@@ -122,7 +122,7 @@ TMessageForm::TMessageForm(TComponent* AOwner, const std::string& text, const st
     SetBorderIcons(biSystemMenu);
 
     int textLeft = kMargin, iconBottom = 0;
-    if (icon == TBackend::BoxIcon::Stop) {
+    if (icon == TBoxIcon::Stop) {
         Icon = Make<TImage>();
         Icon->SetName("Icon");
         Icon->SetBounds(kMargin, kMargin, 32, 32);
@@ -184,7 +184,7 @@ void TMessageForm::WndProc(TMessage& m) {
 }
 
 std::unique_ptr<TCustomForm> TMessageForm::MakeBox(const std::string& text, const std::string& caption,
-                                                  TBackend::BoxIcon icon, const TRect& around, TSize screen) {
+                                                  TBoxIcon icon, const TRect& around, TSize screen) {
     return std::make_unique<TMessageForm>(nullptr, text, caption, icon, around, screen);
 }
 

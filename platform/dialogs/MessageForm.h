@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/widgets/Image.h"
+#include "platform/backend/DesktopServices.h"
 #include "platform/ui/Forms.h"
 #include "platform/widgets/PushButton.h"
 #include "platform/widgets/Label.h"
@@ -22,7 +23,7 @@ namespace zemtor {
 
 class TMessageForm : public TForm {
 public:
-    TMessageForm(TComponent* AOwner, const std::string& text, const std::string& caption, TBackend::BoxIcon icon,
+    TMessageForm(TComponent* AOwner, const std::string& text, const std::string& caption, TBoxIcon icon,
                  const TRect& around, TSize screen);
 
     TImage* Icon = nullptr;  // nullptr for a box without an icon
@@ -32,7 +33,7 @@ public:
     // A box as TApplication::MessageBox asks for one: what start-up gives
     // the application (SetMessageFormMaker).
     static std::unique_ptr<TCustomForm> MakeBox(const std::string& text, const std::string& caption,
-                                                TBackend::BoxIcon icon, const TRect& around, TSize screen);
+                                                TBoxIcon icon, const TRect& around, TSize screen);
 
     void WndProc(TMessage& m) override;
 

@@ -48,6 +48,7 @@ uint8_t ButtonBit(int button) { return button == 1 ? 1 : button == 2 ? 2 : butto
 
 TApplication::TApplication(std::unique_ptr<TBackend> backend) : TComponent(nullptr), backend_(std::move(backend)) {
     if (!backend_) throw Exception("No backend to show windows");
+    desktop_ = DesktopOf(*backend_);
     if (Application) throw Exception("An application exists already");
     screen_ = std::make_unique<TScreen>(*backend_);
     Application = this;
@@ -195,6 +196,19 @@ void TApplication::Run() {
 
 void TApplication::Terminate() { quitPending_ = true; }
 
+void TApplication::Beep() {
+    if (desktop_) desktop_->Beep();
+}
+
+void TApplication::StartScreenSaver() {
+    if (desktop_) desktop_->StartScreenSaver();
+}
+
+void TApplication::TerminateFromAnyThread() {
+    terminateAsked_.store(true);
+    backend_->Wake();
+}
+
 void TApplication::ProcessMessages() {
     pumped_ = false;
     while (ProcessMessage()) {
@@ -221,7 +235,7 @@ bool TApplication::ProcessMessage() {
     if (!modal_.empty() && e.msg.hwnd != 0 && e.msg.hwnd != modal_.back()->Handle() && IsInput(e.msg.message)) {
         // A box is up: our other windows take no input, and a click there
         // is answered with the bell, as the system does.
-        if (IsButtonDown(e.msg.message)) backend_->Beep();
+        if (IsButtonDown(e.msg.message)) Beep();
         return true;
     }
     try {
@@ -281,7 +295,7 @@ void TApplication::Dispatch(const TMsg& msg) {
             if (it == lateBoxes_.end()) return;
             const std::string text = std::move(it->second);
             lateBoxes_.erase(it);
-            MessageBox(text, title_, TBackend::BoxIcon::Stop);
+            MessageBox(text, title_, TBoxIcon::Stop);
             return;
         }
         if (msg.message != WM_TIMER) return;
@@ -333,6 +347,8 @@ void TApplication::FlushPresents() {
 void TApplication::PumpBackend() {
     TBackendEvent ev;
     while (backend_->PollEvent(ev)) Translate(ev);
+    // After what the driver had: that still counts, as it did before.
+    if (terminateAsked_.exchange(false)) Terminate();
 }
 
 void TApplication::Translate(const TBackendEvent& ev) {
@@ -499,12 +515,12 @@ void TApplication::Report(const std::string& line) {
 void TApplication::ShowException(const std::exception& e) {
     std::string text = std::string(e.what()) + ".";
     if (const auto* x = dynamic_cast<const Exception*>(&e); x && !x->Detail().empty()) text += "\n" + x->Detail();
-    MessageBox(text, title_, TBackend::BoxIcon::Stop);
+    MessageBox(text, title_, TBoxIcon::Stop);
 }
 
-void TApplication::MessageBox(const std::string& text, const std::string& caption, TBackend::BoxIcon icon) {
+void TApplication::MessageBox(const std::string& text, const std::string& caption, TBoxIcon icon) {
     FlushPresents();
-    if (backend_->MessageBox(text, caption, icon) == TBackend::BoxShown::ByDriver) return;
+    if (desktop_ && desktop_->MessageBox(text, caption, icon) == TBoxShown::ByDriver) return;
     // A box now would be gone before anyone could read it, or there is no
     // form for one: the text must not be lost.
     if (terminated_ || quitPending_ || !messageFormMaker_) {
@@ -540,7 +556,7 @@ void TApplication::MessageBox(const std::string& text, const std::string& captio
 bool TApplication::HelpCommand(int command, intptr_t /*data*/) {
     if (command == HELP_QUIT) return true;
     if (helpFile_.empty() && helpPage_.empty()) {
-        MessageBox("No help file is set.", title_, TBackend::BoxIcon::Stop);
+        MessageBox("No help file is set.", title_, TBoxIcon::Stop);
         return false;
     }
     namespace fs = std::filesystem;
@@ -558,8 +574,8 @@ bool TApplication::HelpCommand(int command, intptr_t /*data*/) {
     // (xdg-open with no browser to run) get the same box.
     const auto open = [this](const fs::path& path, const std::string& failed) {
         const std::string name = path.string();
-        if (!backend_->OpenWithDesktop(name)) {
-            MessageBox(failed, title_, TBackend::BoxIcon::Stop);
+        if (!desktop_ || !desktop_->OpenWithDesktop(name)) {
+            MessageBox(failed, title_, TBoxIcon::Stop);
             return false;
         }
         auto it = std::find_if(handedOver_.begin(), handedOver_.end(),
@@ -576,7 +592,7 @@ bool TApplication::HelpCommand(int command, intptr_t /*data*/) {
                               ": open it in a web browser.");
     std::string text = "Cannot open the help file " + (helpFile_.empty() ? helpPage_ : helpFile_);
     if (!helpFile_.empty() && !helpPage_.empty()) text += " nor the help page " + helpPage_;
-    MessageBox(text + ".", title_, TBackend::BoxIcon::Stop);
+    MessageBox(text + ".", title_, TBoxIcon::Stop);
     return false;
 }
 
@@ -629,7 +645,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
             f->SetWindowState(wsNormal);
             break;
         case SC_SCREENSAVE:
-            Application->Backend().StartScreenSaver();
+            Application->StartScreenSaver();
             break;
         default:
             break;

@@ -28,6 +28,7 @@
 // form's creation is shown in the error box: the message followed by ".",
 // with the title as caption. Nothing else stops.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -41,6 +42,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/core/Messages.h"
 #include "platform/backend/Backend.h"
+#include "platform/backend/DesktopServices.h"
 
 namespace zemtor {
 
@@ -118,6 +120,9 @@ public:
     void Run();
     // Ends the loop: posts WM_QUIT; Run returns once it is taken.
     void Terminate();
+    // Terminate, callable from any thread (what a signal asks for): the
+    // loop is woken through its driver and ends as by Terminate.
+    void TerminateFromAnyThread();
     bool Terminated() const { return terminated_; }
     // Handles everything that is there now (input, paints, due timers), then
     // shows what was drawn; never waits.
@@ -158,13 +163,13 @@ public:
     // window of ours is dropped. A box that cannot be shown (the program is
     // ending, the window cannot be made) is written to stderr.
     void MessageBox(const std::string& text, const std::string& caption,
-                    TBackend::BoxIcon icon = TBackend::BoxIcon::None);
+                    TBoxIcon icon = TBoxIcon::None);
     // The form of that box is built of widgets, which sit above this layer:
     // whoever starts the application gives it the maker of that form
     // (start-up: TMessageForm::MakeBox). Without one, a box that the driver
     // does not show is written to stderr.
     using MessageFormMaker = std::unique_ptr<TCustomForm> (*)(const std::string& text, const std::string& caption,
-                                                              TBackend::BoxIcon icon, const TRect& around,
+                                                              TBoxIcon icon, const TRect& around,
                                                               TSize screen);
     void SetMessageFormMaker(MessageFormMaker make) { messageFormMaker_ = make; }
     // The message box that is up (the innermost), or nullptr.
@@ -176,6 +181,11 @@ public:
     // this returned (the driver's OpenFailed). HELP_QUIT does nothing.
     // False when nothing was opened.
     bool HelpCommand(int command, intptr_t data);
+
+    // ---- the desktop, where the driver offers it (else silent, nothing)
+    void Beep();
+    // The system's screensaver, asked to start.
+    void StartScreenSaver();
 
     // ---- cursor
     // The display count of ShowCursor; the cursor shows while it is >= 0.
@@ -220,6 +230,7 @@ private:
     uint64_t TickUs() const;
 
     std::unique_ptr<TBackend> backend_;
+    TDesktopServices* desktop_ = nullptr;  // the driver's, where it has them
     std::unique_ptr<TScreen> screen_;
     std::string title_, helpFile_, helpPage_;
     std::vector<std::unique_ptr<TCustomForm>> forms_;  // made by CreateForm
@@ -231,6 +242,7 @@ private:
     std::vector<Timer> timers_;
     bool terminated_ = false;
     bool quitPending_ = false;  // WM_QUIT comes once the queue is empty
+    std::atomic<bool> terminateAsked_{false};  // by TerminateFromAnyThread
     bool pumped_ = false;       // the backend was asked for events in this round
     bool displayGone_ = false;
     std::vector<TRect> presentScratch_;

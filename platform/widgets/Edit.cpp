@@ -32,7 +32,7 @@ int PrevChar(const std::string& s, int i) {
 }
 
 void Beep() {
-    if (Application) Application->Backend().Beep();
+    if (Application) Application->Beep();
 }
 
 constexpr int kCaretBlinkMs = 530;

@@ -437,24 +437,36 @@ row_span() {  # FILE Y
 # front stands says how many ticks the scene has made. ZEMTOR is the Linux
 # program, CONFIG its XDG_CONFIG_HOME; the pictures are left in OUT as
 # NAME.png, NAME-linux.png and, when they differ, NAME-diff.png.
+#
+# A frame reaches the server as one picture per rectangle, the top track's
+# first: a shot can come between two of them, the tracks above the cut a
+# tick further than those below. Such a shot shows no fault; another is
+# taken. Any other difference fails.
 scene_as_linux() {  # NAME ZEMTOR CONFIG ROW DIR OUT
   local name=$1 zemtor=$2 cfg=$3 row=$4 dir=$5 out=$6
-  local size shot=$E2E_TMP/$name.png ref=$E2E_TMP/$name-linux.png
-  xwd_shot "$shot"
-  size=$(convert "$shot" -format "%wx%h" info:)
-  # Calibrated on the snapshot after 100 ticks: a left-running train is
-  # still outside the screen at 0.
-  XDG_CONFIG_HOME=$cfg "$zemtor" /s --snapshot="$ref" --ticks=100 --screen="$size" || fail "no headless snapshot"
-  local a0 a1 b0 b1 ticks
-  read -r a0 a1 <<<"$(row_span "$ref" "$row")"
-  read -r b0 b1 <<<"$(row_span "$shot" "$row")"
-  [ "$a0" != none ] && [ "$b0" != none ] || fail "$name: no train on row $row (wine: $b0 $b1, Linux: $a0 $a1)"
-  if [ "$dir" = right ]; then ticks=$((100 + b1 - a1)); else ticks=$((100 + a0 - b0)); fi
-  [ "$ticks" -ge 0 ] || fail "$name: the train on row $row stands behind its start"
-  XDG_CONFIG_HOME=$cfg "$zemtor" /s --snapshot="$ref" --ticks="$ticks" --screen="$size" ||
-    fail "no headless snapshot after $ticks ticks"
-  local ae
-  ae=$(compare -metric AE "$shot" "$ref" "$E2E_TMP/$name-diff.png" 2>&1 || true)
+  local size shot=$E2E_TMP/$name.png ref=$E2E_TMP/$name-linux.png next=$E2E_TMP/$name-next.png
+  local a0 a1 b0 b1 ticks ae torn=0
+  while :; do
+    xwd_shot "$shot"
+    size=$(convert "$shot" -format "%wx%h" info:)
+    # Calibrated on the snapshot after 100 ticks: a left-running train is
+    # still outside the screen at 0.
+    XDG_CONFIG_HOME=$cfg "$zemtor" /s --snapshot="$ref" --ticks=100 --screen="$size" || fail "no headless snapshot"
+    read -r a0 a1 <<<"$(row_span "$ref" "$row")"
+    read -r b0 b1 <<<"$(row_span "$shot" "$row")"
+    [ "$a0" != none ] && [ "$b0" != none ] || fail "$name: no train on row $row (wine: $b0 $b1, Linux: $a0 $a1)"
+    if [ "$dir" = right ]; then ticks=$((100 + b1 - a1)); else ticks=$((100 + a0 - b0)); fi
+    [ "$ticks" -ge 0 ] || fail "$name: the train on row $row stands behind its start"
+    XDG_CONFIG_HOME=$cfg "$zemtor" /s --snapshot="$ref" --ticks="$ticks" --screen="$size" ||
+      fail "no headless snapshot after $ticks ticks"
+    ae=$(compare -metric AE "$shot" "$ref" "$E2E_TMP/$name-diff.png" 2>&1 || true)
+    [ "$ae" != 0 ] || break
+    XDG_CONFIG_HOME=$cfg "$zemtor" /s --snapshot="$next" --ticks=$((ticks + 1)) --screen="$size" ||
+      fail "no headless snapshot after $((ticks + 1)) ticks"
+    half_drawn "$shot" "$ref" "$next" || break
+    torn=$((torn + 1))
+    [ "$torn" -lt 20 ] || fail "$name: 20 shots running caught a frame half drawn"
+  done
   cp "$shot" "$ref" "$out/"
   if [ "$ae" != 0 ]; then
     cp "$E2E_TMP/$name-diff.png" "$out/"
@@ -464,7 +476,32 @@ scene_as_linux() {  # NAME ZEMTOR CONFIG ROW DIR OUT
     done
     fail "$name: $ae pixels differ from the Linux snapshot after $ticks ticks (pictures in $out)"
   fi
+  [ "$torn" = 0 ] || echo "$name: $torn shot(s) caught a frame half drawn, taken again"
   echo "$name: every pixel as the Linux snapshot after $ticks ticks"
+}
+
+# Whether SHOT is a frame half drawn between AT (the ticks its clock track
+# shows) and NEXT (one tick later): each track's band of 100 rows as one of
+# them, those of NEXT above those of AT only, and one of NEXT at least.
+half_drawn() {  # SHOT AT NEXT
+  local shot=$1 at=$2 next=$3 w h y band eqAt eqNext seenAt=0 seenNext=0
+  read -r w h <<<"$(convert "$shot" -format "%w %h" info:)"
+  for ((y = 0; y < h; y += 100)); do
+    band="${w}x100+0+$y"
+    eqAt=$(compare -metric AE "$shot[$band]" "$at[$band]" null: 2>&1 || true)
+    eqNext=$(compare -metric AE "$shot[$band]" "$next[$band]" null: 2>&1 || true)
+    if [ "$eqAt" = 0 ] && [ "$eqNext" = 0 ]; then
+      continue  # nothing moved there
+    elif [ "$eqNext" = 0 ]; then
+      [ "$seenAt" = 0 ] || return 1
+      seenNext=1
+    elif [ "$eqAt" = 0 ]; then
+      seenAt=1
+    else
+      return 1
+    fi
+  done
+  [ "$seenNext" = 1 ]
 }
 
 # The geometry of the top-level window whose name is exactly $1: "W H X Y".

@@ -5,6 +5,7 @@
 
 #include "platform/core/Core.h"
 #include "platform/graphics/Png.h"
+#include "platform/backend/Drivers.h"
 #include "platform/backend/Monitors.h"
 
 namespace zemtor {
@@ -358,9 +359,9 @@ void THeadlessBackend::DisconnectDisplay() {
 
 // ---------------------------------------------------------------- desktop
 
-TBackend::BoxShown THeadlessBackend::MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
+TBoxShown THeadlessBackend::MessageBox(const std::string& text, const std::string& caption, TBoxIcon icon) {
     boxes_.push_back({text, caption, icon, boxesDrawn_});
-    return boxesDrawn_ ? BoxShown::ByApplication : BoxShown::ByDriver;
+    return boxesDrawn_ ? TBoxShown::ByApplication : TBoxShown::ByDriver;
 }
 
 bool THeadlessBackend::OpenWithDesktop(const std::string& path) {
@@ -384,5 +385,32 @@ bool THeadlessBackend::WriteScreenPng(const std::string& path, std::string* erro
     scaler.Draw(screen_, {0, 0, size.cx, size.cy}, shot.ScanLine(0), static_cast<size_t>(shot.Stride()));
     return zemtor::WritePng(shot, path, error);
 }
+
+namespace {
+
+// The screen as the scale makes it, standing for the screen asked for.
+// Auto goes by the primary monitor's height, where the scene proper is.
+std::unique_ptr<TBackend> CreateHeadless(const TBackendRequest& request, std::string*) {
+    const std::vector<TRect>& monitors = request.Monitors;
+    const int scale =
+        ResolveScale(request.Display.Scale, monitors.empty() ? request.ScreenSize.cy : monitors[0].Height());
+    const TViewport view = MakeViewport(request.ScreenSize, scale);
+    auto headless = std::make_unique<THeadlessBackend>(view.Logical);
+    headless->SetShownAs(view);
+    if (!monitors.empty()) {
+        std::vector<TRect> ours;
+        for (const TRect& m : monitors)
+            ours.push_back(MonitorInOurs(m, scale).Intersect({0, 0, view.Logical.cx, view.Logical.cy}));
+        headless->SetMonitors(ours);
+    }
+    headless->SetTimeLimitUs(request.TimeLimitUs);
+    return headless;
+}
+
+}  // namespace
+
+// A screen in memory can always be had.
+extern const TDriverEntry kHeadlessDriver{"headless", TDriver::Headless,
+                                          [](const TBackendRequest&, std::string*) { return true; }, CreateHeadless};
 
 }  // namespace zemtor

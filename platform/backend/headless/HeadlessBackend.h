@@ -36,11 +36,13 @@
 #include <vector>
 
 #include "platform/backend/Backend.h"
+#include "platform/backend/DesktopServices.h"
+#include "platform/backend/MemoryScreen.h"
 #include "platform/backend/Viewport.h"
 
 namespace zemtor {
 
-class THeadlessBackend : public TBackend {
+class THeadlessBackend : public TBackend, public TDesktopServices, public TMemoryScreen {
 public:
     explicit THeadlessBackend(TSize screen = {1920, 1080});
 
@@ -60,16 +62,21 @@ public:
     void MinimizeWindow(TWindowId id) override;
     bool PollEvent(TBackendEvent& out) override;
     void WaitEvent(std::optional<uint64_t> deadlineUs) override;
+    void Wake() override {}  // the wait never blocks
     uint64_t NowUs() override { return now_; }
     TPoint CursorPos() override { return cursor_; }
     void SetCursorVisible(bool v) override { cursorVisible_ = v; }
     void SetCursorShape(CursorShape s) override { cursorShape_ = s; }
+
+    // ---- TDesktopServices, recorded
     // Every box is recorded (MessageBoxes); it is drawn as on a display only
     // when SetBoxesDrawn is on.
-    BoxShown MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
+    TBoxShown MessageBox(const std::string& text, const std::string& caption, TBoxIcon icon) override;
     bool OpenWithDesktop(const std::string& path) override;
     void Beep() override { ++beeps_; }
     void StartScreenSaver() override { ++screenSaverRequests_; }
+
+    // ---- TMemoryScreen
     std::vector<std::string> UnseenMessageBoxes() const override;
     bool WriteScreenPng(const std::string& path, std::string* error) const override;
 
@@ -140,7 +147,7 @@ public:
 
     struct Box {
         std::string Text, Caption;
-        BoxIcon Icon;
+        TBoxIcon Icon;
         bool Drawn = false;  // drawn by the application, seen by the user
     };
     const std::vector<Box>& MessageBoxes() const { return boxes_; }

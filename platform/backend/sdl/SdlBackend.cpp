@@ -75,10 +75,10 @@ TVideoDrivers ChooseVideoDrivers(VideoDrivers allowed) {
 bool TSdlBackend::Init(std::string* whyNot) {
     if (options_.Scale != kAutoScale) options_.Scale = std::clamp(options_.Scale, kMinScale, kMaxScale);
     wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    // Ours, not SDL's: SDL's would only post a quit that its own wait sees,
-    // and leave SIGHUP ending the process with a signal.
+    // The program's signals are its own: SDL's handlers would only post a
+    // quit that its own wait sees, and leave SIGHUP ending the process.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    InstallSignalHandlers();
+    IgnoreSigpipe();
     // A screensaver's own dialog must not keep the system's screensaver away.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // Closing is the application's decision (the main window's close ends it).
@@ -137,6 +137,7 @@ bool TSdlBackend::Init(std::string* whyNot) {
         else if (SDL_GetDisplayBounds(0, &r) != 0) r = {};
         options_.Scale = AutoScale(r.h);
     }
+    scale_.SetScale(options_.Scale);
     // On X11 the window-surface path: no GL rasteriser, only the changed
     // rectangles go to the server. SDL 2.26 has no such path on Wayland: a
     // window surface without acceleration is never shown there, so SDL
@@ -214,7 +215,7 @@ TSdlBackend::~TSdlBackend() {
     if (!DisplayAlive()) x11Hold_.Forget();
     X11EndWindowErrors();
     X11HandleDisplayLoss(nullptr, nullptr);
-    RestoreSignalHandlers();
+    RestoreSigpipe();
     if (wakeFd_ >= 0) close(wakeFd_);
     // Helpers that have ended are collected; one that runs on (the browser
     // xdg-open waits for) is left running, not waited for: the program ends
@@ -227,12 +228,41 @@ TSdlBackend::~TSdlBackend() {
 
 }  // namespace sdl
 
-int SdlEndSignal() { return sdl::g_signalled; }
-
 std::unique_ptr<TBackend> CreateSdlBackend(std::string* whyNot, const TDisplayOptions& options) {
     auto b = std::make_unique<sdl::TSdlBackend>(options);
     if (!b->Init(whyNot)) return nullptr;
     return b;
 }
+
+namespace {
+
+// Whether the environment variable is set to something: an empty one names
+// no display.
+bool EnvironmentHas(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+bool SdlCanServe(const TBackendRequest& request, std::string* whyNot) {
+    if (request.Display.Embed && !EnvironmentHas("DISPLAY")) {
+        if (whyNot)
+            *whyNot = EnvironmentHas("WAYLAND_DISPLAY")
+                          ? "drawing into another program's window needs an X session (DISPLAY is not set; "
+                            "xscreensaver does not run on Wayland)"
+                          : "no X display to draw on (DISPLAY is not set)";
+        return false;
+    }
+    if (!EnvironmentHas("DISPLAY") && !EnvironmentHas("WAYLAND_DISPLAY")) {
+        if (whyNot) *whyNot = "no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern const TDriverEntry kSdlDriver{
+    "sdl", TDriver::Display, SdlCanServe,
+    [](const TBackendRequest& request, std::string* whyNot) { return CreateSdlBackend(whyNot, request.Display); }};
 
 }  // namespace zemtor

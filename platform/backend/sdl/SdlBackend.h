@@ -21,25 +21,21 @@
 //   is left alone (its shutdown would talk to the dead server). Where the
 //   loss meets SDL inside a call that cannot be left in order, the process
 //   ends there with that line and exit code 1 (see X11HandleDisplayLoss).
-// - SIGTERM, SIGINT and SIGHUP end the loop as the display going away does:
-//   the next poll gives Quit. SIGINT or SIGHUP found ignored at the start
-//   (nohup, a job in the background) stays ignored.
+// - While it runs, a write to a peer that went away (the X server) fails
+//   as an error instead of raising SIGPIPE; the signals that end the
+//   program are the program's, SDL installs none.
 // - With a Scale, every pixel of ours is shown as Scale by Scale; sizes,
 //   positions and the pointer are ours, the driver maps them.
 
 #include <memory>
 #include <string>
 
-#include "platform/backend/Backend.h"
+#include "platform/backend/Drivers.h"
 
 namespace zemtor {
 
 // nullptr with a reason when SDL cannot open a display, or cannot draw into
 // the window that options name.
 std::unique_ptr<TBackend> CreateSdlBackend(std::string* whyNot, const TDisplayOptions& options = {});
-
-// The signal (SIGTERM, SIGINT or SIGHUP) that asked the last SDL driver of
-// the process to end, or 0; still there after the driver is gone.
-int SdlEndSignal();
 
 }  // namespace zemtor

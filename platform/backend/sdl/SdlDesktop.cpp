@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/CursorPictures.h"
+#include "platform/backend/kit/CursorPictures.h"
 #include "platform/backend/sdl/SdlDriver.h"
 #include "platform/backend/sdl/SdlX11.h"
 
@@ -72,15 +72,15 @@ void TSdlBackend::SetCursorShape(CursorShape shape) {
 
 // ------------------------------------------------------------------ desktop
 
-TBackend::BoxShown TSdlBackend::MessageBox(const std::string& text, const std::string& caption, BoxIcon) {
+TBoxShown TSdlBackend::MessageBox(const std::string& text, const std::string& caption, TBoxIcon) {
     // A hack draws and nothing else: no window of its own over the host's.
     // Its host keeps what it says on stderr; so does a terminal when the
     // display is gone.
     if (Embedded() || !DisplayAlive()) {
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-        return BoxShown::ByDriver;
+        return TBoxShown::ByDriver;
     }
-    return BoxShown::ByApplication;
+    return TBoxShown::ByApplication;
 }
 
 bool TSdlBackend::Spawn(std::vector<std::string> args, const std::string& opened) {
@@ -88,7 +88,7 @@ bool TSdlBackend::Spawn(std::vector<std::string> args, const std::string& opened
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    // We ignore SIGPIPE (see InstallSignalHandlers); the child gets it back.
+    // We ignore SIGPIPE (see IgnoreSigpipe); the child gets it back.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t usual;
@@ -143,7 +143,7 @@ void TSdlBackend::ReapChildren() {
                                            TBackendEvent e;
                                            e.kind = TBackendEvent::OpenFailed;
                                            e.Text = c.opened;
-                                           queue_.push_back(std::move(e));
+                                           queue_.Push(std::move(e));
                                        }
                                        if (c.pidfd >= 0) close(c.pidfd);
                                        return true;

@@ -19,9 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/Backend.h"
-#include "platform/backend/PointerFrame.h"
+#include "platform/backend/DesktopServices.h"
+#include "platform/backend/Drivers.h"
 #include "platform/backend/Viewport.h"
+#include "platform/backend/kit/DriverKit.h"
+#include "platform/backend/kit/PointerFrame.h"
 #include "platform/backend/sdl/SdlWayland.h"
 #include "platform/backend/sdl/SdlX11.h"
 
@@ -32,8 +34,8 @@ namespace zemtor::sdl {
 constexpr size_t kMaxPendingRects = 32;
 
 // Where SDL has no file descriptor to wait on (Wayland), its wait is cut
-// into slices this long, so that a signal is seen in time.
-constexpr int kSignalSliceMs = 50;
+// into slices this long, so that a helper's end is seen in time.
+constexpr int kWaitSliceMs = 50;
 
 // A window that shows our pixels at less than half their size (a preview
 // pane) is shown every other tick of the loop: a step of one pixel of ours
@@ -53,10 +55,6 @@ constexpr uint64_t kHoldRetryForUs = 1'000'000;
 // starts), and whatever it ends with later is that program's business.
 constexpr uint64_t kHandlerVerdictUs = 10'000'000;
 
-// The first of SIGTERM, SIGINT and SIGHUP since the last driver started,
-// noted by the handler (SdlEvents.cpp); it outlives the driver.
-extern volatile sig_atomic_t g_signalled;
-
 // Adds r to a list of rectangles to show: one within another counts once,
 // and past kMaxPendingRects the list becomes its hull.
 void AddRegion(std::vector<TRect>& list, const TRect& r);
@@ -67,7 +65,7 @@ void MergeOverlapping(std::vector<TRect>& list);
 // Which SDL video drivers may show our windows.
 enum class VideoDrivers { Any, X11Only };
 
-class TSdlBackend final : public TBackend {
+class TSdlBackend final : public kit::TDriverBase, public TDesktopServices {
 public:
     explicit TSdlBackend(const TDisplayOptions& options)
         : start_(std::chrono::steady_clock::now()), options_(options) {}
@@ -111,7 +109,7 @@ public:
     void SetCursorVisible(bool visible) override;
     void SetCursorShape(CursorShape shape) override;
 
-    BoxShown MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
+    TBoxShown MessageBox(const std::string& text, const std::string& caption, TBoxIcon icon) override;
     bool OpenWithDesktop(const std::string& path) override;
     void Beep() override;
     void StartScreenSaver() override;
@@ -191,8 +189,8 @@ private:
     };
     bool Embedded() const { return host_.sdl != nullptr; }
     bool HostWindowGone() const;
-    // A signal asked us to end, or the window we draw into went away.
-    bool EndAsked() const { return (g_signalled && handlersInstalled_) || HostWindowGone(); }
+    // The window we draw into went away: the loop ends.
+    bool EndAsked() const { return HostWindowGone(); }
 
     static bool Thumbnail(const Window& w) {
         const TViewport& v = w.scaler.Viewport();
@@ -201,14 +199,8 @@ private:
     void ShowDeferred(Window& w);
     std::optional<uint64_t> NextThumbnailUs() const;
 
-    Window* Find(TWindowId id) {
-        auto it = windows_.find(id);
-        return it == windows_.end() ? nullptr : &it->second;
-    }
-    TWindowId IdOf(uint32_t sdlId) const {
-        auto it = bySdlId_.find(sdlId);
-        return it == bySdlId_.end() ? 0 : it->second;
-    }
+    // Ours by SDL's window id.
+    kit::TWindowTable<Window, uint32_t> windows_;
     TWindowId AdoptHostWindow();
     void Flush();
     void FlushWindow(Window& w);
@@ -231,16 +223,10 @@ private:
     bool InitEmbedding(std::string* whyNot);
     void SetPhysicalSize(Window& w, TSize physical) {
         const int fitRows = w.kind == WindowKind::Host ? options_.FitRows : 0;
-        w.scaler.SetViewport(MakeViewport(physical, options_.Scale, fitRows));
+        w.scaler.SetViewport(scale_.ViewportOf(physical, fitRows));
     }
-    // Our position of a display position, and back.
-    int ToOurs(int physical) const {
-        const int n = options_.Scale;
-        return physical >= 0 ? physical / n : -((-physical + n - 1) / n);
-    }
-    int ToDisplay(int ours) const { return ours * options_.Scale; }
-    void InstallSignalHandlers();
-    void RestoreSignalHandlers();
+    void IgnoreSigpipe();
+    void RestoreSigpipe();
     // The monitors, read once at start; see Monitors(). False when the
     // display went away meanwhile.
     bool ReadMonitors();
@@ -295,24 +281,18 @@ private:
     TDisplayOptions options_;
     THostWindow host_;
     bool endQuitSent_ = false;  // the Quit for EndAsked
-    struct sigaction oldActions_[3] = {};
     struct sigaction oldPipeAction_ = {};
-    bool handlersInstalled_ = false;
+    bool pipeIgnored_ = false;
     bool sdlUp_ = false;
     bool wayland_ = false;     // SDL runs on Wayland, not on X11
     std::string displayName_;  // the display it shows our windows on
     TWaylandWatch waylandWatch_;
     bool displayGone_ = false;
     std::string destroyedLine_;  // the first window of ours destroyed under us
-    bool quitSent_ = false;
     bool watching_ = false;
     uint32_t wakeEvent_ = 0;
     int xfd_ = -1;    // the X connection, when SDL runs on X11
     int wakeFd_ = -1; // an eventfd that Wake writes
-    TWindowId nextId_ = 1;
-    std::map<TWindowId, Window> windows_;
-    std::map<uint32_t, TWindowId> bySdlId_;
-    std::deque<TBackendEvent> queue_;
     TWindowId focused_ = 0;
     // Modifiers as of the last key event taken: SDL's own state is already
     // that of the last event queued, which may come after a click.

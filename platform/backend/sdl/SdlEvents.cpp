@@ -1,5 +1,5 @@
 // Events and waiting: SDL's events made ours, the wait on the display's
-// connection and the wake-up, and the signals that end the loop in order.
+// connection and the wake-up.
 #include <SDL.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,57 +17,22 @@
 
 namespace zemtor::sdl {
 
-// ---- signals: SIGTERM (how xscreensaver stops a hack), SIGINT and SIGHUP
-// end the loop in order. The handler only notes the first signal and wakes
-// the wait; the note outlives the driver, so that the program, once it has
-// ended in order, can end by that signal (SdlEndSignal).
-volatile sig_atomic_t g_signalled = 0;
-int g_signalFd = -1;
+// ---- SIGPIPE: a display that goes away makes Xlib's next write fail: as
+// an error, which ends the loop in order, not as SIGPIPE, which ends the
+// process. Ignored while the driver runs, given back as found after.
 
-void OnSignal(int sig) {
-    const int saved = errno;
-    if (!g_signalled) g_signalled = sig;
-    if (g_signalFd >= 0) {
-        const uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = write(g_signalFd, &one, sizeof one);
-    }
-    errno = saved;
-}
-
-constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-void TSdlBackend::InstallSignalHandlers() {
-    g_signalled = 0;
-    g_signalFd = wakeFd_;
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : kEndSignals) sigaddset(&sa.sa_mask, sig);
-    sa.sa_flags = SA_RESTART;  // the wait ends through the eventfd, nothing else is cut short
-    for (size_t i = 0; i < std::size(kEndSignals); ++i) {
-        sigaction(kEndSignals[i], nullptr, &oldActions_[i]);
-        // SIGINT and SIGHUP that whoever started us ignored (nohup, a job in
-        // the background) stay ignored, as shells expect. SIGTERM, how
-        // xscreensaver stops a hack, always ends us in order.
-        const bool ignored = !(oldActions_[i].sa_flags & SA_SIGINFO) && oldActions_[i].sa_handler == SIG_IGN;
-        if (kEndSignals[i] != SIGTERM && ignored) continue;
-        sigaction(kEndSignals[i], &sa, nullptr);
-    }
-    // A display that goes away makes Xlib's next write fail: as an error,
-    // which ends the loop in order, not as SIGPIPE, which ends the process.
+void TSdlBackend::IgnoreSigpipe() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &oldPipeAction_);
-    handlersInstalled_ = true;
+    pipeIgnored_ = true;
 }
 
-void TSdlBackend::RestoreSignalHandlers() {
-    if (!handlersInstalled_) return;
-    for (size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &oldActions_[i], nullptr);
+void TSdlBackend::RestoreSigpipe() {
+    if (!pipeIgnored_) return;
     sigaction(SIGPIPE, &oldPipeAction_, nullptr);
-    g_signalFd = -1;
-    handlersInstalled_ = false;
+    pipeIgnored_ = false;
 }
 
 bool TSdlBackend::HostWindowGone() const { return host_.gone || X11WindowGone(); }
@@ -87,27 +52,26 @@ void TSdlBackend::WatchDisplay(SDL_Window* sw) {
 
 void TSdlBackend::Translate(const SDL_Event& e) {
     TBackendEvent ev;
-    const auto mods = [&ev](uint16_t m) {
-        ev.Shift = (m & KMOD_SHIFT) != 0;
-        ev.Ctrl = (m & KMOD_CTRL) != 0;
-        ev.Alt = (m & KMOD_ALT) != 0;
+    const auto mods = [](uint16_t m) {
+        return kit::TModifiers{(m & KMOD_SHIFT) != 0, (m & KMOD_CTRL) != 0, (m & KMOD_ALT) != 0};
     };
     // Where a pointer event's x and y come from: the event itself, or SDL's
     // state (which may be ahead of the queue; a wheel event has no position).
     enum class PositionFrom { Event, SdlState };
-    const auto place = [&](uint32_t sdlWindow, int x, int y, PositionFrom from = PositionFrom::Event) {
-        ev.window = IdOf(sdlWindow);
-        ev.X = ToOurs(x), ev.Y = ToOurs(y);
+    const auto place = [&](TBackendEvent::Kind kind, uint32_t sdlWindow, int x, int y, int button = 0,
+                           PositionFrom from = PositionFrom::Event) {
+        const TWindowId window = windows_.IdOf(sdlWindow);
+        const TPoint client = scale_.ToOurs(TPoint{x, y});
+        TPoint screen;
         if (wayland_) {
             // No screen positions there: the one frame stands in for them.
-            const TPoint p = from == PositionFrom::Event ? pointer_.Seen({ev.X, ev.Y}) : pointer_.Last();
-            ev.ScreenX = p.x, ev.ScreenY = p.y;
+            screen = from == PositionFrom::Event ? pointer_.Seen(client) : pointer_.Last();
         } else {
             int wx = 0, wy = 0;
-            if (Window* w = Find(ev.window)) SDL_GetWindowPosition(w->sdl, &wx, &wy);
-            ev.ScreenX = ToOurs(wx + x), ev.ScreenY = ToOurs(wy + y);
+            if (Window* w = windows_.Find(window)) SDL_GetWindowPosition(w->sdl, &wx, &wy);
+            screen = scale_.ToOurs(TPoint{wx + x, wy + y});
         }
-        mods(mods_);
+        ev = kit::PointerEvent(kind, window, client, screen, mods(mods_), button);
     };
     const auto button = [](uint8_t b) {
         switch (b) {
@@ -134,45 +98,42 @@ void TSdlBackend::Translate(const SDL_Event& e) {
             ev.kind = TBackendEvent::Quit;
             break;
         case SDL_MOUSEMOTION:
-            ev.kind = TBackendEvent::MouseMove;
-            place(e.motion.windowID, e.motion.x, e.motion.y);
+            place(TBackendEvent::MouseMove, e.motion.windowID, e.motion.x, e.motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            ev.Button = button(e.button.button);
-            if (ev.Button == 0) return;
-            ev.kind = e.type == SDL_MOUSEBUTTONDOWN ? TBackendEvent::MouseDown : TBackendEvent::MouseUp;
-            place(e.button.windowID, e.button.x, e.button.y);
+        case SDL_MOUSEBUTTONUP: {
+            const int b = button(e.button.button);
+            if (b == 0) return;
+            place(e.type == SDL_MOUSEBUTTONDOWN ? TBackendEvent::MouseDown : TBackendEvent::MouseUp,
+                  e.button.windowID, e.button.x, e.button.y, b);
             break;
+        }
         case SDL_MOUSEWHEEL: {
             int y = e.wheel.y;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
             if (y == 0) return;
             int mx = 0, my = 0;
             SDL_GetMouseState(&mx, &my);
-            ev.kind = TBackendEvent::MouseWheel;
-            place(e.wheel.windowID, mx, my, PositionFrom::SdlState);
+            place(TBackendEvent::MouseWheel, e.wheel.windowID, mx, my, 0, PositionFrom::SdlState);
             ev.Delta = y;
             break;
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            ev.kind = e.type == SDL_KEYDOWN ? TBackendEvent::KeyDown : TBackendEvent::KeyUp;
+            mods_ = e.key.keysym.mod;
             // Held, every key is the holding window's, whatever SDL took
             // to have the focus.
-            ev.window = IdOf(e.key.windowID) ? IdOf(e.key.windowID) : hold_.window;
-            ev.Key = VirtualKey(e.key.keysym.sym, e.key.keysym.scancode);
-            mods_ = e.key.keysym.mod;
-            mods(mods_);
+            ev = kit::KeyEvent(e.type == SDL_KEYDOWN ? TBackendEvent::KeyDown : TBackendEvent::KeyUp,
+                               windows_.IdOf(e.key.windowID) ? windows_.IdOf(e.key.windowID) : hold_.window,
+                               VirtualKey(e.key.keysym.sym, e.key.keysym.scancode), mods(mods_));
             break;
         case SDL_TEXTINPUT:
-            ev.kind = TBackendEvent::TextInput;
-            ev.window = IdOf(e.text.windowID) ? IdOf(e.text.windowID) : hold_.window;
-            ev.Text = e.text.text;
-            mods(mods_);  // typed with Alt: the loop makes WM_SYSCHAR of it
+            // Typed with Alt: the loop makes WM_SYSCHAR of it.
+            ev = kit::TextEvent(windows_.IdOf(e.text.windowID) ? windows_.IdOf(e.text.windowID) : hold_.window,
+                                e.text.text, mods(mods_));
             break;
         case SDL_WINDOWEVENT:
-            ev.window = IdOf(e.window.windowID);
+            ev.window = windows_.IdOf(e.window.windowID);
             if (ev.window == 0) return;
             // Held, the keyboard is the holding window's whoever has X's
             // focus: another program taking it changes nothing for us.
@@ -208,7 +169,7 @@ void TSdlBackend::Translate(const SDL_Event& e) {
                     // A compositor may tell a window that moved under a still
                     // pointer as a plain motion, without leave or enter.
                     pointer_.NewReference();
-                    Window* w = Find(ev.window);
+                    Window* w = windows_.Find(ev.window);
                     if (!w) return;
                     const TViewport before = w->scaler.Viewport();
                     SetPhysicalSize(*w, {e.window.data1, e.window.data2});
@@ -218,7 +179,7 @@ void TSdlBackend::Translate(const SDL_Event& e) {
                         // Scaled, a new size moves every pixel on the display,
                         // even where ours stay as they were.
                         w->pending.clear();
-                        queue_.push_back(ev);
+                        queue_.Push(ev);
                         ev.kind = TBackendEvent::Exposed;
                     }
                     break;
@@ -230,7 +191,7 @@ void TSdlBackend::Translate(const SDL_Event& e) {
         default:
             return;  // our own wake-up among them: it has done its job
     }
-    queue_.push_back(std::move(ev));
+    queue_.Push(std::move(ev));
 }
 
 void TSdlBackend::DestroyedUnderUs(TWindowId id, Window& w) {
@@ -244,7 +205,7 @@ void TSdlBackend::DestroyedUnderUs(TWindowId id, Window& w) {
     TBackendEvent ev;
     ev.kind = TBackendEvent::Destroyed;
     ev.window = id;
-    queue_.push_back(ev);
+    queue_.Push(ev);
 }
 
 void TSdlBackend::NoteDestroyed(const SDL_Event* e) {
@@ -271,29 +232,21 @@ bool TSdlBackend::PollEvent(TBackendEvent& out) {
     if (wayland_ && !displayGone_ && waylandWatch_.Gone()) displayGone_ = true;
     Flush();
     ReapChildren();
-    if (queue_.empty()) Pump();
+    if (queue_.Empty()) Pump();
     // A request about a window destroyed under us may have failed before
     // its destruction was told.
     NoteDestroyed(nullptr);
     if (EndAsked() && !endQuitSent_) {
-        // Asked to end, or the window we draw into went away: ended in order.
+        // The window we draw into went away: ended in order.
         if (Embedded() && X11WindowGone()) host_.gone = true;
         TBackendEvent q;
         q.kind = TBackendEvent::Quit;
-        queue_.push_back(q);
+        queue_.Push(q);
         endQuitSent_ = true;
     }
-    if (displayGone_ && !quitSent_) {
-        // Whatever was queued before still counts; Quit comes last.
-        TBackendEvent q;
-        q.kind = TBackendEvent::Quit;
-        queue_.push_back(q);
-        quitSent_ = true;
-    }
-    if (queue_.empty()) return false;
-    out = std::move(queue_.front());
-    queue_.pop_front();
-    return true;
+    // Whatever was queued before still counts; Quit comes last.
+    if (displayGone_) queue_.QuitOnce();
+    return queue_.Take(out);
 }
 
 void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
@@ -303,19 +256,19 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     if (const auto thumb = NextThumbnailUs(); thumb && (!deadlineUs || *thumb < *deadlineUs)) deadlineUs = thumb;
     if (const auto hold = NextHoldTryUs(); hold && (!deadlineUs || *hold < *deadlineUs)) deadlineUs = hold;
     Flush();
-    if (queue_.empty()) Pump();
-    if (!queue_.empty()) return;
+    if (queue_.Empty()) Pump();
+    if (!queue_.Empty()) return;
     if (!endQuitSent_ && EndAsked())
         return;  // the next poll ends it
     if (displayGone_) {
         // Nothing will come from the display again: keep the timers' time
         // without spinning, and repeat the Quit to a loop that waits on.
-        if (!quitSent_) return;
+        if (!queue_.QuitSent()) return;
         if (deadlineUs) {
             const uint64_t now = NowUs();
             std::this_thread::sleep_for(std::chrono::microseconds(*deadlineUs > now ? *deadlineUs - now : 0));
         } else {
-            quitSent_ = false;
+            queue_.RearmQuit();
         }
         return;
     }
@@ -331,12 +284,13 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     // told, and it is collected at the next poll after that.
     const uint64_t now = NowUs();
     for (const TChild& c : children_)
-        if (c.pidfd < 0 && now <= c.verdictUntilUs && (timeoutMs < 0 || timeoutMs > kSignalSliceMs))
-            timeoutMs = kSignalSliceMs;
+        if (c.pidfd < 0 && now <= c.verdictUntilUs && (timeoutMs < 0 || timeoutMs > kWaitSliceMs))
+            timeoutMs = kWaitSliceMs;
     if (xfd_ < 0 || wakeFd_ < 0) {
         // Not on X11: SDL's own wait, woken by a pushed event, in slices
-        // short enough for a signal to be seen in time.
-        if (timeoutMs < 0 || timeoutMs > kSignalSliceMs) timeoutMs = kSignalSliceMs;
+        // short enough for a helper's end (no pidfd waited on here) to be
+        // seen in time.
+        if (timeoutMs < 0 || timeoutMs > kWaitSliceMs) timeoutMs = kWaitSliceMs;
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, timeoutMs)) {
             Translate(e);
@@ -358,8 +312,8 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     }
     for (const TChild& c : children_)
         if (c.pidfd >= 0) pollFds_.push_back({c.pidfd, POLLIN, 0});
-    // The deadline, a signal (the next poll gives Quit) or a child that
-    // ended (the next poll collects it).
+    // The deadline, a wake-up or a child that ended (the next poll
+    // collects it).
     if (poll(pollFds_.data(), pollFds_.size(), timeoutMs) <= 0) return;
     const pollfd* fds = pollFds_.data();
     if (holdFd >= 0 && fds[2].revents) Pump();
@@ -372,7 +326,7 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
         Pump();
         // Readable but nothing to read: the server closed the connection.
         char c;
-        if (!displayGone_ && queue_.empty() &&
+        if (!displayGone_ && queue_.Empty() &&
             ((fds[0].revents & (POLLHUP | POLLERR)) || recv(xfd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0))
             displayGone_ = true;
     }

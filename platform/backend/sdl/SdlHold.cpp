@@ -43,7 +43,7 @@ void TSdlBackend::GiveHold(Window& w, TWindowId id) {
         ev.kind = TBackendEvent::FocusIn;
         ev.window = id;
         mods_ = static_cast<uint16_t>(SDL_GetModState());
-        queue_.push_back(ev);
+        queue_.Push(ev);
         focused_ = id;
     }
 }
@@ -78,7 +78,7 @@ void TSdlBackend::KeepHold() {
     if (hold_.window == 0 || (hold_.keyboard && hold_.pointer) || !DisplayAlive()) return;
     const uint64_t now = NowUs();
     if (now < hold_.nextTryUs) return;
-    Window* w = Find(hold_.window);
+    Window* w = windows_.Find(hold_.window);
     if (!w) return;
     TX11Grabs got;
     if (!GuardX11([&] { got = x11Hold_.Grab(w->sdl, !hold_.keyboard, !hold_.pointer); })) return;
@@ -109,7 +109,7 @@ void TSdlBackend::KeepHold() {
 void TSdlBackend::PassHeldOn() {
     if (!x11Hold_.IsOpen() || !DisplayAlive()) return;
     holders_.clear();
-    if (Window* w = Find(hold_.window)) holders_.push_back(w->sdl);
+    if (Window* w = windows_.Find(hold_.window)) holders_.push_back(w->sdl);
     for (auto& [id, w] : windows_)
         if (id != hold_.window && w.shown && May(w, WindowDeed::GiveFocus)) holders_.push_back(w.sdl);
     GuardX11([&] { x11Hold_.PassOn(holders_.data(), holders_.size()); });

@@ -146,11 +146,11 @@ void TSdlBackend::CopyRect(Window& w, SDL_Surface* ws, const TBitmap& surface, c
 
 void TSdlBackend::Present(TWindowId id, const TBitmap& surface, const TRect& region) {
     // Shown together with whatever else is drawn before the next poll or wait.
-    if (Window* w = Find(id); w && DisplayAlive()) CopyIntoWindowSurface(*w, surface, &region, 1);
+    if (Window* w = windows_.Find(id); w && DisplayAlive()) CopyIntoWindowSurface(*w, surface, &region, 1);
 }
 
 void TSdlBackend::PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) {
-    Window* w = Find(id);
+    Window* w = windows_.Find(id);
     if (!w || !DisplayAlive()) return;
     if (Thumbnail(*w)) {
         // Kept until its next frame is due; what is drawn by then comes too,
@@ -167,7 +167,7 @@ void TSdlBackend::PresentRegions(TWindowId id, const TBitmap& surface, const TRe
 std::optional<uint64_t> TSdlBackend::HeldUntilUs(TWindowId id) {
     // Held only while the next flush is sure not to show it either: one
     // slack more than presenting allows.
-    const Window* w = Find(id);
+    const Window* w = windows_.Find(id);
     if (!w || !DisplayAlive() || !Thumbnail(*w)) return std::nullopt;
     const uint64_t until = w->shownUs + kThumbnailFrameUs - 2 * kThumbnailSlackUs;
     if (NowUs() >= until) return std::nullopt;
@@ -175,12 +175,12 @@ std::optional<uint64_t> TSdlBackend::HeldUntilUs(TWindowId id) {
 }
 
 bool TSdlBackend::SurfaceMemoryBlack(TWindowId id) {
-    const Window* w = Find(id);
+    const Window* w = windows_.Find(id);
     return w && w->lent && w->lentBlack;
 }
 
 uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
-    Window* w = Find(id);
+    Window* w = windows_.Find(id);
     if (!w || !DisplayAlive() || w->gone) return nullptr;
     w->lent = nullptr;
     w->lentBlack = false;

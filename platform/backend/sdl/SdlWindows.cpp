@@ -43,13 +43,13 @@ bool TSdlBackend::ReadMonitors() {
 std::vector<TRect> TSdlBackend::Monitors() {
     if (!SeveralMonitors()) return TBackend::Monitors();
     std::vector<TRect> ours;
-    for (const SDL_Rect& m : monitors_) ours.push_back(MonitorInOurs(Bounds(m.x, m.y, m.w, m.h), options_.Scale));
+    for (const SDL_Rect& m : monitors_) ours.push_back(MonitorInOurs(Bounds(m.x, m.y, m.w, m.h), scale_.Scale()));
     return ours;
 }
 
 TSdlBackend::TMonitorPlace TSdlBackend::MonitorFor(const TRect& ours) const {
     std::vector<TRect> all;
-    for (const SDL_Rect& m : monitors_) all.push_back(MonitorInOurs(Bounds(m.x, m.y, m.w, m.h), options_.Scale));
+    for (const SDL_Rect& m : monitors_) all.push_back(MonitorInOurs(Bounds(m.x, m.y, m.w, m.h), scale_.Scale()));
     const SDL_Rect m = monitors_[static_cast<size_t>(MonitorOf(all, ours))];
     const bool sdlDisplay = std::any_of(sdlDisplays_.begin(), sdlDisplays_.end(), [&m](const SDL_Rect& d) {
         return d.x == m.x && d.y == m.y && d.w == m.w && d.h == m.h;
@@ -59,16 +59,16 @@ TSdlBackend::TMonitorPlace TSdlBackend::MonitorFor(const TRect& ours) const {
 
 TSize TSdlBackend::ScreenSize() {
     if (!DisplayAlive()) return {0, 0};
-    if (SeveralMonitors()) return MakeViewport({monitors_[0].w, monitors_[0].h}, options_.Scale).Logical;
+    if (SeveralMonitors()) return MakeViewport({monitors_[0].w, monitors_[0].h}, scale_.Scale()).Logical;
     if (Embedded()) {
         // The other program's window is the whole screen.
         int w = 0, h = 0;
         SDL_GetWindowSize(host_.sdl, &w, &h);
-        return MakeViewport({w, h}, options_.Scale, options_.FitRows).Logical;
+        return MakeViewport({w, h}, scale_.Scale(), options_.FitRows).Logical;
     }
     SDL_Rect r{};
     if (SDL_GetDisplayBounds(0, &r) != 0) return {0, 0};
-    return MakeViewport({r.w, r.h}, options_.Scale).Logical;
+    return MakeViewport({r.w, r.h}, scale_.Scale()).Logical;
 }
 
 // ------------------------------------------------------------------ windows
@@ -77,9 +77,7 @@ TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
     if (!DisplayAlive()) {
         // A window on no display: like every call after the loss, nothing,
         // and the loop ends with the Quit it is given.
-        const TWindowId id = nextId_++;
-        windows_[id];
-        return id;
+        return windows_.Add().first;
     }
     // The first window of ours is the other program's.
     if (Embedded() && !p.Popup && !host_.user) return AdoptHostWindow();
@@ -126,42 +124,36 @@ TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
         if (!GuardX11([&] { X11SetFrame(sw, frame); })) return CreateWindow(p);
     }
     WatchDisplay(sw);
-    const TWindowId id = nextId_++;
-    windows_[id].sdl = sw;
-    windows_[id].kind = p.Popup ? WindowKind::Popup : WindowKind::Own;
-    windows_[id].bounds = p.Bounds;
-    windows_[id].xId = X11TakeErrorsOf(sw);
+    const auto [id, made] = windows_.Add();
+    made.sdl = sw;
+    made.kind = p.Popup ? WindowKind::Popup : WindowKind::Own;
+    made.bounds = p.Bounds;
+    made.xId = X11TakeErrorsOf(sw);
     // A window manager keeps a dialog above the window it belongs to.
-    if (Window* owner = Find(p.Owner); owner && Allows(owner->kind, WindowDeed::OwnDialogs))
+    if (Window* owner = windows_.Find(p.Owner); owner && Allows(owner->kind, WindowDeed::OwnDialogs))
         SDL_SetWindowModalFor(sw, owner->sdl);
-    SetPhysicalSize(windows_[id], {w, h});
-    bySdlId_[SDL_GetWindowID(sw)] = id;
+    SetPhysicalSize(made, {w, h});
+    windows_.Bind(id, SDL_GetWindowID(sw));
     return id;
 }
 
 TWindowId TSdlBackend::AdoptHostWindow() {
     // It has its size already, which the form learns as from a window manager.
-    const TWindowId id = nextId_++;
-    Window& hw = windows_[id];
+    const auto [id, hw] = windows_.Add();
     hw.sdl = host_.sdl;
     hw.kind = WindowKind::Host;
     int pw = 0, ph = 0;
     SDL_GetWindowSize(host_.sdl, &pw, &ph);
     SetPhysicalSize(hw, {pw, ph});
-    bySdlId_[SDL_GetWindowID(host_.sdl)] = id;
+    windows_.Bind(id, SDL_GetWindowID(host_.sdl));
     host_.user = id;
-    TBackendEvent ev;
-    ev.kind = TBackendEvent::Resized;
-    ev.window = id;
-    ev.X = hw.scaler.Viewport().Logical.cx, ev.Y = hw.scaler.Viewport().Logical.cy;
-    queue_.push_back(ev);
+    queue_.Push(kit::ResizedEvent(id, hw.scaler.Viewport().Logical));
     return id;
 }
 
 void TSdlBackend::DestroyWindow(TWindowId id) {
-    Window* w = Find(id);
+    Window* w = windows_.Find(id);
     if (!w) return;
-    if (w->sdl) bySdlId_.erase(SDL_GetWindowID(w->sdl));
     if (w->kind == WindowKind::Host) host_.user = 0;  // the window itself stays, until we end
     DropHold(id);
     // Not with the display gone: see the destructor. One destroyed under us
@@ -171,14 +163,14 @@ void TSdlBackend::DestroyWindow(TWindowId id) {
         SDL_DestroyWindow(w->sdl);
         X11ForgetWindow(w->xId);
     }
-    windows_.erase(id);
+    windows_.Remove(id);
     if (focused_ == id) focused_ = 0;
     // Events already queued for it name a window that no longer exists; the
     // loop drops those, as it drops messages for destroyed windows.
 }
 
 void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
-    Window* w = Find(id);
+    Window* w = windows_.Find(id);
     if (!w || !May(*w, WindowDeed::Arrange)) return;
     // SDL waits to see the window mapped or unmapped: one destroyed under
     // us meanwhile would keep it waiting for ever. What the server says
@@ -204,16 +196,14 @@ void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
         // going back and forth on the way.
         const TWindowId had = focused_;
         if (!GuardX11([&] { SDL_ShowWindow(w->sdl); })) return;
-        if (Window* prev = Find(had)) {
+        if (Window* prev = windows_.Find(had)) {
             SDL_SetWindowInputFocus(prev->sdl);
             X11Sync(prev->sdl);
-            const size_t queued = queue_.size();
+            const size_t queued = queue_.Size();
             Pump();
-            queue_.erase(std::remove_if(queue_.begin() + static_cast<ptrdiff_t>(queued), queue_.end(),
-                                        [](const TBackendEvent& e) {
-                                            return e.kind == TBackendEvent::FocusIn || e.kind == TBackendEvent::FocusOut;
-                                        }),
-                         queue_.end());
+            queue_.DropFrom(queued, [](const TBackendEvent& e) {
+                return e.kind == TBackendEvent::FocusIn || e.kind == TBackendEvent::FocusOut;
+            });
             focused_ = had;
         }
         return;
@@ -231,7 +221,7 @@ void TSdlBackend::ShowWindow(TWindowId id, bool visible) {
 }
 
 void TSdlBackend::SetWindowBounds(TWindowId id, const TRect& b) {
-    Window* w = Find(id);
+    Window* w = windows_.Find(id);
     if (!w || !May(*w, WindowDeed::Arrange)) return;
     w->bounds = b;
     GuardX11([&] {
@@ -241,11 +231,11 @@ void TSdlBackend::SetWindowBounds(TWindowId id, const TRect& b) {
 }
 
 void TSdlBackend::SetCaption(TWindowId id, const std::string& caption) {
-    if (Window* w = Find(id); w && May(*w, WindowDeed::Arrange)) SDL_SetWindowTitle(w->sdl, caption.c_str());
+    if (Window* w = windows_.Find(id); w && May(*w, WindowDeed::Arrange)) SDL_SetWindowTitle(w->sdl, caption.c_str());
 }
 
 void TSdlBackend::SetFullscreen(TWindowId id, bool on) {
-    Window* w = Find(id);
+    Window* w = windows_.Find(id);
     if (!w || !May(*w, WindowDeed::Arrange)) return;
     // The desktop's size, not a mode change: the scene is laid out for the
     // screen as it is. The new size comes back as a Resized event.
@@ -269,11 +259,11 @@ void TSdlBackend::SetFullscreen(TWindowId id, bool on) {
 }
 
 void TSdlBackend::MinimizeWindow(TWindowId id) {
-    if (Window* w = Find(id); w && May(*w, WindowDeed::Arrange)) SDL_MinimizeWindow(w->sdl);
+    if (Window* w = windows_.Find(id); w && May(*w, WindowDeed::Arrange)) SDL_MinimizeWindow(w->sdl);
 }
 
 void TSdlBackend::FocusWindow(TWindowId id) {
-    Window* w = Find(id);
+    Window* w = windows_.Find(id);
     if (!w || !May(*w, WindowDeed::GiveFocus)) return;
     // Without a window manager nobody else gives the keyboard back.
     GuardX11([&] {

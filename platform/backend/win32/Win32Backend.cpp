@@ -109,8 +109,8 @@ bool TWin32Backend::Init(std::string* whyNot) {
     if (monitors_.empty())
         monitors_.push_back({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
     // By the primary monitor, where the scene proper is.
-    scale_ = options_.Scale == kAutoScale ? AutoScale(monitors_[0].bottom - monitors_[0].top)
-                                          : std::clamp(options_.Scale, kMinScale, kMaxScale);
+    scale_.SetScale(options_.Scale == kAutoScale ? AutoScale(monitors_[0].bottom - monitors_[0].top)
+                                                 : std::clamp(options_.Scale, kMinScale, kMaxScale));
     cursors_[static_cast<int>(CursorShape::Arrow)] = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     // A window menu for the task bar's sake (its button's menu, minimising
     // from it); no size, and out of sight besides, where a window of no
@@ -131,8 +131,7 @@ TWin32Backend::~TWin32Backend() {
         FreeSection(w);
         if (w.hwnd) ::DestroyWindow(w.hwnd);
     }
-    windows_.clear();
-    byHwnd_.clear();
+    windows_.Clear();
     if (appWindow_) ::DestroyWindow(appWindow_);
     if (!cursorShown_) ShowCursor(TRUE);
     for (int i = 0; i < 3; ++i)
@@ -154,7 +153,7 @@ uint64_t TWin32Backend::NowUs() {
 
 TSize TWin32Backend::ScreenSize() {
     const RECT& m = monitors_[0];
-    return MakeViewport({static_cast<int>(m.right - m.left), static_cast<int>(m.bottom - m.top)}, scale_).Logical;
+    return MakeViewport({static_cast<int>(m.right - m.left), static_cast<int>(m.bottom - m.top)}, scale_.Scale()).Logical;
 }
 
 std::vector<TRect> TWin32Backend::Monitors() {
@@ -162,7 +161,7 @@ std::vector<TRect> TWin32Backend::Monitors() {
     for (const RECT& m : monitors_)
         ours.push_back(MonitorInOurs({static_cast<int>(m.left), static_cast<int>(m.top), static_cast<int>(m.right),
                                       static_cast<int>(m.bottom)},
-                                     scale_));
+                                     scale_.Scale()));
     return ours;
 }
 
@@ -173,6 +172,11 @@ std::unique_ptr<TBackend> CreateWin32Backend(std::string* whyNot, const TDisplay
     if (!b->Init(whyNot)) return nullptr;
     return b;
 }
+
+// Windows always has its screen; the driver itself refuses what needs X11.
+extern const TDriverEntry kWin32Driver{
+    "win32", TDriver::Display, [](const TBackendRequest&, std::string*) { return true; },
+    [](const TBackendRequest& request, std::string* whyNot) { return CreateWin32Backend(whyNot, request.Display); }};
 
 void* Win32WindowHandle(TBackend& backend, TWindowId id) {
     auto* b = dynamic_cast<win32::TWin32Backend*>(&backend);

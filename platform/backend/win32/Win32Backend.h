@@ -27,7 +27,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/backend/Backend.h"
+#include "platform/backend/Drivers.h"
 
 namespace zemtor {
 

@@ -2,7 +2,7 @@
 // with its program, the bell and the system's screensaver.
 #include <vector>
 
-#include "platform/backend/CursorPictures.h"
+#include "platform/backend/kit/CursorPictures.h"
 #include "platform/backend/win32/Win32Driver.h"
 // After the driver's header: it brings <windows.h>, which these need first.
 #include <shellapi.h>
@@ -84,21 +84,21 @@ void TWin32Backend::SetCursorShape(CursorShape shape) {
     // WM_SETCURSOR keeps it from then on.
     POINT p{};
     const HWND under = GetCursorPos(&p) ? WindowFromPoint(p) : nullptr;
-    if (GetCapture() || (under && byHwnd_.count(under))) SetCursor(cursors_[static_cast<int>(shape_)]);
+    if (GetCapture() || (under && windows_.IdOf(under))) SetCursor(cursors_[static_cast<int>(shape_)]);
 }
 
 // ------------------------------------------------------------------ desktop
 
-TBackend::BoxShown TWin32Backend::MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) {
+TBoxShown TWin32Backend::MessageBox(const std::string& text, const std::string& caption, TBoxIcon icon) {
     UINT type = MB_OK | MB_SETFOREGROUND;
-    if (icon == BoxIcon::Stop) type |= MB_ICONSTOP;
-    if (icon == BoxIcon::Information) type |= MB_ICONINFORMATION;
+    if (icon == TBoxIcon::Stop) type |= MB_ICONSTOP;
+    if (icon == TBoxIcon::Information) type |= MB_ICONINFORMATION;
     // Owned by our active window, which it keeps from input while it is up;
     // without one it holds every window of ours.
     const HWND owner = ActiveHandle();
     if (!owner) type |= MB_TASKMODAL;
     MessageBoxW(owner, WideFromUtf8(text).c_str(), WideFromUtf8(caption).c_str(), type);
-    return BoxShown::ByDriver;
+    return TBoxShown::ByDriver;
 }
 
 bool TWin32Backend::OpenWithDesktop(const std::string& path) {

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/Backend.h"
+#include "platform/backend/DesktopServices.h"
+#include "platform/backend/Drivers.h"
 #include "platform/backend/Viewport.h"
+#include "platform/backend/kit/DriverKit.h"
 #include "platform/backend/win32/Win32Api.h"
 
 namespace zemtor::win32 {
@@ -26,7 +28,7 @@ inline constexpr wchar_t kWindowClass[] = L"ZemtorWindow";
 // keep the loop from its timers.
 constexpr int kMaxMessagesPerPoll = 512;
 
-class TWin32Backend final : public TBackend {
+class TWin32Backend final : public kit::TDriverBase, public TDesktopServices {
 public:
     explicit TWin32Backend(const TDisplayOptions& options) : options_(options) {}
     ~TWin32Backend() override;
@@ -61,13 +63,13 @@ public:
     void SetCursorVisible(bool visible) override;
     void SetCursorShape(CursorShape shape) override;
 
-    BoxShown MessageBox(const std::string& text, const std::string& caption, BoxIcon icon) override;
+    TBoxShown MessageBox(const std::string& text, const std::string& caption, TBoxIcon icon) override;
     bool OpenWithDesktop(const std::string& path) override;
     void Beep() override;
     void StartScreenSaver() override;
 
     HWND Handle(TWindowId id) {
-        const Window* w = Find(id);
+        const Window* w = windows_.Find(id);
         return w ? w->hwnd : nullptr;
     }
     // The application's window: see appWindow_.
@@ -94,14 +96,7 @@ private:
         bool lentBlack = false;
     };
 
-    Window* Find(TWindowId id) {
-        auto it = windows_.find(id);
-        return it == windows_.end() ? nullptr : &it->second;
-    }
-    TWindowId IdOf(HWND hwnd) const {
-        auto it = byHwnd_.find(hwnd);
-        return it == byHwnd_.end() ? 0 : it->second;
-    }
+    kit::TWindowTable<Window, HWND> windows_;
 
     // ---- windows (Win32Windows.cpp)
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -132,21 +127,11 @@ private:
     LRESULT Handle(Window& w, TWindowId id, UINT msg, WPARAM wParam, LPARAM lParam);
     LRESULT HandleApplicationWindow(UINT msg, WPARAM wParam, LPARAM lParam);
     void Pump();
-    void Push(TBackendEvent ev) { queue_.push_back(std::move(ev)); }
     void MouseEvent(TWindowId id, TBackendEvent::Kind kind, int button, POINT client, int delta = 0);
     void KeyEvent(TWindowId id, TBackendEvent::Kind kind, WPARAM vk, LPARAM lParam, bool sys);
     void TextEvent(TWindowId id, uint32_t codePoint, bool alt);
-    void QuitOnce();
-
-    // Our position of a screen position, and back.
-    int ToOurs(int physical) const {
-        const int n = scale_;
-        return physical >= 0 ? physical / n : -((-physical + n - 1) / n);
-    }
-    int ToScreen(int ours) const { return ours * scale_; }
 
     TDisplayOptions options_;
-    int scale_ = 1;
     HINSTANCE instance_ = nullptr;
     HANDLE wake_ = nullptr;
     LARGE_INTEGER frequency_{}, start_{};
@@ -156,10 +141,7 @@ private:
     DPI_AWARENESS_CONTEXT dpiBefore_ = nullptr;
     bool finePeriod_ = false;  // timeBeginPeriod(1) in force
     std::vector<RECT> monitors_;  // the screen's pixels, the primary first
-    TWindowId nextId_ = 1;
     TWindowId creating_ = 0;  // the window CreateWindowExW is making
-    std::map<TWindowId, Window> windows_;
-    std::map<HWND, TWindowId> byHwnd_;
     // The application's own window, titled by the application's title: a
     // top-level window of no size that owns all of ours, so that the task
     // bar shows one button, its, and none for each form. Shown (out of
@@ -168,8 +150,6 @@ private:
     HWND appWindow_ = nullptr;
     bool appWindowShown_ = false;
     HWND lastActive_ = nullptr;
-    std::deque<TBackendEvent> queue_;
-    bool quitSent_ = false;
     int wheelRest_ = 0;          // wheel motion short of a whole step
     wchar_t highSurrogate_ = 0;  // the first half of a character typed
     bool cursorShown_ = true;

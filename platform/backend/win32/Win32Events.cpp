@@ -13,6 +13,8 @@ constexpr WPARAM kScreenSave = 0xF140;  // SC_SCREENSAVE
 
 bool Held(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
+kit::TModifiers HeldNow() { return {Held(VK_SHIFT), Held(VK_CONTROL), Held(VK_MENU)}; }
+
 }  // namespace
 
 LRESULT CALLBACK TWin32Backend::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -21,15 +23,15 @@ LRESULT CALLBACK TWin32Backend::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, L
         // The first message: the window learns whose it is.
         self = static_cast<TWin32Backend*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        if (Window* w = self->Find(self->creating_)) {
+        if (Window* w = self->windows_.Find(self->creating_)) {
             w->hwnd = hwnd;
-            self->byHwnd_[hwnd] = self->creating_;
+            self->windows_.Bind(self->creating_, hwnd);
         }
     }
     if (self) {
         if (hwnd == self->appWindow_) return self->HandleApplicationWindow(msg, wParam, lParam);
-        const TWindowId id = self->IdOf(hwnd);
-        if (Window* w = self->Find(id)) return self->Handle(*w, id, msg, wParam, lParam);
+        const TWindowId id = self->windows_.IdOf(hwnd);
+        if (Window* w = self->windows_.Find(id)) return self->Handle(*w, id, msg, wParam, lParam);
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -57,8 +59,8 @@ LRESULT TWin32Backend::HandleApplicationWindow(UINT msg, WPARAM wParam, LPARAM l
             if (const HWND h = ours()) {
                 TBackendEvent ev;
                 ev.kind = TBackendEvent::CloseRequest;
-                ev.window = IdOf(h);
-                Push(ev);
+                ev.window = windows_.IdOf(h);
+                queue_.Push(ev);
             }
             return 0;
         default:
@@ -68,31 +70,19 @@ LRESULT TWin32Backend::HandleApplicationWindow(UINT msg, WPARAM wParam, LPARAM l
 }
 
 void TWin32Backend::MouseEvent(TWindowId id, TBackendEvent::Kind kind, int button, POINT client, int delta) {
-    const Window* w = Find(id);
+    const Window* w = windows_.Find(id);
     if (!w) return;
     POINT screen = client;
     ClientToScreen(w->hwnd, &screen);
-    TBackendEvent ev;
-    ev.kind = kind;
-    ev.window = id;
-    ev.Button = button;
-    ev.Delta = delta;
-    ev.X = ToOurs(client.x), ev.Y = ToOurs(client.y);
-    ev.ScreenX = ToOurs(screen.x), ev.ScreenY = ToOurs(screen.y);
-    ev.Shift = Held(VK_SHIFT), ev.Ctrl = Held(VK_CONTROL), ev.Alt = Held(VK_MENU);
-    Push(std::move(ev));
+    queue_.Push(kit::PointerEvent(kind, id, {ToOurs(client.x), ToOurs(client.y)}, {ToOurs(screen.x), ToOurs(screen.y)},
+                                  HeldNow(), button, delta));
 }
 
 void TWin32Backend::KeyEvent(TWindowId id, TBackendEvent::Kind kind, WPARAM vk, LPARAM lParam, bool sys) {
-    TBackendEvent ev;
-    ev.kind = kind;
-    ev.window = id;
-    ev.Key = static_cast<int>(vk);
-    ev.Shift = Held(VK_SHIFT), ev.Ctrl = Held(VK_CONTROL);
-    // The system's own word: the context bit of a system key (F10 alone
-    // is one without Alt).
-    ev.Alt = sys && (lParam & (1 << 29)) != 0;
-    Push(std::move(ev));
+    // The system's own word for Alt: the context bit of a system key (F10
+    // alone is one without Alt).
+    queue_.Push(kit::KeyEvent(kind, id, static_cast<int>(vk),
+                              {Held(VK_SHIFT), Held(VK_CONTROL), sys && (lParam & (1 << 29)) != 0}));
 }
 
 void TWin32Backend::TextEvent(TWindowId id, uint32_t cp, bool alt) {
@@ -100,21 +90,9 @@ void TWin32Backend::TextEvent(TWindowId id, uint32_t cp, bool alt) {
     // the loop makes those itself. Halves of characters and what lies past
     // Unicode are no characters at all.
     if (cp < 0x20 || cp == 0x7F || (cp >= 0xD800 && cp < 0xE000) || cp > 0x10FFFF) return;
-    TBackendEvent ev;
-    ev.kind = TBackendEvent::TextInput;
-    ev.window = id;
-    AppendUtf8(ev.Text, cp);
-    ev.Shift = Held(VK_SHIFT), ev.Ctrl = Held(VK_CONTROL);
-    ev.Alt = alt;
-    Push(std::move(ev));
-}
-
-void TWin32Backend::QuitOnce() {
-    if (quitSent_) return;
-    quitSent_ = true;
-    TBackendEvent ev;
-    ev.kind = TBackendEvent::Quit;
-    Push(ev);
+    std::string text;
+    AppendUtf8(text, cp);
+    queue_.Push(kit::TextEvent(id, std::move(text), {Held(VK_SHIFT), Held(VK_CONTROL), alt}));
 }
 
 LRESULT TWin32Backend::Handle(Window& w, TWindowId id, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -132,20 +110,14 @@ LRESULT TWin32Backend::Handle(Window& w, TWindowId id, UINT msg, WPARAM wParam, 
             const TSize ours = w.scaler.Viewport().Logical;
             if (creating_ == id || ours == w.told) return 0;
             w.told = ours;
-            TBackendEvent ev;
-            ev.kind = TBackendEvent::Resized;
-            ev.window = id;
-            ev.X = ours.cx, ev.Y = ours.cy;
-            Push(ev);
+            queue_.Push(kit::ResizedEvent(id, ours));
             return 0;
         }
         case WM_ACTIVATE: {
             if (w.popup) return 0;
-            TBackendEvent ev;
-            ev.kind = LOWORD(wParam) == WA_INACTIVE ? TBackendEvent::FocusOut : TBackendEvent::FocusIn;
-            ev.window = id;
-            Push(ev);
-            if (ev.kind == TBackendEvent::FocusIn) lastActive_ = w.hwnd;  // where the task bar leads back to
+            const bool in = LOWORD(wParam) != WA_INACTIVE;
+            queue_.Push(kit::WindowEvent(in ? TBackendEvent::FocusIn : TBackendEvent::FocusOut, id));
+            if (in) lastActive_ = w.hwnd;  // where the task bar leads back to
             break;  // the system gives the window the keyboard
         }
         case WM_MOUSEACTIVATE:
@@ -153,10 +125,7 @@ LRESULT TWin32Backend::Handle(Window& w, TWindowId id, UINT msg, WPARAM wParam, 
             break;
         case WM_CLOSE: {
             // Closing is the application's decision.
-            TBackendEvent ev;
-            ev.kind = TBackendEvent::CloseRequest;
-            ev.window = id;
-            Push(ev);
+            queue_.Push(kit::WindowEvent(TBackendEvent::CloseRequest, id));
             return 0;
         }
         case WM_SYSCOMMAND:
@@ -164,10 +133,7 @@ LRESULT TWin32Backend::Handle(Window& w, TWindowId id, UINT msg, WPARAM wParam, 
                 case kScreenSave: {
                     // The program's system command decides; the system hears
                     // of it again only through StartScreenSaver.
-                    TBackendEvent ev;
-                    ev.kind = TBackendEvent::ScreenSaverDue;
-                    ev.window = id;
-                    Push(ev);
+                    queue_.Push(kit::WindowEvent(TBackendEvent::ScreenSaverDue, id));
                     return 0;
                 }
                 case SC_KEYMENU:
@@ -179,7 +145,7 @@ LRESULT TWin32Backend::Handle(Window& w, TWindowId id, UINT msg, WPARAM wParam, 
         case WM_QUERYENDSESSION:
             return TRUE;
         case WM_ENDSESSION:
-            if (wParam) QuitOnce();
+            if (wParam) queue_.QuitOnce();
             return 0;
         case WM_SETCURSOR:
             if (LOWORD(lParam) == HTCLIENT) {
@@ -198,12 +164,8 @@ LRESULT TWin32Backend::Handle(Window& w, TWindowId id, UINT msg, WPARAM wParam, 
             KeyEvent(id, down ? TBackendEvent::KeyDown : TBackendEvent::KeyUp, wParam, lParam, sys);
             // Alt+F4 asks to close, as the system does for every window;
             // nothing else of a system key goes on (no system menu to open).
-            if (down && sys && wParam == VK_F4 && (lParam & (1 << 29))) {
-                TBackendEvent ev;
-                ev.kind = TBackendEvent::CloseRequest;
-                ev.window = id;
-                Push(ev);
-            }
+            if (down && sys && wParam == VK_F4 && (lParam & (1 << 29)))
+                queue_.Push(kit::WindowEvent(TBackendEvent::CloseRequest, id));
             return 0;
         }
         case WM_CHAR:
@@ -266,7 +228,7 @@ void TWin32Backend::Pump() {
     MSG m;
     for (int n = 0; n < kMaxMessagesPerPoll && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++n) {
         if (m.message == WM_QUIT) {
-            QuitOnce();
+            queue_.QuitOnce();
             continue;
         }
         TranslateMessage(&m);
@@ -275,15 +237,12 @@ void TWin32Backend::Pump() {
 }
 
 bool TWin32Backend::PollEvent(TBackendEvent& out) {
-    if (queue_.empty()) Pump();
-    if (queue_.empty()) return false;
-    out = std::move(queue_.front());
-    queue_.pop_front();
-    return true;
+    if (queue_.Empty()) Pump();
+    return queue_.Take(out);
 }
 
 void TWin32Backend::WaitEvent(std::optional<uint64_t> deadlineUs) {
-    if (!queue_.empty()) return;
+    if (!queue_.Empty()) return;
     DWORD timeoutMs = INFINITE;
     if (deadlineUs) {
         const uint64_t now = NowUs();

@@ -82,7 +82,7 @@ void TWin32Backend::Present(TWindowId id, const TBitmap& surface, const TRect& r
 }
 
 void TWin32Backend::PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) {
-    Window* w = Find(id);
+    Window* w = windows_.Find(id);
     if (!w || !w->hwnd || !EnsureSection(*w)) return;
     const HDC dc = GetDC(w->hwnd);
     if (!dc) return;
@@ -91,7 +91,7 @@ void TWin32Backend::PresentRegions(TWindowId id, const TBitmap& surface, const T
 }
 
 uint32_t* TWin32Backend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
-    Window* w = Find(id);
+    Window* w = windows_.Find(id);
     if (!w || !w->hwnd) return nullptr;
     // Nothing holds the section now; one of the client's size replaces it
     // if it has another.
@@ -110,7 +110,7 @@ uint32_t* TWin32Backend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
 }
 
 bool TWin32Backend::SurfaceMemoryBlack(TWindowId id) {
-    const Window* w = Find(id);
+    const Window* w = windows_.Find(id);
     return w && w->lent && w->lentBlack;
 }
 

@@ -47,13 +47,13 @@ RECT TWin32Backend::MonitorRect(const TRect& bounds) const {
     for (const RECT& m : monitors_)
         ours.push_back(MonitorInOurs({static_cast<int>(m.left), static_cast<int>(m.top), static_cast<int>(m.right),
                                       static_cast<int>(m.bottom)},
-                                     scale_));
+                                     scale_.Scale()));
     return monitors_[static_cast<size_t>(MonitorOf(ours, bounds))];
 }
 
 RECT TWin32Backend::OuterRect(const Window& w, const TRect& client) const {
-    RECT r{ToScreen(client.Left), ToScreen(client.Top), ToScreen(client.Left + std::max(1, client.Width())),
-           ToScreen(client.Top + std::max(1, client.Height()))};
+    RECT r{ToDisplay(client.Left), ToDisplay(client.Top), ToDisplay(client.Left + std::max(1, client.Width())),
+           ToDisplay(client.Top + std::max(1, client.Height()))};
     if (w.framed) {
         const HWND h = w.hwnd;
         AdjustWindowRectEx(&r, h ? static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE)) : kFramedStyle, FALSE,
@@ -63,7 +63,6 @@ RECT TWin32Backend::OuterRect(const Window& w, const TRect& client) const {
 }
 
 TWindowId TWin32Backend::CreateWindow(const TWindowParams& p) {
-    const TWindowId id = nextId_++;
     Window w;
     w.popup = p.Popup;
     w.fullscreen = p.Fullscreen && !p.Popup;
@@ -80,25 +79,26 @@ TWindowId TWin32Backend::CreateWindow(const TWindowParams& p) {
     }
     RECT r = w.fullscreen ? MonitorRect(p.Bounds) : RECT{};
     if (!w.fullscreen) {
-        r = {ToScreen(p.Bounds.Left), ToScreen(p.Bounds.Top), ToScreen(p.Bounds.Left + std::max(1, p.Bounds.Width())),
-             ToScreen(p.Bounds.Top + std::max(1, p.Bounds.Height()))};
+        r = {ToDisplay(p.Bounds.Left), ToDisplay(p.Bounds.Top), ToDisplay(p.Bounds.Left + std::max(1, p.Bounds.Width())),
+             ToDisplay(p.Bounds.Top + std::max(1, p.Bounds.Height()))};
         if (w.framed) AdjustWindowRectEx(&r, style, FALSE, exStyle);
     }
-    const Window* owner = Find(p.Owner);
+    const Window* owner = windows_.Find(p.Owner);
     const std::wstring caption = WideFromUtf8(p.Caption);
     // The messages of its making already name it.
-    windows_[id] = std::move(w);
+    const auto [id, slot] = windows_.Add();
+    slot = std::move(w);
     creating_ = id;
     const HWND hwnd = CreateWindowExW(exStyle, kWindowClass, caption.c_str(), style, r.left, r.top, r.right - r.left,
                                       r.bottom - r.top, owner ? owner->hwnd : appWindow_, nullptr, instance_, this);
     creating_ = 0;
     if (!hwnd) {
-        windows_.erase(id);
+        windows_.Remove(id);
         return 0;
     }
-    Window& made = windows_[id];
+    Window& made = *windows_.Find(id);
     made.hwnd = hwnd;
-    byHwnd_[hwnd] = id;
+    windows_.Bind(id, hwnd);
     RECT client{};
     GetClientRect(hwnd, &client);
     ClientSized(made, {static_cast<int>(client.right), static_cast<int>(client.bottom)});
@@ -106,23 +106,19 @@ TWindowId TWin32Backend::CreateWindow(const TWindowParams& p) {
     // otherwise (a full-screen window: its monitor's size).
     made.told = made.fullscreen ? made.scaler.Viewport().Logical : TSize{p.Bounds.Width(), p.Bounds.Height()};
     if (made.scaler.Viewport().Logical != made.told) {
-        TBackendEvent ev;
-        ev.kind = TBackendEvent::Resized;
-        ev.window = id;
-        ev.X = made.scaler.Viewport().Logical.cx, ev.Y = made.scaler.Viewport().Logical.cy;
         made.told = made.scaler.Viewport().Logical;
-        Push(ev);
+        queue_.Push(kit::ResizedEvent(id, made.told));
     }
     UpdateTimerPeriod();
     return id;
 }
 
 void TWin32Backend::ClientSized(Window& w, TSize physical) {
-    w.scaler.SetViewport(MakeViewport(physical, scale_));
+    w.scaler.SetViewport(scale_.ViewportOf(physical));
 }
 
 void TWin32Backend::DestroyWindow(TWindowId id) {
-    Window* w = Find(id);
+    Window* w = windows_.Find(id);
     if (!w) return;
     const HWND hwnd = w->hwnd;
     // Owned windows go with their owner; they are forms of their own to us,
@@ -132,21 +128,21 @@ void TWin32Backend::DestroyWindow(TWindowId id) {
             SetWindowLongPtrW(other.hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(appWindow_));
     if (lastActive_ == hwnd) lastActive_ = nullptr;
     if (hwnd) {
-        byHwnd_.erase(hwnd);
+        windows_.Unbind(hwnd);
         ::DestroyWindow(hwnd);
     }
-    w = Find(id);
+    w = windows_.Find(id);
     if (!w) return;
     w->lent = false;
     FreeSection(*w);
-    windows_.erase(id);
+    windows_.Remove(id);
     UpdateTimerPeriod();
     // Events already queued for it name a window that no longer exists; the
     // loop drops those, as it drops messages for destroyed windows.
 }
 
 void TWin32Backend::ShowWindow(TWindowId id, bool visible) {
-    Window* w = Find(id);
+    Window* w = windows_.Find(id);
     if (!w || !w->hwnd) return;
     if (!visible) {
         ::ShowWindow(w->hwnd, SW_HIDE);
@@ -171,7 +167,7 @@ void TWin32Backend::ShowWindow(TWindowId id, bool visible) {
 }
 
 void TWin32Backend::SetWindowBounds(TWindowId id, const TRect& b) {
-    Window* w = Find(id);
+    Window* w = windows_.Find(id);
     if (!w || !w->hwnd) return;
     w->bounds = b;
     w->told = {b.Width(), b.Height()};
@@ -186,11 +182,11 @@ void TWin32Backend::SetApplicationTitle(const std::string& title) {
 }
 
 void TWin32Backend::SetCaption(TWindowId id, const std::string& caption) {
-    if (Window* w = Find(id); w && w->hwnd) SetWindowTextW(w->hwnd, WideFromUtf8(caption).c_str());
+    if (Window* w = windows_.Find(id); w && w->hwnd) SetWindowTextW(w->hwnd, WideFromUtf8(caption).c_str());
 }
 
 void TWin32Backend::SetFullscreen(TWindowId id, bool on) {
-    Window* w = Find(id);
+    Window* w = windows_.Find(id);
     if (!w || !w->hwnd || w->popup) return;
     w->fullscreen = on;
     // The monitor that holds most of the window, on top of everything there
@@ -207,11 +203,11 @@ void TWin32Backend::SetFullscreen(TWindowId id, bool on) {
 }
 
 void TWin32Backend::MinimizeWindow(TWindowId id) {
-    if (Window* w = Find(id); w && w->hwnd && !w->popup) ::ShowWindow(w->hwnd, SW_MINIMIZE);
+    if (Window* w = windows_.Find(id); w && w->hwnd && !w->popup) ::ShowWindow(w->hwnd, SW_MINIMIZE);
 }
 
 void TWin32Backend::FocusWindow(TWindowId id) {
-    Window* w = Find(id);
+    Window* w = windows_.Find(id);
     if (!w || !w->hwnd || w->popup) return;
     SetForegroundWindow(w->hwnd);
     SetActiveWindow(w->hwnd);
@@ -219,7 +215,7 @@ void TWin32Backend::FocusWindow(TWindowId id) {
 
 HWND TWin32Backend::ActiveHandle() const {
     const HWND active = GetActiveWindow();
-    if (active && byHwnd_.count(active)) return active;
+    if (active && windows_.IdOf(active)) return active;
     for (const auto& [id, w] : windows_)
         if (w.hwnd && !w.popup && IsWindowVisible(w.hwnd)) return w.hwnd;
     return nullptr;

@@ -1,4 +1,4 @@
-#include "platform/backend/CursorPictures.h"
+#include "platform/backend/kit/CursorPictures.h"
 
 #include <cmath>
 #include <string_view>

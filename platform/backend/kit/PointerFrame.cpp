@@ -1,4 +1,4 @@
-#include "platform/backend/PointerFrame.h"
+#include "platform/backend/kit/PointerFrame.h"
 
 namespace zemtor {
 
