@@ -85,8 +85,9 @@ TWindowId THeadlessBackend::CreateWindow(const TWindowParams& params) {
     w.params = params;
     w.fullscreen = params.Fullscreen;
     w.bounds = params.Fullscreen ? MonitorFor(params.Bounds) : params.Bounds;
+    const TWindowId id = w.id;
     windows_.push_back(std::move(w));
-    return w.id;
+    return id;
 }
 
 void THeadlessBackend::DestroyWindow(TWindowId id) {
@@ -399,6 +400,7 @@ std::unique_ptr<TBackend> CreateHeadless(const TBackendRequest& request, std::st
     headless->SetShownAs(view);
     if (!monitors.empty()) {
         std::vector<TRect> ours;
+        ours.reserve(monitors.size());
         for (const TRect& m : monitors)
             ours.push_back(MonitorInOurs(m, scale).Intersect({0, 0, view.Logical.cx, view.Logical.cy}));
         headless->SetMonitors(ours);

@@ -85,6 +85,7 @@ TBoxShown TSdlBackend::MessageBox(const std::string& text, const std::string& ca
 
 bool TSdlBackend::Spawn(std::vector<std::string> args, const std::string& opened) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;

@@ -114,7 +114,8 @@ void TSdlBackend::CopyRect(Window& w, SDL_Surface* ws, const TBitmap& surface, c
             w.scratch.assign(static_cast<size_t>(r.Width()) * static_cast<size_t>(r.Height()), 0);
             w.scaler.Draw(surface, r, w.scratch.data(), static_cast<size_t>(r.Width()), 0, {r.Left, r.Top});
             SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888, w.scratch.data(), r.Width() * 4, fmt,
-                              base + static_cast<ptrdiff_t>(r.Top) * ws->pitch + r.Left * ws->format->BytesPerPixel,
+                              base + static_cast<ptrdiff_t>(r.Top) * ws->pitch +
+                                  static_cast<ptrdiff_t>(r.Left) * ws->format->BytesPerPixel,
                               ws->pitch);
         }
     } else if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
@@ -138,7 +139,8 @@ void TSdlBackend::CopyRect(Window& w, SDL_Surface* ws, const TBitmap& surface, c
         w.blackRows.clear();
         SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888, surface.ScanLine(r.Top) + r.Left,
                           surface.Stride() * 4, fmt,
-                          base + static_cast<ptrdiff_t>(r.Top) * ws->pitch + r.Left * ws->format->BytesPerPixel,
+                          base + static_cast<ptrdiff_t>(r.Top) * ws->pitch +
+                              static_cast<ptrdiff_t>(r.Left) * ws->format->BytesPerPixel,
                           ws->pitch);
     }
     AddRegion(w.pending, r);

@@ -41,7 +41,9 @@ HCURSOR MakeCursor(const TCursorPicture& pic) {
             const uint32_t argb = pic.argb[static_cast<size_t>(y) * static_cast<size_t>(pic.width) + static_cast<size_t>(x)];
             const bool clear = (argb >> 24) == 0;
             px[static_cast<size_t>(y) * static_cast<size_t>(pic.width) + static_cast<size_t>(x)] = clear ? 0 : argb;
-            if (clear) mask[static_cast<size_t>(y * maskRow + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            if (clear)
+                mask[static_cast<size_t>(y) * static_cast<size_t>(maskRow) + static_cast<size_t>(x / 8)] |=
+                    static_cast<uint8_t>(0x80 >> (x % 8));
         }
     const HBITMAP andMask = CreateBitmap(pic.width, pic.height, 1, 1, mask.data());
     ICONINFO info{};
