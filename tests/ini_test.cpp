@@ -441,6 +441,10 @@ TEST_F(IniTest, LineEndsOfASave) {
         {"over an LF file of that section alone", "[Tren1]\nTitular=311\n", "[Tren1]\nTitular=269\nVelocidad=3\n"},
         {"over a CRLF file of that section alone", "[Tren1]\r\nTitular=311\r\n",
          "[Tren1]\r\nTitular=269\r\nVelocidad=3\r\n"},
+        // Mixed line ends, the erased section's LF first: the lines kept set
+        // the style, or a second save would choose again (the fuzzer's find).
+        {"over a mixed file whose LF lines go", "[Tren1]\nTitular=311\n[Other]\r\nx=1\r\n",
+         "[Other]\r\nx=1\r\n[Tren1]\r\nTitular=269\r\nVelocidad=3\r\n"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(zemtor::test::PathOf(SettingsFile()));

@@ -185,7 +185,7 @@ void TIniFile::Update(const std::function<void()>& changes) {
 
 void TIniFile::Change(const std::function<bool(std::string&, std::string_view)>& edit) {
     if (pending_) {
-        edit(pending_->Text, ini::LineEnd(pending_->Old.Doc.Text));
+        edit(pending_->Text, ini::LineEnd(pending_->Text, pending_->Old.Doc.Text));
         return;
     }
     Loaded old = Load();

@@ -364,6 +364,10 @@ std::optional<std::string> FindValueInFile(std::string_view bytes, std::string_v
 
 std::string_view LineEnd(std::string_view text) { return NewLine(text); }
 
+std::string_view LineEnd(std::string_view text, std::string_view from) {
+    return text.find_first_of("\r\n") != std::string_view::npos ? NewLine(text) : NewLine(from);
+}
+
 bool WriteValue(std::string& text, std::string_view Section, std::string_view Ident,
                 std::string_view Value, std::optional<std::string_view> lineEnd) {
     const std::string written = AsWritten(Value);

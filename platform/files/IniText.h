@@ -62,6 +62,10 @@ std::optional<std::string> FindValueInFile(std::string_view bytes, std::string_v
 // The line end new lines of a text get: that of its first LF, CRLF in a
 // text of bare CRs, the system's in a text without line ends.
 std::string_view LineEnd(std::string_view text);
+// The line end of a text being changed, which began as `from`: its own, or
+// from's while it has none (every section erased on the way keeps the
+// file's style). A save of what it wrote chooses the same again.
+std::string_view LineEnd(std::string_view text, std::string_view from);
 
 // The changes; each returns whether the text changed. A value that a read
 // would change (blanks at its ends, or wrapped in a pair of quotes) is
