@@ -1,6 +1,7 @@
 #include "settings/TrainSettings.h"
 
 #include "platform/core/Core.h"
+#include "platform/files/IniText.h"
 
 namespace zemtor {
 
@@ -44,6 +45,10 @@ std::vector<std::string> SplitWagonList(std::string_view text) {
 std::string JoinWagonList(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& n : names) text.append(n).append(",");
+    // One byte more than a read gives back: without its last comma the list
+    // reads back whole (a last name counts without one); with it, the read
+    // would cut that name off, and a save of what was read would lose it.
+    if (text.size() == ini::kMaxValue + 1 && !names.back().empty()) text.pop_back();
     return text;
 }
 

@@ -53,7 +53,9 @@ std::string TrainSection(int slot);
 // written without its comma counts too, as people type lists. "9000,J," and
 // "9000,J" give 9000 and J; ",J," an empty name and J; "" no name.
 std::vector<std::string> SplitWagonList(std::string_view text);
-// Each name followed by a comma; the empty list is the empty text.
+// Each name followed by a comma; the empty list is the empty text. A list
+// just one byte longer than a read gives back goes without its last comma,
+// so that it reads back whole.
 std::string JoinWagonList(const std::vector<std::string>& names);
 
 // The slot of section TrenN, `fallback` for a Direccion that is neither

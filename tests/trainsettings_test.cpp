@@ -181,6 +181,13 @@ TEST_F(TrainSettingsTest, SaveWritesBackWhatWasRead) {
 // The round trip: what the dialog reads, it saves so that it reads back the
 // same, and a second save changes no byte. Long values cut in UTF-16 files,
 // and values that only their quotes keep as they are.
+// "J," n times.
+std::string JJ(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "J,";
+    return s;
+}
+
 TEST_F(TrainSettingsTest, SavedSlotsReadBackAsRead) {
     const std::u16string long16 = u"[Tren1]\r\nTitular=" + std::u16string(1022, u'A') + u"\u20AC\r\n"
                                   u"[Tren2]\r\nComposicion=" + std::u16string(1020, u'J') + u",\U0001F682,\r\n";
@@ -195,6 +202,9 @@ TEST_F(TrainSettingsTest, SavedSlotsReadBackAsRead) {
         {"blanks in quotes", "[Tren1]\nTitular=\"  311\"\nDT=' 269 '\nComposicion=\" 9000,J,\"\n", "  311"},
         {"quotes in quotes", "[Tren1]\nTitular='\"311\"'\nDT=\"'\"\n", "\"311\""},
         {"blanks in quotes, UTF-16", Utf16File(u"[Tren1]\nTitular=\"  311\"\n", true), "  311"},
+        // 1023 bytes, the last name without its comma: closing it would make
+        // the list one byte longer than a read gives back.
+        {"a list as long as a read, its last comma left out", "[Tren2]\nComposicion=" + JJ(511) + "J\n", ""},
     };
     for (const Case& c : cases) {
         WriteFileBytes(SettingsFile(), c.file);
@@ -374,6 +384,12 @@ TEST(TrainSettings, WagonLists) {
     EXPECT_EQ(JoinWagonList({"9000", "9001", "J", "J"}), "9000,9001,J,J,");
     EXPECT_EQ(JoinWagonList({"", "", "J"}), ",,J,");
     EXPECT_EQ(JoinWagonList({}), "");
+    // At the read's limit: 512 names "J" make 1024 bytes with the last comma,
+    // one more than a read gives back, so that comma stays off.
+    const std::vector<std::string> atLimit(512, "J");
+    EXPECT_EQ(JoinWagonList(atLimit).size(), 1023u);
+    EXPECT_EQ(SplitWagonList(JoinWagonList(atLimit)), atLimit);
+    EXPECT_EQ(JoinWagonList(std::vector<std::string>(511, "J")).size(), 1022u);
     EXPECT_EQ(TrainSection(6), "Tren6");
     EXPECT_THROW(TrainSection(0), Exception);
     EXPECT_THROW(TrainSection(7), Exception);

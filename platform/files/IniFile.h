@@ -44,8 +44,9 @@
 //   falls between characters, so a save writes back what was read.
 // - A new key goes after the last non-blank line of its section, a new
 //   section at the end of the file. New lines end like the first LF of the
-//   file as it was read, also when a save erases every line of it (CRLF in
-//   a file of bare CRs); in a file without line ends, as the system's own
+//   lines the save keeps, or of the file as it was read when a save erases
+//   every line of it (CRLF in a file of bare CRs); in a file without line
+//   ends, as the system's own
 //   do: CRLF on Windows, LF on Linux.
 
 #include <cstdint>
