@@ -27,7 +27,8 @@ constexpr char kSignalled = 1;
 void OnSignal(int sig) {
     const int saved = errno;
     if (!g_received) g_received = sig;
-    if (g_pipe[1] >= 0) [[maybe_unused]] ssize_t n = write(g_pipe[1], &kSignalled, 1);
+    if (g_pipe[1] >= 0) [[maybe_unused]]
+        ssize_t n = write(g_pipe[1], &kSignalled, 1);
     errno = saved;
 }
 

@@ -70,8 +70,9 @@ constexpr char kXscreensaverHackDir[] = "/usr/libexec/xscreensaver";
 
 // s as one word for /bin/sh, which runs xscreensaver's programs list.
 std::string ShellWord(const std::string& s) {
-    const bool plain = !s.empty() && s.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                         "0123456789/._-+") == std::string::npos;
+    const bool plain = !s.empty() && s.find_first_not_of(
+                                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                         "0123456789/._-+") == std::string::npos;
     if (plain) return s;
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -122,8 +123,7 @@ std::optional<uint64_t> EmbedWindow(const TRunOptions& o, const char* xscreensav
     return std::nullopt;
 }
 
-std::string XscreensaverEntry(const std::string& programPath, const char* path, const std::string& hackDir,
-                              int scale) {
+std::string XscreensaverEntry(const std::string& programPath, const char* path, const std::string& hackDir, int scale) {
     namespace fs = std::filesystem;
     // Found under its own name, the entry also matches zemtor.xml, which
     // xscreensaver's settings program looks up by that name.
@@ -184,9 +184,9 @@ struct TOption {
     std::string_view name;
     TValueKind kind;
     TOptionScope scope;
-    std::string_view synopsis;     // as the usage shows it; empty: not shown
-    std::string_view known;        // as the list after an unknown option shows it
-    std::string_view missing;      // JoinedOrNext with nothing after it
+    std::string_view synopsis;           // as the usage shows it; empty: not shown
+    std::string_view known;              // as the list after an unknown option shows it
+    std::string_view missing;            // JoinedOrNext with nothing after it
     std::vector<std::string_view> help;  // the usage's lines for it
     TSetResult (*set)(std::string_view value, TParse& p);
 };
@@ -209,8 +209,8 @@ TSetResult SetVersion(std::string_view, TParse& p) {
 [[maybe_unused]] TSetResult SetWindowId(std::string_view id, TParse& p) {
     p.o.WindowId = ParseWindowId(id);
     if (p.o.WindowId) return std::nullopt;
-    return "--window-id takes an X window id, 0x followed by hexadecimal digits or decimal, not \"" +
-           std::string(id) + "\"";
+    return "--window-id takes an X window id, 0x followed by hexadecimal digits or decimal, not \"" + std::string(id) +
+           "\"";
 }
 
 // A scale as --scale and the settings file's Escala take it: 1 to 4, or
@@ -265,8 +265,7 @@ TSetResult SetScreen(std::string_view value, TParse& p) {
 TSetResult SetMonitors(std::string_view value, TParse& p) {
     const auto list = ParseMonitors(value);
     if (!list)
-        return "--monitors takes WIDTHxHEIGHT+X+Y of each monitor, comma-separated, not \"" + std::string(value) +
-               "\"";
+        return "--monitors takes WIDTHxHEIGHT+X+Y of each monitor, comma-separated, not \"" + std::string(value) + "\"";
     p.o.Monitors = *list;
     return std::nullopt;
 }
@@ -277,6 +276,7 @@ TSetResult SetMonitors(std::string_view value, TParse& p) {
 const std::vector<TOption>& Options() {
     using K = TValueKind;
     using S = TOptionScope;
+    // clang-format off
     static const std::vector<TOption> table{
         {"--help", K::None, S::Alone, "--help", "", "", {}, SetUsage},
         {"-h", K::None, S::Alone, "", "", "", {}, SetUsage},  // the same, as Linux users type it
@@ -306,6 +306,7 @@ const std::vector<TOption>& Options() {
          {"with --snapshot: the screen split into these monitors, the", "primary first, each with a scene of its own"},
          SetMonitors},
     };
+    // clang-format on
     return table;
 }
 
@@ -423,7 +424,9 @@ std::string Usage(const std::string& settingsFile, const std::string& helpPage) 
         "Usage: zemtor /s [OPTION...]   the screensaver: the six trains full screen, until a key\n"
         "                               or a movement of the mouse\n"
         "       zemtor /c [OPTION...]   the settings dialog, to compose the six trains\n"
-        "       zemtor " + alone + "\n"
+        "       zemtor " +
+        alone +
+        "\n"
         "\n"
         "Only the first argument chooses: /s or /c (either case, anything may follow the\n"
         "letter); any other ends at once without a word, as a Windows screensaver does.\n"
@@ -581,8 +584,7 @@ int RunOnDisplay(TApplication& app, std::ostream& err) {
         return 1;
     }
     // Another program destroyed our window: it ended as by its close.
-    if (const std::string gone = app.Backend().DestroyedFromOutside(); !gone.empty())
-        err << "zemtor: " << gone << "\n";
+    if (const std::string gone = app.Backend().DestroyedFromOutside(); !gone.empty()) err << "zemtor: " << gone << "\n";
     return 0;
 }
 
@@ -627,8 +629,7 @@ int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostre
     const auto options = OptionsForMode(mode, argc, argv, err);
     if (!options) return 2;
     if (options->PrintXscreensaverEntry) {
-        out << XscreensaverEntry(ProgramPathOf(argc, argv), std::getenv("PATH"), kXscreensaverHackDir,
-                                 options->Scale)
+        out << XscreensaverEntry(ProgramPathOf(argc, argv), std::getenv("PATH"), kXscreensaverHackDir, options->Scale)
             << "\n";
         return 0;
     }
@@ -653,8 +654,8 @@ int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostre
         std::string why;
         std::unique_ptr<TBackend> backend = CreateBackend(*request, &why);
         if (!backend) {
-            err << "zemtor: cannot show the " << (mode == TStartMode::Saver ? "screensaver" : "dialog") << ": "
-                << why << "\n";
+            err << "zemtor: cannot show the " << (mode == TStartMode::Saver ? "screensaver" : "dialog") << ": " << why
+                << "\n";
             return 1;
         }
         TApplication app(std::move(backend));

@@ -37,11 +37,11 @@ struct TRunOptions {
     std::optional<std::string> Snapshot;  // the PNG to write; none: run on the display
     uint32_t Ticks = 0;
     TSize ScreenSize{1920, 1080};
-    std::vector<TRect> Monitors;  // --monitors; empty: the screen is one monitor
-    int Scale = 1;                      // kAutoScale for auto
-    bool ScaleGiven = false;            // --scale was given: the settings file's Escala does not count
-    bool Root = false;                  // --root
-    std::optional<uint64_t> WindowId;   // --window-id
+    std::vector<TRect> Monitors;       // --monitors; empty: the screen is one monitor
+    int Scale = 1;                     // kAutoScale for auto
+    bool ScaleGiven = false;           // --scale was given: the settings file's Escala does not count
+    bool Root = false;                 // --root
+    std::optional<uint64_t> WindowId;  // --window-id
     bool PrintXscreensaverEntry = false;
     // Whether any option that only the scene takes was given.
     bool SceneOnly = false;

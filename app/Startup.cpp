@@ -27,8 +27,7 @@ std::string HelpFilePath(std::string_view programPath) {
     // "\" and ":" as on Windows; "/" too, or a Linux path would lose its
     // directory.
     const size_t cut = programPath.find_last_of("\\:/");
-    const std::string_view dir =
-        cut == std::string_view::npos ? std::string_view() : programPath.substr(0, cut + 1);
+    const std::string_view dir = cut == std::string_view::npos ? std::string_view() : programPath.substr(0, cut + 1);
     return std::string(dir) + kHelpFileName;
 }
 

@@ -137,10 +137,8 @@ void TBanner::SetEnabled(bool v) {
         // render again for ever: text that renders to nothing counts as no
         // content at all.
         if (renderDepth_ > 0 || !HasTextContent()) throw Exception(kNoContentError);
-        if (lines_->Count() > 0)
-            RenderLines();
-        else
-            SetScrollText(scrollText_);
+        if (lines_->Count() > 0) RenderLines();
+        else SetScrollText(scrollText_);
         if (!PictureUsable()) throw Exception(kNoContentError);
     }
     if (!v && HasTextContent() && picture_) {
@@ -166,10 +164,8 @@ void TBanner::SetScrollDirection(TScrollDirection d) {
     const int pw = picture_ ? picture_->Width() : freedSize_.cx;
     const int ph = picture_ ? picture_->Height() : freedSize_.cy;
     int p = scrollPosition_;
-    if (IsHorizontal(d))
-        p = IsHorizontal(o) ? pw + Width() - p : pw;
-    else
-        p = IsHorizontal(o) ? ph : ph + Height() - p;
+    if (IsHorizontal(d)) p = IsHorizontal(o) ? pw + Width() - p : pw;
+    else p = IsHorizontal(o) ? ph : ph + Height() - p;
     scrollPosition_ = static_cast<uint16_t>(p);
     direction_ = d;
 }
@@ -193,15 +189,11 @@ void TBanner::ScrollTick() {
     if (noGap_) {
         // Repeated subtraction of the extent, done at once; a position equal
         // to the extent stays. Nothing to repeat without an extent.
-        if (pe <= 0)
-            scrollPosition_ = 0;
-        else if (scrollPosition_ > pe)
-            scrollPosition_ = static_cast<uint16_t>((scrollPosition_ - 1) % pe + 1);
+        if (pe <= 0) scrollPosition_ = 0;
+        else if (scrollPosition_ > pe) scrollPosition_ = static_cast<uint16_t>((scrollPosition_ - 1) % pe + 1);
     } else if (pe + ce < scrollPosition_) {
-        if (onlyOnce_)
-            SetEnabled(false);
-        else
-            scrollPosition_ = 0;
+        if (onlyOnce_) SetEnabled(false);
+        else scrollPosition_ = 0;
     }
     // Every frame is drawn from the position alone, and the one put off
     // repaints from where the last drawn frame had the picture.
@@ -218,10 +210,8 @@ bool TBanner::OwnPainters() const {
 }
 
 void TBanner::Paint() {
-    if (noGap_)
-        PaintNoGap();
-    else
-        PaintWithGap();
+    if (noGap_) PaintNoGap();
+    else PaintWithGap();
 }
 
 bool TBanner::BeginFrame() {
@@ -240,8 +230,7 @@ bool TBanner::BeginFrame() {
     // one composed aside, one copy cheaper. Only for painters that draw
     // nothing but the frame, and only while all of it shows.
     const TPoint fo = FormOrigin(), o = own.Origin();
-    const bool direct =
-        OwnPainters() && own.Target() && VisibleRectInForm() == Bounds(fo.x, fo.y, w, h);
+    const bool direct = OwnPainters() && own.Target() && VisibleRectInForm() == Bounds(fo.x, fo.y, w, h);
     // Whether the surface holds all of this frame afterwards: the paint
     // reaches all we asked for, and the rest (of a part we repaint) holds
     // the frame before, which differs only there.
@@ -374,19 +363,15 @@ void TBanner::PaintWithGap() {
         case sdRightToLeft:
         case sdBottomToTop:
             // Enters at the far edge: the picture's head shows first.
-            if (p < c)
-                CopyAlong(0, std::min(p, e), c - p);
-            else
-                CopyAlong(p - c, std::min(p, e), 0);
+            if (p < c) CopyAlong(0, std::min(p, e), c - p);
+            else CopyAlong(p - c, std::min(p, e), 0);
             break;
         case sdLeftToRight:
         case sdTopToBottom:
             // Enters at the near edge: the picture's tail shows first.
             if (p < c) {
-                if (p < e)
-                    CopyAlong(e - p, e, 0);
-                else
-                    CopyAlong(0, e, p - e);
+                if (p < e) CopyAlong(e - p, e, 0);
+                else CopyAlong(0, e, p - e);
             } else if (p <= e) {
                 CopyAlong(e - p, e + c - p, 0);
             } else {

@@ -179,7 +179,9 @@ private:
     // What the copies of the current frame covered: intervals along the
     // axis, all spanning [0, coveredAcross_) across it. Kept as a member so
     // its storage is reused from frame to frame.
-    struct Span { int a, b; };
+    struct Span {
+        int a, b;
+    };
     std::vector<Span> covered_;
     int coveredAcross_ = 0;
 };

@@ -117,8 +117,7 @@ void BM_ReadSixSlots_50MBJunk(benchmark::State& state) {
     state.counters["peak_rss_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
     state.SetLabel(utf16 ? "utf16" : "plain");
 }
-BENCHMARK(BM_ReadSixSlots_50MBJunk)->ArgName("utf16")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_ReadSixSlots_50MBJunk)->ArgName("utf16")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The save, for scale: one atomic replacement with two fsyncs, so this
 // measures the disk as much as the code.

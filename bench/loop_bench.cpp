@@ -73,8 +73,8 @@ static void BM_TimerMessage(benchmark::State& state) {
         run.app->ProcessMessages();
     }
     state.SetItemsProcessed(fired);
-    state.counters["ns_per_msg"] =
-        benchmark::Counter(static_cast<double>(fired), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_msg"] = benchmark::Counter(static_cast<double>(fired),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_TimerMessage)->Arg(1)->Arg(6);
 
@@ -179,10 +179,8 @@ public:
         std::unique_lock<std::mutex> lock(m_);
         if (HasPendingEvents()) return;
         auto ready = [this] { return !posted_.empty(); };
-        if (deadlineUs)
-            cv_.wait_until(lock, start_ + std::chrono::microseconds(*deadlineUs), ready);
-        else
-            cv_.wait(lock, ready);
+        if (deadlineUs) cv_.wait_until(lock, start_ + std::chrono::microseconds(*deadlineUs), ready);
+        else cv_.wait(lock, ready);
     }
     // From another thread.
     void PostQuit() {

@@ -84,7 +84,12 @@ void BM_AssembleTrainOfN(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_AssembleTrainOfN)
-    ->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(800)->Arg(1600)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Arg(800)
+    ->Arg(1600)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
@@ -95,8 +100,7 @@ void BM_SceneStep1920(benchmark::State& state) {
     std::string ini;
     for (int k = 1; k <= 6; ++k)
         ini += "[Tren" + std::to_string(k) + "]\nTitular=269\nDT=269\nComposicion=" + TwoHundredWagons() +
-               "\nDireccion=" + (k % 2 ? "Izquierda" : "Derecha") + "\nVelocidad=" + std::to_string(k % 5 + 1) +
-               "\n";
+               "\nDireccion=" + (k % 2 ? "Izquierda" : "Derecha") + "\nVelocidad=" + std::to_string(k % 5 + 1) + "\n";
     settings.Write(ini);
     auto backend = std::make_unique<THeadlessBackend>(TSize{1920, 1080});
     THeadlessBackend* screen = backend.get();
@@ -108,7 +112,8 @@ void BM_SceneStep1920(benchmark::State& state) {
         screen->AdvanceUs(TApplication::TimerTickUs);
         app.ProcessMessages();
     }
-    state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SceneStep1920)->Unit(benchmark::kMicrosecond);
 

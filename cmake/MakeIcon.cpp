@@ -73,12 +73,13 @@ public:
         const int n = 8;
         const RGBA c = Colour(rgb);
         bool any = false;
-        for (int y = std::max(0, static_cast<int>(std::floor(y0 * k_))); y < std::min(size_, static_cast<int>(std::ceil(y1 * k_))); ++y)
-            for (int x = std::max(0, static_cast<int>(std::floor(x0 * k_))); x < std::min(size_, static_cast<int>(std::ceil(x1 * k_))); ++x) {
+        for (int y = std::max(0, static_cast<int>(std::floor(y0 * k_)));
+             y < std::min(size_, static_cast<int>(std::ceil(y1 * k_))); ++y)
+            for (int x = std::max(0, static_cast<int>(std::floor(x0 * k_)));
+                 x < std::min(size_, static_cast<int>(std::ceil(x1 * k_))); ++x) {
                 int hits = 0;
                 for (int sy = 0; sy < n; ++sy)
-                    for (int sx = 0; sx < n; ++sx)
-                        hits += inside((x + (sx + 0.5) / n) / k_, (y + (sy + 0.5) / n) / k_);
+                    for (int sx = 0; sx < n; ++sx) hits += inside((x + (sx + 0.5) / n) / k_, (y + (sy + 0.5) / n) / k_);
                 if (hits) any = true, Blend(x, y, c, hits / static_cast<double>(n * n));
             }
         if (!any) {

@@ -58,10 +58,11 @@ struct TPageRow {
     TPageControl<TSpinEdit> speed;
 };
 
-#define ZEMTOR_SLOT_CONTROL(name) {{&C::name, #name}, &C::name##DragOver, &C::name##DragDrop}
-#define ZEMTOR_PAGE_ROW(lead, second, wagons, left, right, speed)                                   \
-    {ZEMTOR_SLOT_CONTROL(lead), ZEMTOR_SLOT_CONTROL(second), ZEMTOR_SLOT_CONTROL(wagons), {&C::left, #left}, \
-     {&C::right, #right}, {&C::speed, #speed}},
+#define ZEMTOR_SLOT_CONTROL(name) \
+    { {&C::name, #name}, &C::name##DragOver, &C::name##DragDrop }
+#define ZEMTOR_PAGE_ROW(lead, second, wagons, left, right, speed)                         \
+    {ZEMTOR_SLOT_CONTROL(lead), ZEMTOR_SLOT_CONTROL(second), ZEMTOR_SLOT_CONTROL(wagons), \
+     {&C::left, #left},         {&C::right, #right},         {&C::speed, #speed}},
 const TPageRow kPages[kTrainSlotCount] = {ZEMTOR_CONFIG_PAGES(ZEMTOR_PAGE_ROW)};
 #undef ZEMTOR_PAGE_ROW
 #undef ZEMTOR_SLOT_CONTROL
@@ -395,26 +396,24 @@ void TConfiguracion::DropOnWagons(TListBox* wagons) {
     const std::string carried = *name;
     // In front of the selected wagon, which keeps the selection and moves down.
     const int at = wagons->ItemIndex();
-    if (at >= 0)
-        wagons->Items().Insert(at, carried);
-    else
-        wagons->Items().Add(carried);
+    if (at >= 0) wagons->Items().Insert(at, carried);
+    else wagons->Items().Add(carried);
 }
 
 // Every page's slot controls: the leader takes a locomotive, the second
 // traction one only behind a leader, the wagon list anything else.
-#define ZEMTOR_SLOT_HANDLERS(lead, second, wagons, left, right, speed)                                 \
-    void C::lead##DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {             \
-        Accept = LeaderAccepts(Source);                                                                \
-    }                                                                                                  \
-    void C::lead##DragDrop(TObject*, TObject*, int, int) { DropOnEdit(lead); }                         \
-    void C::second##DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {           \
-        Accept = SecondTractionAccepts(Source, lead);                                                  \
-    }                                                                                                  \
-    void C::second##DragDrop(TObject*, TObject*, int, int) { DropOnEdit(second); }                     \
-    void C::wagons##DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {           \
-        Accept = WagonsAccept(Source);                                                                 \
-    }                                                                                                  \
+#define ZEMTOR_SLOT_HANDLERS(lead, second, wagons, left, right, speed)                        \
+    void C::lead##DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) {   \
+        Accept = LeaderAccepts(Source);                                                       \
+    }                                                                                         \
+    void C::lead##DragDrop(TObject*, TObject*, int, int) { DropOnEdit(lead); }                \
+    void C::second##DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) { \
+        Accept = SecondTractionAccepts(Source, lead);                                         \
+    }                                                                                         \
+    void C::second##DragDrop(TObject*, TObject*, int, int) { DropOnEdit(second); }            \
+    void C::wagons##DragOver(TObject*, TObject* Source, int, int, TDragState, bool& Accept) { \
+        Accept = WagonsAccept(Source);                                                        \
+    }                                                                                         \
     void C::wagons##DragDrop(TObject*, TObject*, int, int) { DropOnWagons(wagons); }
 ZEMTOR_CONFIG_PAGES(ZEMTOR_SLOT_HANDLERS)
 #undef ZEMTOR_SLOT_HANDLERS

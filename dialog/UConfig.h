@@ -35,10 +35,10 @@ namespace zemtor {
 // for these controls, those eighteen pairs of handlers and their binding
 // all come from this one table.
 #define ZEMTOR_CONFIG_PAGES(PAGE)                                       \
-    PAGE(Edit3, Edit4, ListBox4, BtnDirLeft1, BtnDirRig1, SpinEdit1)   \
-    PAGE(Edit1, Edit2, ListBox3, BtnDirLeft2, BtnDirRight2, SpinEdit2) \
-    PAGE(Edit5, Edit6, ListBox5, BtnDirLeft3, BtnDirRight3, SpinEdit4) \
-    PAGE(Edit7, Edit8, ListBox6, BtnDirLeft4, BtnDirRight4, SpinEdit3) \
+    PAGE(Edit3, Edit4, ListBox4, BtnDirLeft1, BtnDirRig1, SpinEdit1)    \
+    PAGE(Edit1, Edit2, ListBox3, BtnDirLeft2, BtnDirRight2, SpinEdit2)  \
+    PAGE(Edit5, Edit6, ListBox5, BtnDirLeft3, BtnDirRight3, SpinEdit4)  \
+    PAGE(Edit7, Edit8, ListBox6, BtnDirLeft4, BtnDirRight4, SpinEdit3)  \
     PAGE(Edit9, Edit10, ListBox7, BtnDirLeft5, BtnDirRight5, SpinEdit5) \
     PAGE(Edit11, Edit12, ListBox8, BtnDirLeft6, BtnDirRight6, SpinEdit6)
 
@@ -70,11 +70,11 @@ public:
     // being declared take no parentheses).
     // NOLINTBEGIN(bugprone-macro-parentheses)
 #define ZEMTOR_PAGE_CONTROLS(lead, second, wagons, left, right, speed) \
-    TEdit* lead = nullptr;                                              \
-    TEdit* second = nullptr;                                            \
-    TListBox* wagons = nullptr;                                         \
-    TSpeedButton* left = nullptr;                                       \
-    TSpeedButton* right = nullptr;                                      \
+    TEdit* lead = nullptr;                                             \
+    TEdit* second = nullptr;                                           \
+    TListBox* wagons = nullptr;                                        \
+    TSpeedButton* left = nullptr;                                      \
+    TSpeedButton* right = nullptr;                                     \
     TSpinEdit* speed = nullptr;
     // NOLINTEND(bugprone-macro-parentheses)
     ZEMTOR_CONFIG_PAGES(ZEMTOR_PAGE_CONTROLS)
@@ -111,11 +111,11 @@ public:
     // dragged vehicle is the vehicle list's selected item when it lands), and
     // removal through the pop-up menu or, on page "2", a right click. The
     // drop tests and drops of the slot controls, from the page table:
-#define ZEMTOR_SLOT_HANDLERS(lead, second, wagons, left, right, speed)                             \
+#define ZEMTOR_SLOT_HANDLERS(lead, second, wagons, left, right, speed)                                     \
     void lead##DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept);   \
-    void lead##DragDrop(TObject* Sender, TObject* Source, int X, int Y);                                  \
+    void lead##DragDrop(TObject* Sender, TObject* Source, int X, int Y);                                   \
     void second##DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept); \
-    void second##DragDrop(TObject* Sender, TObject* Source, int X, int Y);                                \
+    void second##DragDrop(TObject* Sender, TObject* Source, int X, int Y);                                 \
     void wagons##DragOver(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept); \
     void wagons##DragDrop(TObject* Sender, TObject* Source, int X, int Y);
     ZEMTOR_CONFIG_PAGES(ZEMTOR_SLOT_HANDLERS)

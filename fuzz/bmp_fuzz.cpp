@@ -16,9 +16,7 @@ using zemtor::fuzz::Check;
 
 namespace {
 
-uint32_t U32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
 }  // namespace
 
@@ -48,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int y = 0; y < bmp.Height(); ++y)
         for (int x = 0; x < bmp.Width(); ++x)
             if (!std::binary_search(palette.begin(), palette.end(), bmp.Pixel(x, y)))
-                Check(false, "bmp_fuzz", "pixel " + std::to_string(x) + "," + std::to_string(y) + " outside the palette");
+                Check(false, "bmp_fuzz",
+                      "pixel " + std::to_string(x) + "," + std::to_string(y) + " outside the palette");
     return 0;
 }

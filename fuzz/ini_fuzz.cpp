@@ -141,9 +141,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(SaveSlots(once, name, odd) == once, "a second save changed the file");
     for (int n = 1; n <= 6; ++n) {
         const std::string s = "Tren" + std::to_string(n);
-        Check(ini::FindValue(once, s, "Titular") == std::string_view(n % 2 ? odd : ""), "saved name does not read back");
-        Check(ini::FindValue(once, s, "Composicion") == std::string_view(name + ",J,"), "saved list does not read back");
-        Check(ini::FindValue(once, s, "Velocidad") == std::string_view(std::to_string(n - 3)), "saved speed does not read back");
+        Check(ini::FindValue(once, s, "Titular") == std::string_view(n % 2 ? odd : ""),
+              "saved name does not read back");
+        Check(ini::FindValue(once, s, "Composicion") == std::string_view(name + ",J,"),
+              "saved list does not read back");
+        Check(ini::FindValue(once, s, "Velocidad") == std::string_view(std::to_string(n - 3)),
+              "saved speed does not read back");
     }
     const auto afterSave = Read(once, probes, doc.Encoding);
     for (size_t i = 0; i < probes.size(); ++i) {

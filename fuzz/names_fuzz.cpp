@@ -77,9 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int32_t got = 0x5A5A5A5A;
         const bool ok = TryStrToInt(text, got, signedHex);
         const std::optional<int32_t> want = Reference(text, signedHex);
-        Check(ok == want.has_value(), "names_fuzz", std::string("integer or not differs for '") +
-                                                         std::string(text) + "', signedHex " +
-                                                         std::to_string(signedHex));
+        Check(ok == want.has_value(), "names_fuzz",
+              std::string("integer or not differs for '") + std::string(text) + "', signedHex " +
+                  std::to_string(signedHex));
         Check(!ok || got == *want, "names_fuzz", "value differs for '" + std::string(text) + "'");
         Check(ok || got == 0x5A5A5A5A, "names_fuzz", "a failed reading changed its output");
     }

@@ -33,7 +33,9 @@ std::string FileBytes(const std::string& path) {
 
 // No value read from the file holds what no line can take (a line end, a
 // NUL): a value ends at a NUL, and a CR alone ends a line.
-bool Writable(const std::string& value) { return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos; }
+bool Writable(const std::string& value) {
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+}
 
 // The wagons by the rules: every comma closes a name, and the text after the
 // last one is a name too, unless it is what the read's cut left of one.
@@ -110,8 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // line break cannot be in the file: it stands for "missing").
         const std::string raw = ini.ReadString(section, kKeyDireccion, "\n");
         if (raw == kIzquierda || raw == kDerecha) Check(left.Direccion == right.Direccion, section + ": direction");
-        else Check(left.Direccion == TTrainDirection::Left && right.Direccion == TTrainDirection::Right,
-                   section + ": the fallback direction");
+        else
+            Check(left.Direccion == TTrainDirection::Left && right.Direccion == TTrainDirection::Right,
+                  section + ": the fallback direction");
         Check((dir == kIzquierda) == (right.Direccion == TTrainDirection::Left), section + ": the scene's direction");
 
         // The speed: "0x" reads as "$", then the integer rules; else 1.

@@ -77,9 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string dir = ini.ReadString(s, kKeyDireccion, kDerecha);
         Check(banner.ScrollDirection() == (dir == kIzquierda ? sdRightToLeft : sdLeftToRight), s + ": direction");
 
-        const std::vector<std::string> names =
-            DrawingNames(dir, ini.ReadString(s, kKeyTitular, ""), ini.ReadString(s, kKeyDT, ""),
-                         Closed(ini.ReadValue(s, kKeyComposicion, "")));
+        const std::vector<std::string> names = DrawingNames(dir, ini.ReadString(s, kKeyTitular, ""),
+                                                            ini.ReadString(s, kKeyDT, ""),
+                                                            Closed(ini.ReadValue(s, kKeyComposicion, "")));
         Check(train.Height() == kTrainHeight, s + ": height " + std::to_string(train.Height()));
         int64_t total = 0;
         for (const std::string& name : names) total += LoadVehicleBitmap(name).Width();
@@ -95,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int rows = std::min(v.Height(), kTrainHeight);
             for (int y = 0; y < rows; ++y)
                 if (std::memcmp(train.ScanLine(y) + x, v.ScanLine(y), sizeof(uint32_t) * v.Width()) != 0)
-                    Check(false, s + ": '" + name + "' drawn wrong at x " + std::to_string(x) + ", row " +
-                                     std::to_string(y));
+                    Check(false,
+                          s + ": '" + name + "' drawn wrong at x " + std::to_string(x) + ", row " + std::to_string(y));
             x += v.Width();
         }
         Check(train.Width() == x, s + ": width " + std::to_string(train.Width()) + ", vehicles " + std::to_string(x));

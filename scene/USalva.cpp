@@ -38,8 +38,8 @@ static_assert(kTracks.back().rails + kRailsHeight == TSalvapantallas::kSceneRows
 // the starting positions, and speeds that the settings always replace.
 constexpr int kStoredBannerWidth = 61;
 constexpr std::array<uint16_t, kTrainSlotCount> kStoredScrollPixels{1, 5, 1, 3, 1, 2};
-constexpr std::array<TScrollDirection, kTrainSlotCount> kStoredDirections{
-    sdRightToLeft, sdLeftToRight, sdRightToLeft, sdRightToLeft, sdLeftToRight, sdRightToLeft};
+constexpr std::array<TScrollDirection, kTrainSlotCount> kStoredDirections{sdRightToLeft, sdLeftToRight, sdRightToLeft,
+                                                                          sdRightToLeft, sdLeftToRight, sdRightToLeft};
 
 // The stored window: only until the first activation maximises it.
 constexpr TRect kStoredBounds{191, 99, 191 + 475, 99 + 367};

@@ -127,8 +127,8 @@ TBitmap BuiltInBitmaps::ApplicationIcon() {
 
 TBitmap LoadVehicleBitmap(std::string_view name) {
     int32_t n = 0;
-    std::optional<TBitmap> found =
-        TryStrToInt(name, n, /*signedHex=*/false) ? BuiltInBitmaps::ById(n) : BuiltInBitmaps::ByKey(name);
+    std::optional<TBitmap> found = TryStrToInt(name, n, /*signedHex=*/false) ? BuiltInBitmaps::ById(n)
+                                                                             : BuiltInBitmaps::ByKey(name);
     return found ? std::move(*found) : TBitmap();
 }
 

@@ -23,8 +23,8 @@ namespace zemtor {
 class BuiltInBitmaps {
 public:
     struct Entry {
-        std::string_view key;  // the text key, or the id spelt in digits
-        uint16_t id;           // the numeric id; 0 for a text key
+        std::string_view key;   // the text key, or the id spelt in digits
+        uint16_t id;            // the numeric id; 0 for a text key
         std::string_view file;  // under resources/
         int width, height, bitsPerPixel;
     };

@@ -21,13 +21,10 @@ std::string ReadWagonList(const TIniFile& ini, std::string_view section) {
 
 }  // namespace
 
-const char* DirectionText(TTrainDirection d) {
-    return d == TTrainDirection::Left ? kIzquierda : kDerecha;
-}
+const char* DirectionText(TTrainDirection d) { return d == TTrainDirection::Left ? kIzquierda : kDerecha; }
 
 std::string TrainSection(int slot) {
-    if (slot < 1 || slot > kTrainSlotCount)
-        throw Exception("Train slot out of range (" + std::to_string(slot) + ")");
+    if (slot < 1 || slot > kTrainSlotCount) throw Exception("Train slot out of range (" + std::to_string(slot) + ")");
     return "Tren" + std::to_string(slot);
 }
 
@@ -58,9 +55,7 @@ TrainSlot ReadTrainSlot(const TIniFile& ini, int slot, TTrainDirection fallback)
     s.Velocidad = ini.ReadInteger(section, kKeyVelocidad, 1);
     // An exact comparison: "derecha" is not "Derecha".
     const std::string dir = ini.ReadString(section, kKeyDireccion, DirectionText(fallback));
-    s.Direccion = dir == kIzquierda ? TTrainDirection::Left
-                  : dir == kDerecha ? TTrainDirection::Right
-                                    : fallback;
+    s.Direccion = dir == kIzquierda ? TTrainDirection::Left : dir == kDerecha ? TTrainDirection::Right : fallback;
     s.Titular = ini.ReadString(section, kKeyTitular, "");
     s.DT = ini.ReadString(section, kKeyDT, "");
     s.Composicion = SplitWagonList(ReadWagonList(ini, section));

@@ -9,7 +9,7 @@ namespace zemtor {
 namespace {
 
 constexpr std::string_view kLocomotoras[] = {"311", "269-200", "269", "333"};
-constexpr std::string_view kVagones[] = {"9000", "9001", "9002", "9004", "CIS1", "CIS2",
+constexpr std::string_view kVagones[] = {"9000", "9001", "9002", "9004",  "CIS1", "CIS2",
                                          "CON1", "CON2", "J",    "TOLVA", "X"};
 constexpr std::string_view kAutomotores[] = {"432", "444", "593-2", "EUROMED", "470"};
 constexpr std::string_view kOtros[] = {"Ttaller"};

@@ -28,10 +28,14 @@ TBitmap Numbered(int w, int h) {
 
 const char* DirName(TScrollDirection d) {
     switch (d) {
-        case sdRightToLeft: return "sdRightToLeft";
-        case sdLeftToRight: return "sdLeftToRight";
-        case sdTopToBottom: return "sdTopToBottom";
-        case sdBottomToTop: return "sdBottomToTop";
+        case sdRightToLeft:
+            return "sdRightToLeft";
+        case sdLeftToRight:
+            return "sdLeftToRight";
+        case sdTopToBottom:
+            return "sdTopToBottom";
+        case sdBottomToTop:
+            return "sdBottomToTop";
     }
     return "?";
 }
@@ -73,7 +77,8 @@ TBitmap TextPicture(const TFont& font, TColor bg, const std::vector<std::pair<in
     c.Font = font;
     c.Brush.Color = bg;
     c.FillRect({0, 0, b.Width(), b.Height()});
-    for (size_t i = 0; i < lines.size(); ++i) c.TextOut(lines[i].first, static_cast<int>(i) * lineHeight, lines[i].second);
+    for (size_t i = 0; i < lines.size(); ++i)
+        c.TextOut(lines[i].first, static_cast<int>(i) * lineHeight, lines[i].second);
     return b;
 }
 
@@ -146,15 +151,13 @@ protected:
                 if (got != want)
                     return ::testing::AssertionFailure()
                            << DirName(b->ScrollDirection()) << (b->NoGap() ? " no-gap" : " gap") << " P=" << p
-                           << " pixel (" << x << ", " << y << "): got " << test::HeadlessApp::Hex(got)
-                           << ", expected " << test::HeadlessApp::Hex(want);
+                           << " pixel (" << x << ", " << y << "): got " << test::HeadlessApp::Hex(got) << ", expected "
+                           << test::HeadlessApp::Hex(want);
             }
         return ::testing::AssertionSuccess();
     }
 
-    ::testing::AssertionResult BackgroundOnly(const TBanner* b) {
-        return ui.RectIs(b->BoundsRect(), b->Color());
-    }
+    ::testing::AssertionResult BackgroundOnly(const TBanner* b) { return ui.RectIs(b->BoundsRect(), b->Color()); }
 
     // A class of its own, with the banner's painters: its frames go through
     // the buffer.
@@ -289,6 +292,7 @@ struct TickCase {
 };
 
 TEST_F(BannerTest, TickSequencesWrapAsTheModeSays) {
+    // clang-format off
     const std::vector<TickCase> cases = {
         {"gap 640/300 by 4", false, sdRightToLeft, 640, 50, 300, 50, 4, {{1, 4}, {235, 940}, {236, 0}, {237, 4}, {471, 940}, {472, 0}}},
         {"gap 640/300 by 3", false, sdLeftToRight, 640, 50, 300, 50, 3, {{313, 939}, {314, 0}, {315, 3}}},
@@ -298,6 +302,7 @@ TEST_F(BannerTest, TickSequencesWrapAsTheModeSays) {
         {"no-gap, a step of twice the extent", true, sdRightToLeft, 100, 20, 20, 20, 40, {{1, 20}, {2, 20}}},
         {"no-gap vertical 60 by 25", true, sdBottomToTop, 30, 50, 20, 60, 25, {{2, 50}, {3, 15}, {4, 40}, {5, 5}}},
     };
+    // clang-format on
     for (const TickCase& c : cases) {
         SCOPED_TRACE(c.name);
         TBanner* b = Place(c.w, c.h);
@@ -463,10 +468,8 @@ struct FrameCase {
 // made all three ways.
 TEST_F(BannerTest, FramesMatchThePlacementOfTheCopies) {
     const std::vector<FrameCase> cases = {
-        {"640x50, picture 300x50", 640, 50, 300, 50},
-        {"picture taller than the banner", 640, 50, 300, 60},
-        {"picture lower than the banner", 640, 50, 300, 40},
-        {"picture longer than the banner", 200, 120, 300, 250},
+        {"640x50, picture 300x50", 640, 50, 300, 50},        {"picture taller than the banner", 640, 50, 300, 60},
+        {"picture lower than the banner", 640, 50, 300, 40}, {"picture longer than the banner", 200, 120, 300, 250},
         {"short picture, many copies", 200, 120, 23, 17},
     };
     enum Way { kDirect, kDescendant, kPartlyOff };
@@ -477,9 +480,8 @@ TEST_F(BannerTest, FramesMatchThePlacementOfTheCopies) {
             for (bool noGap : {false, true})
                 for (TScrollDirection d : {sdRightToLeft, sdLeftToRight, sdTopToBottom, sdBottomToTop}) {
                     SCOPED_TRACE(std::string(c.name) + (noGap ? " no-gap " : " gap ") + DirName(d) + wayNames[way]);
-                    TBanner* b = way == kPartlyOff
-                                     ? Place(c.w, c.h, form->Width() - c.w / 2, form->Height() - c.h / 2)
-                                     : Place(c.w, c.h, 10, 20, way == kDescendant);
+                    TBanner* b = way == kPartlyOff ? Place(c.w, c.h, form->Width() - c.w / 2, form->Height() - c.h / 2)
+                                                   : Place(c.w, c.h, 10, 20, way == kDescendant);
                     b->SetNoGap(noGap);
                     b->SetScrollDirection(d);
                     b->SetBitmap(pic);
@@ -585,14 +587,22 @@ TEST_F(BannerTest, EveryTickShowsTheWholeFrameWhateverChangedBefore) {
                     pic = Numbered(pick(0, 400), pick(1, 80));  // 0 high would not switch on
                     b->SetBitmap(pic);
                     break;
-                case 1: b->SetColor(pick(0, 1) ? kBg : clOlive); break;
-                case 2: b->SetScrollDirection(dirs[pick(0, 3)]); break;
-                case 3: b->SetNoGap(pick(0, 3) == 0); break;
+                case 1:
+                    b->SetColor(pick(0, 1) ? kBg : clOlive);
+                    break;
+                case 2:
+                    b->SetScrollDirection(dirs[pick(0, 3)]);
+                    break;
+                case 3:
+                    b->SetNoGap(pick(0, 3) == 0);
+                    break;
                 case 4:
                     form->InvalidateRect(Bounds(pick(0, 400), pick(0, 120), pick(1, 200), pick(1, 60)));
                     ui.Process();
                     break;
-                default: cover->SetVisible(!cover->Visible()); break;
+                default:
+                    cover->SetVisible(!cover->Visible());
+                    break;
             }
         }
         ASSERT_TRUE(b->Enabled());  // an empty picture does not switch it off

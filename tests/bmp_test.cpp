@@ -23,7 +23,7 @@ struct BmpFields {
     uint32_t infoSize = 40;
     uint16_t planes = 1;
     uint32_t compression = 0;
-    int64_t colorsUsed = -1;  // -1: the palette's size
+    int64_t colorsUsed = -1;   // -1: the palette's size
     int64_t pixelOffset = -1;  // -1: right after the palette
 };
 
@@ -61,10 +61,8 @@ std::vector<uint8_t> Build(const BmpFields& s) {
         const auto& row = s.rows[topDown ? r : s.rows.size() - 1 - r];
         uint8_t* p = &b[pixelsAt + stride * r];
         for (size_t x = 0; x < row.size(); ++x) {
-            if (s.bpp == 8)
-                p[x] = static_cast<uint8_t>(row[x]);
-            else
-                p[x / 2] |= static_cast<uint8_t>((x % 2) ? row[x] : row[x] << 4);
+            if (s.bpp == 8) p[x] = static_cast<uint8_t>(row[x]);
+            else p[x / 2] |= static_cast<uint8_t>((x % 2) ? row[x] : row[x] << 4);
         }
     }
     return b;
@@ -113,8 +111,17 @@ TEST(Bmp, LaterHeaderVersionsAndMissingLastPaddingAreAccepted) {
 }
 
 TEST(Bmp, MalformedFilesAreRejectedWithAReason) {
-    struct Case { const char* what; BmpFields fields; const char* expect; };
-    auto with = [](auto change) { BmpFields s; change(s); return s; };
+    struct Case {
+        const char* what;
+        BmpFields fields;
+        const char* expect;
+    };
+    auto with = [](auto change) {
+        BmpFields s;
+        change(s);
+        return s;
+    };
+    // clang-format off
     const Case cases[] = {
         {"24 bits", with([](BmpFields& s) { s.bpp = 24; }), "24 bits per pixel"},
         {"RLE", with([](BmpFields& s) { s.compression = 2; }), "compressed"},
@@ -132,6 +139,7 @@ TEST(Bmp, MalformedFilesAreRejectedWithAReason) {
         {"index past palette", with([](BmpFields& s) { s.rows = {{1, 2, 3}, {3, 9, 1}}; }),
          "pixel 1,1 uses colour 9 of a 4-colour palette"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::string error = LoadError(Build(c.fields));
         EXPECT_NE(error.find(c.expect), std::string::npos) << c.what << ": got \"" << error << "\"";

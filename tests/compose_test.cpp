@@ -161,10 +161,9 @@ TEST_F(ComposeTest, PreviewStandsCentredOnTheTrackAndShowsAWideVehicleFromItsLef
         const char* vehicle;
         int left;
     } table[] = {
-        {"311", 201},  {"269-200", 175}, {"269", 175},    {"333", 165},    {"9000", 130},   {"9001", 130},
-        {"9002", 130}, {"9004", 130},    {"CIS1", 184},   {"CIS2", 184},   {"CON1", 163},   {"CON2", 163},
-        {"J", 210},    {"TOLVA", 200},   {"X", 205},      {"432", 4},      {"444", 4},      {"470", 4},
-        {"593-2", 4},  {"EUROMED", 4},   {"Ttaller", 4},
+        {"311", 201},  {"269-200", 175}, {"269", 175},  {"333", 165},  {"9000", 130}, {"9001", 130},  {"9002", 130},
+        {"9004", 130}, {"CIS1", 184},    {"CIS2", 184}, {"CON1", 163}, {"CON2", 163}, {"J", 210},     {"TOLVA", 200},
+        {"X", 205},    {"432", 4},       {"444", 4},    {"470", 4},    {"593-2", 4},  {"EUROMED", 4}, {"Ttaller", 4},
     };
     for (const auto& row : table) {
         int category = -1;
@@ -268,12 +267,14 @@ TEST_F(ComposeTest, OnlyALeftPressOnAVehicleArmsADragAndItStartsAtFivePixels) {
         int dx, dy;
         bool drags;
     };
+    // clang-format off
     const Case cases[] = {
         {"left, 4 and 4", j, 1, 4, 4, false},        {"left, 5 across", j, 1, 5, 0, true},
         {"left, 5 down", j, 1, 0, 5, true},          {"left, 5 up and 4 left", j, 1, -4, -5, true},
         {"left below the last vehicle", below, 1, 10, 10, false},
         {"right on a vehicle", j, 2, 10, 10, false}, {"middle on a vehicle", j, 3, 10, 10, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         MoveTo(c.at);
         ui->Press(c.button);
@@ -546,7 +547,7 @@ TEST_F(ComposeTest, ARightClickOnPageTwosWagonListDeletesItsSelectedWagon) {
         SCOPED_TRACE("page " + std::to_string(page + 1));
         ShowPage(page);
         TListBox* wagons = d->TabControls(page).Wagons;
-        ClickAt(OnItem(wagons, 0));  // selects "J"
+        ClickAt(OnItem(wagons, 0));    // selects "J"
         ClickAt(Centre(d->ListBox1));  // the focus goes elsewhere
         // Right click on another wagon, then "Cancelar".
         ChooseFromMenu(OnItem(wagons, 2), "Cancelar");

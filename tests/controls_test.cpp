@@ -62,7 +62,9 @@ public:
         OnKeyDown = [this](TObject*, uint16_t& k, TShiftState s) {
             Log(Name() + " key " + std::to_string(k) + (s & ssShift ? " shift" : ""));
         };
-        OnKeyPress = [this](TObject*, char& c) { Log(Name() + " char " + std::to_string(static_cast<unsigned char>(c))); };
+        OnKeyPress = [this](TObject*, char& c) {
+            Log(Name() + " char " + std::to_string(static_cast<unsigned char>(c)));
+        };
     }
     void ContextPopup(TPoint p) override { Log(Name() + " popup " + std::to_string(p.x) + "," + std::to_string(p.y)); }
 };
@@ -114,9 +116,8 @@ TEST_F(LoggedTest, AlignedControlsShareTheClientAreaAndFollowItsChanges) {
         TRect placed;  // where it was put before it was aligned
     };
     const Child children[] = {
-        {"client", alClient, {5, 5, 10, 10}},   {"top2", alTop, {0, 50, 10, 70}},
-        {"top1", alTop, {0, 0, 10, 30}},        {"bottom", alBottom, {0, 150, 10, 190}},
-        {"left", alLeft, {0, 0, 40, 10}},       {"right", alRight, {0, 0, 25, 10}},
+        {"client", alClient, {5, 5, 10, 10}},    {"top2", alTop, {0, 50, 10, 70}}, {"top1", alTop, {0, 0, 10, 30}},
+        {"bottom", alBottom, {0, 150, 10, 190}}, {"left", alLeft, {0, 0, 40, 10}}, {"right", alRight, {0, 0, 25, 10}},
         {"none", alNone, {7, 8, 17, 18}},
     };
     std::vector<TPatch*> c;
@@ -129,19 +130,33 @@ TEST_F(LoggedTest, AlignedControlsShareTheClientAreaAndFollowItsChanges) {
             EXPECT_EQ(c[i]->BoundsRect(), want[i]) << children[i].name << " " << when;
     };
     // top1, aligned last, comes first where it stands as high as top2.
-    expect({{40, 50, 275, 160}, {0, 30, 300, 50}, {0, 0, 300, 30}, {0, 160, 300, 200}, {0, 50, 40, 160},
-            {275, 50, 300, 160}, {7, 8, 17, 18}},
+    expect({{40, 50, 275, 160},
+            {0, 30, 300, 50},
+            {0, 0, 300, 30},
+            {0, 160, 300, 200},
+            {0, 50, 40, 160},
+            {275, 50, 300, 160},
+            {7, 8, 17, 18}},
            "at first");
 
     box->SetBounds(20, 20, 200, 300);
-    expect({{40, 50, 175, 260}, {0, 30, 200, 50}, {0, 0, 200, 30}, {0, 260, 200, 300}, {0, 50, 40, 260},
-            {175, 50, 200, 260}, {7, 8, 17, 18}},
+    expect({{40, 50, 175, 260},
+            {0, 30, 200, 50},
+            {0, 0, 200, 30},
+            {0, 260, 200, 300},
+            {0, 50, 40, 260},
+            {175, 50, 200, 260},
+            {7, 8, 17, 18}},
            "after the parent's new size");
 
     c[2]->SetHeight(10);  // top1: only its height is its own
     c[2]->SetLeft(50);
     c[3]->SetVisible(false);
-    expect({{40, 30, 175, 300}, {0, 10, 200, 30}, {0, 0, 200, 10}, {0, 260, 200, 300}, {0, 30, 40, 300},
+    expect({{40, 30, 175, 300},
+            {0, 10, 200, 30},
+            {0, 0, 200, 10},
+            {0, 260, 200, 300},
+            {0, 30, 40, 300},
             {175, 30, 200, 300}},
            "after top1 shrank and bottom was hidden");
 
@@ -257,8 +272,11 @@ TEST_F(LoggedTest, ThePointerTakesTheShapeOfTheControlItIsOver) {
     const struct {
         int x, y;
         Shape shape;
-    } moves[] = {{120, 120, Shape::Drag}, {210, 120, Shape::NoDrop}, {310, 120, Shape::Arrow},
-                 {120, 120, Shape::Drag}, {350, 250, Shape::Arrow}};
+    } moves[] = {{120, 120, Shape::Drag},
+                 {210, 120, Shape::NoDrop},
+                 {310, 120, Shape::Arrow},
+                 {120, 120, Shape::Drag},
+                 {350, 250, Shape::Arrow}};
     for (const auto& m : moves) {
         ui.MoveMouse(m.x, m.y);
         EXPECT_EQ(ui.Backend().CurrentCursorShape(), m.shape) << "at " << m.x << "," << m.y;
@@ -341,8 +359,8 @@ TEST_F(LoggedTest, FocusStartsAtTheFirstInTabOrderAndTabWalksIt) {
     ui.KeyDown(VK_SHIFT);
     ui.Key(VK_TAB);
     ui.KeyUp(VK_SHIFT);
-    EXPECT_EQ(Take(), (Log_{"C exit", "A enter", "A exit", "B enter", "B exit", "C enter", "C key 16 shift",
-                            "C exit", "B enter"}));
+    EXPECT_EQ(Take(), (Log_{"C exit", "A enter", "A exit", "B enter", "B exit", "C enter", "C key 16 shift", "C exit",
+                            "B enter"}));
     EXPECT_TRUE(b->Focused());
     EXPECT_EQ(f->FocusedControl(), b);
 }
@@ -394,9 +412,7 @@ TEST_F(LoggedTest, TheContextMenuKeyOpensThePopupAtTheFocusedControl) {
 TEST_F(LoggedTest, DestroyingTheFocusedOrCapturingControlInItsHandlerIsSafe) {
     TForm* f = MakeForm();
     auto* a = Put<TBox>(f, "A", {0, 0, 50, 20});
-    a->OnMouseDown = [&](TObject* s, TMouseButton, TShiftState, int, int) {
-        f->Release(static_cast<TComponent*>(s));
-    };
+    a->OnMouseDown = [&](TObject* s, TMouseButton, TShiftState, int, int) { f->Release(static_cast<TComponent*>(s)); };
     ui.Show(f);
     ui.Click(10, 10);
     ui.Key('A');
@@ -583,10 +599,8 @@ public:
     }
     int ignored = 0;
     void WMSysCommand(TMessage& m) override {
-        if (m.WParam == SC_SCREENSAVE)
-            ++ignored;
-        else
-            m.Result = DefWindowProcA(Handle(), m.Msg, m.WParam, m.LParam);
+        if (m.WParam == SC_SCREENSAVE) ++ignored;
+        else m.Result = DefWindowProcA(Handle(), m.Msg, m.WParam, m.LParam);
     }
 };
 }  // namespace
@@ -650,8 +664,7 @@ TEST(Form, TheSurfaceLivesInTheWindowsMemoryAndShowsTheSameAsItsOwn) {
         shot("shown again");
     }
     ASSERT_EQ(screens[0].size(), screens[1].size());
-    for (size_t i = 0; i < screens[0].size(); ++i)
-        EXPECT_TRUE(screens[0][i].SamePixels(screens[1][i])) << "step " << i;
+    for (size_t i = 0; i < screens[0].size(); ++i) EXPECT_TRUE(screens[0][i].SamePixels(screens[1][i])) << "step " << i;
     EXPECT_EQ(screens[1][0].Pixel(10 + 30, 20 + 10), clRed);
     EXPECT_EQ(screens[1][0].Pixel(10 + 2, 20 + 2), clNavy);
 }
@@ -857,8 +870,8 @@ TEST(Help, WithoutTheHelpFileThePageOpens) {
         bool fileThere;
         std::string page;
         bool handler;
-        std::string opened;  // empty: nothing
-        std::string box;     // empty: none
+        std::string opened;       // empty: nothing
+        std::string box;          // empty: none
         bool failsLater = false;  // the handler takes it, then ends with failure
     };
     const Case cases[] = {
@@ -870,7 +883,8 @@ TEST(Help, WithoutTheHelpFileThePageOpens) {
          "No program could show the help.\nIts page is " + page + ": open it in a web browser.", true},
         {"the help file's handler fails later", true, page, true, file,
          "No program could show the help file " + file + ".", true},
-        {"neither there", false, absent, true, "", "Cannot open the help file " + file + " nor the help page " + absent + "."},
+        {"neither there", false, absent, true, "",
+         "Cannot open the help file " + file + " nor the help page " + absent + "."},
         {"no page known", false, "", true, "", "Cannot open the help file " + file + "."},
     };
     std::ofstream(page) << "<html>";
@@ -883,8 +897,8 @@ TEST(Help, WithoutTheHelpFileThePageOpens) {
         ui.App().SetHelpPage(c.page);
         ui.Backend().SetOpenResult(c.handler);
         EXPECT_EQ(ui.App().HelpCommand(HELP_CONTENTS, 0), c.box.empty() || c.failsLater);
-        EXPECT_EQ(ui.Backend().OpenedFiles(), c.opened.empty() ? std::vector<std::string>{}
-                                                               : std::vector<std::string>{c.opened});
+        EXPECT_EQ(ui.Backend().OpenedFiles(),
+                  c.opened.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.opened});
         if (c.failsLater) {
             EXPECT_TRUE(ui.MessageBoxes().empty()) << "a box before the handler failed";
             TBackendEvent failed;

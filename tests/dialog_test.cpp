@@ -93,10 +93,10 @@ TEST_F(DialogTest, ControlsStandWhereTheFormPutsThem) {
         TRect bounds;
     };
     const Place table[] = {
-        {"SpeedButton1", d, Bounds(430, 24, 93, 25)},   {"Bevel1", d, Bounds(8, 168, 253, 6)},
-        {"ListBox1", d, Bounds(8, 184, 121, 229)},      {"ListBox2", d, Bounds(140, 184, 121, 229)},
-        {"Panel1", d, Bounds(4, 76, 525, 61)},          {"Image1", d->Panel1, Bounds(4, 3, 517, 50)},
-        {"Image2", d->Panel1, Bounds(1, 53, 523, 7)},   {"TabbedNotebook1", d, Bounds(272, 148, 257, 267)},
+        {"SpeedButton1", d, Bounds(430, 24, 93, 25)}, {"Bevel1", d, Bounds(8, 168, 253, 6)},
+        {"ListBox1", d, Bounds(8, 184, 121, 229)},    {"ListBox2", d, Bounds(140, 184, 121, 229)},
+        {"Panel1", d, Bounds(4, 76, 525, 61)},        {"Image1", d->Panel1, Bounds(4, 3, 517, 50)},
+        {"Image2", d->Panel1, Bounds(1, 53, 523, 7)}, {"TabbedNotebook1", d, Bounds(272, 148, 257, 267)},
     };
     for (const Place& p : table) {
         auto* c = dynamic_cast<TControl*>(FindByName(d, p.name));
@@ -109,7 +109,8 @@ TEST_F(DialogTest, ControlsStandWhereTheFormPutsThem) {
         TLabel* label;
         int left, top;
         const char* caption;
-    } labels[] = {{d->Label3, 12, 156, "Material:"}, {d->Label6, 144, 156, "Vehiculos:"},
+    } labels[] = {{d->Label3, 12, 156, "Material:"},
+                  {d->Label6, 144, 156, "Vehiculos:"},
                   {d->Label2, std::max(108, text::Extent(d->Label1->Font(), "Zem").cx), 0, "tor"}};
     for (const auto& l : labels) {
         EXPECT_EQ(l.label->Caption(), l.caption);
@@ -221,16 +222,17 @@ TEST_F(DialogTest, EachPageHoldsItsSlotsControls) {
             }
             if (auto* b = dynamic_cast<TBevel*>(c)) {
                 ++rules;
-                EXPECT_EQ(b->BoundsRect(), b->Shape() == bsRightLine ? Bounds(132, 16, 9, 213) : Bounds(140, 84, 93, 9));
+                EXPECT_EQ(b->BoundsRect(),
+                          b->Shape() == bsRightLine ? Bounds(132, 16, 9, 213) : Bounds(140, 84, 93, 9));
                 EXPECT_TRUE(b->Shape() == bsRightLine || b->Shape() == bsTopLine);
             }
         }
         EXPECT_EQ(rules, 2);
         EXPECT_EQ(labels, (std::vector<std::pair<std::string, TPoint>>{{"Titular:", {8, 7}},
-                                                                        {"D.Tracción:", {8, 47}},
-                                                                        {"Vagones:", {8, 86}},
-                                                                        {"Dirección:", {160, 28}},
-                                                                        {"Velocidad:", {160, 184}}}));
+                                                                       {"D.Tracción:", {8, 47}},
+                                                                       {"Vagones:", {8, 86}},
+                                                                       {"Dirección:", {160, 28}},
+                                                                       {"Velocidad:", {160, 184}}}));
         // Only the page in front is visible.
         EXPECT_EQ(p->Visible(), page == 0);
     }
@@ -264,12 +266,15 @@ TEST_F(DialogTest, StoredSlotsShowAsThePartSaysAndWriteBack) {
         while (s.size() < 1100) s += "9000,";
         return s;
     }();
-    const std::string file = "[Tren1]\nTitular=269\nDT=269-200\nComposicion=9000,,J,\nDireccion=Derecha\nVelocidad=0\n"
-                             "[Tren2]\nTitular=444\nDireccion=derecha\nVelocidad=9\n"
-                             "[Tren3]\nVelocidad=2\nDireccion=Izquierda\n"
-                             "[Tren4]\nVelocidad=5\nDireccion=Right\n"
-                             "[Tren5]\nVelocidad=-5\nComposicion=" + longList + "\n"
-                             "[Tren6]\nTitular=NoSuchLoco\nDT=\nComposicion=Foo,Bar,\nDireccion=Derecha\nVelocidad=3\n";
+    const std::string file =
+        "[Tren1]\nTitular=269\nDT=269-200\nComposicion=9000,,J,\nDireccion=Derecha\nVelocidad=0\n"
+        "[Tren2]\nTitular=444\nDireccion=derecha\nVelocidad=9\n"
+        "[Tren3]\nVelocidad=2\nDireccion=Izquierda\n"
+        "[Tren4]\nVelocidad=5\nDireccion=Right\n"
+        "[Tren5]\nVelocidad=-5\nComposicion=" +
+        longList +
+        "\n"
+        "[Tren6]\nTitular=NoSuchLoco\nDT=\nComposicion=Foo,Bar,\nDireccion=Derecha\nVelocidad=3\n";
     TConfiguracion* d = Open(file.c_str());
 
     EXPECT_EQ(d->Edit3->Text(), "269");
@@ -312,8 +317,8 @@ TEST_F(DialogTest, StoredSlotsShowAsThePartSaysAndWriteBack) {
 TEST_F(DialogTest, OkOnAFileTheDialogWroteChangesNothing) {
     // With the scene's pixel size, a section the dialog does not own.
     const std::string file =
-        "[Pantalla]\nEscala=2\n[Tren1]\nTitular=269\nDT=269-200\nComposicion=9000,,J,\nDireccion=Derecha\nVelocidad=3\n" + DefaultSlot(2) +
-        DefaultSlot(3) + DefaultSlot(4) + DefaultSlot(5) +
+        "[Pantalla]\nEscala=2\n[Tren1]\nTitular=269\nDT=269-200\nComposicion=9000,,J,\nDireccion=Derecha\nVelocidad=3\n" +
+        DefaultSlot(2) + DefaultSlot(3) + DefaultSlot(4) + DefaultSlot(5) +
         "[Tren6]\nTitular=\nDT=\nComposicion=X,TOLVA,\nDireccion=Izquierda\nVelocidad=5\n";
     TConfiguracion* d = Open(file.c_str());
     ClickCentre(d->SpeedButton1);
@@ -539,7 +544,8 @@ TEST_F(DialogTest, TabWalksTheTabOrderOfEachPage) {
 
 TEST_F(DialogTest, OkTakesNoFocusAndEnterDoesNotPressIt) {
     TConfiguracion* d = Open();
-    for (TWinControl* c : std::initializer_list<TWinControl*>{d->ListBox1, d->Edit3, d->SpinEdit1, d->TabbedNotebook1}) {
+    for (TWinControl* c :
+         std::initializer_list<TWinControl*>{d->ListBox1, d->Edit3, d->SpinEdit1, d->TabbedNotebook1}) {
         c->SetFocus();
         ui.Key(VK_RETURN);
     }
@@ -575,10 +581,10 @@ TEST_F(DialogTest, SpeedBoxStepsWithinOneToFiveAndRefusesTyping) {
     ui.Type("3x");
     ui.Key(VK_BACK);
     ui.Key(VK_DELETE);
-    ui.Key(VK_INSERT, true);      // paste
-    ui.Key(VK_DELETE, true);      // cut
-    ui.Key('V', false, true);     // paste
-    ui.Key('X', false, true);     // cut
+    ui.Key(VK_INSERT, true);   // paste
+    ui.Key(VK_DELETE, true);   // cut
+    ui.Key('V', false, true);  // paste
+    ui.Key('X', false, true);  // cut
     EXPECT_EQ(s->Text(), "2") << "typing, cut and paste change nothing";
     EXPECT_EQ(ui.Backend().Beeps(), beeps + 3) << "each typed character beeps";
 

@@ -55,6 +55,7 @@ TEST(Drivers, TheFirstThatServesAndStartsOrTheNamedOneAlone) {
     };
     const TPlan ok, refuses{false, true}, fails{true, false};
     const std::string named = "ZEMTOR_DRIVER=";
+    // clang-format off
     const Case cases[] = {
         {"the first", {ok, ok, ok}, TDriver::Display, "", 0, ""},
         {"the first refuses", {refuses, ok, ok}, TDriver::Display, "", 1, ""},
@@ -74,6 +75,7 @@ TEST(Drivers, TheFirstThatServesAndStartsOrTheNamedOneAlone) {
         {"named display for a snapshot", {ok, ok, ok}, TDriver::Headless, "first", -1,
          named + "first shows a display: it draws no snapshots"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (int i = 0; i < 3; ++i) g_plan[i] = c.plan[i];

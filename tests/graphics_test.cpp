@@ -73,22 +73,26 @@ TEST(Bitmap, WideningGrowsStorageGeometrically) {
 
 TEST(Bitmap, CopyRectClipsBothSides) {
     const TBitmap src = Numbered(10, 10);
-    struct Case { int dx, dy; TRect s; int px, py; bool drawn; int sx, sy; };
+    struct Case {
+        int dx, dy;
+        TRect s;
+        int px, py;
+        bool drawn;
+        int sx, sy;
+    };
     const Case cases[] = {
-        {0, 0, {2, 3, 6, 7}, 0, 0, true, 2, 3},      // plain
-        {-2, 0, {0, 0, 5, 5}, 0, 0, true, 2, 0},     // cut on the left
-        {8, 8, {0, 0, 5, 5}, 9, 9, true, 1, 1},      // cut at bottom right
-        {0, 0, {-3, -3, 2, 2}, 3, 3, true, 0, 0},    // source beyond its own edge
-        {0, 0, {8, 8, 20, 20}, 2, 2, false, 0, 0},   // only 2x2 lands
+        {0, 0, {2, 3, 6, 7}, 0, 0, true, 2, 3},     // plain
+        {-2, 0, {0, 0, 5, 5}, 0, 0, true, 2, 0},    // cut on the left
+        {8, 8, {0, 0, 5, 5}, 9, 9, true, 1, 1},     // cut at bottom right
+        {0, 0, {-3, -3, 2, 2}, 3, 3, true, 0, 0},   // source beyond its own edge
+        {0, 0, {8, 8, 20, 20}, 2, 2, false, 0, 0},  // only 2x2 lands
     };
     for (const Case& c : cases) {
         TBitmap dst(10, 10);
         dst.FillRect({0, 0, 10, 10}, clWhite);
         dst.CopyRect(c.dx, c.dy, src, c.s);
-        if (c.drawn)
-            EXPECT_EQ(dst.Pixel(c.px, c.py), src.Pixel(c.sx, c.sy)) << "dest " << c.dx << "," << c.dy;
-        else
-            EXPECT_EQ(dst.Pixel(c.px, c.py), clWhite) << "dest " << c.dx << "," << c.dy;
+        if (c.drawn) EXPECT_EQ(dst.Pixel(c.px, c.py), src.Pixel(c.sx, c.sy)) << "dest " << c.dx << "," << c.dy;
+        else EXPECT_EQ(dst.Pixel(c.px, c.py), clWhite) << "dest " << c.dx << "," << c.dy;
     }
 }
 
@@ -188,6 +192,7 @@ TEST(Bitmap, BlackFillReachesEveryRowDrawnOn) {
     };
     static const TBitmap src = Numbered(4, 4);
     std::vector<uint32_t> memory(size_t{12} * 6, 0);
+    // clang-format off
     const std::vector<Case> cases = {
         {"fill", [](TBitmap& b) { b.FillRect({1, 2, 3, 3}, clRed); }, 1, 2},
         {"copy", [](TBitmap& b) { b.CopyRect(2, 4, src, {0, 0, 2, 1}); }, 3, 4},
@@ -207,6 +212,7 @@ TEST(Bitmap, BlackFillReachesEveryRowDrawnOn) {
         {"a copy of one drawn on",
          [](TBitmap& b) { TBitmap d(6, 6); d.SetPixel(0, 3, clRed); b = d; }, 0, 3},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::fill(memory.begin(), memory.end(), 0u);
@@ -322,7 +328,13 @@ TEST(Strings, EditAndBounds) {
 #include "platform/core/SysUtils.h"
 
 TEST(SysUtils, TryStrToInt) {
-    struct Case { const char* text; bool signedHex; bool ok; int32_t value; };
+    struct Case {
+        const char* text;
+        bool signedHex;
+        bool ok;
+        int32_t value;
+    };
+    // clang-format off
     const Case cases[] = {
         {"311", false, true, 311},       {"  311", false, true, 311},  {"+311", false, true, 311},
         {"-7", false, true, -7},         {"$137", false, true, 311},   {"$ff", false, true, 255},
@@ -334,6 +346,7 @@ TEST(SysUtils, TryStrToInt) {
         {"-$10", false, false, 0},       {"-$10", true, true, -16},    {"0x4", false, false, 0},
         {"\t4", false, false, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         int32_t v = 12345;
         const bool ok = TryStrToInt(c.text, v, c.signedHex);

@@ -31,8 +31,8 @@ namespace {
 class IniTest : public zemtor::test::SettingsDirTest {
 protected:
     // Puts `bytes` in the settings file and reads one key of it.
-    std::string ReadFrom(const std::string& bytes, const std::string& section,
-                         const std::string& key, const std::string& def = "<default>") {
+    std::string ReadFrom(const std::string& bytes, const std::string& section, const std::string& key,
+                         const std::string& def = "<default>") {
         WriteFileBytes(SettingsFile(), bytes);
         return TIniFile("Zemtor.INI").ReadString(section, key, def);
     }
@@ -48,7 +48,8 @@ protected:
 // A file system that fails one step of a save, and counts the saves.
 class FailingFs : public TFileSystem {
 public:
-    std::string failAt;  // "writable", "open", "read", "open-temp", "mode", "write", "sync", "close", "rename", "syncdir", "mkdir"
+    std::string failAt;  // "writable", "open", "read", "open-temp", "mode", "write", "sync", "close", "rename",
+                         // "syncdir", "mkdir"
     int renames = 0;
 
     bool Writable(const std::string& path) override {
@@ -70,7 +71,9 @@ public:
         }
         return TFileSystem::Write(fd, data, size);
     }
-    bool SetMode(int fd, mode_t mode) override { return failAt == "mode" ? Fail(false) : TFileSystem::SetMode(fd, mode); }
+    bool SetMode(int fd, mode_t mode) override {
+        return failAt == "mode" ? Fail(false) : TFileSystem::SetMode(fd, mode);
+    }
     bool Sync(int fd) override { return failAt == "sync" ? Fail(false) : TFileSystem::Sync(fd); }
     bool Close(int fd) override {
         const bool ok = TFileSystem::Close(fd);
@@ -81,7 +84,9 @@ public:
         ++renames;
         return TFileSystem::Rename(from, to);
     }
-    bool SyncDir(const std::string& dir) override { return failAt == "syncdir" ? Fail(false) : TFileSystem::SyncDir(dir); }
+    bool SyncDir(const std::string& dir) override {
+        return failAt == "syncdir" ? Fail(false) : TFileSystem::SyncDir(dir);
+    }
     bool MakeDir(const std::string& path, mode_t mode) override {
         return failAt == "mkdir" ? Fail(false) : TFileSystem::MakeDir(path, mode);
     }
@@ -113,6 +118,7 @@ TEST_F(IniTest, ReadsTheWayTheProfileFunctionsDo) {
         std::string file, section, key, expected;
     };
     const std::string big(1500, 'x');
+    // clang-format off
     const Case cases[] = {
         {"plain", "[Tren1]\nDT=269\n", "Tren1", "DT", "269"},
         {"key in capitals", "[Tren1]\nDT=269\n", "Tren1", "dt", "269"},
@@ -159,6 +165,7 @@ TEST_F(IniTest, ReadsTheWayTheProfileFunctionsDo) {
         {"a CR inside a header ends its line", "[Tren\r1]\nDT=2\n", "Tren1", "DT", "<default>"},
         {"UTF-16: bare CR line ends", Utf16File(u"[T]\rDT=4\rE=5", false), "T", "DT", "4"},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(ReadFrom(c.file, c.section, c.key), c.expected) << c.what;
 }
 
@@ -206,6 +213,7 @@ TEST_F(IniTest, ReadValueSaysWhetherTheValueWasCut) {
         bool cut;
     };
     const std::string a(1023, 'A');
+    // clang-format off
     const Case cases[] = {
         {"1023 bytes", "[S]\nx=" + a + "\n", 1023, false},
         {"1024 bytes", "[S]\nx=" + a + "B\n", 1023, true},
@@ -217,6 +225,7 @@ TEST_F(IniTest, ReadValueSaysWhetherTheValueWasCut) {
          1022, true},
         {"missing", "[S]\n", 1, false},  // the default, "?"
     };
+    // clang-format on
     for (const Case& c : cases) {
         WriteFileBytes(SettingsFile(), c.file);
         TIniFile ini("Zemtor.INI");
@@ -235,6 +244,7 @@ TEST_F(IniTest, ReadIntegerRules) {
         std::string value;
         int32_t expected;  // 77: the default
     };
+    // clang-format off
     const Case cases[] = {
         {"4", 4},           {"0x4", 4},        {"0X4", 4},          {"$4", 4},
         {"0xff", 255},      {"$Ff", 255},      {"0", 0},            {"9", 9},
@@ -246,10 +256,10 @@ TEST_F(IniTest, ReadIntegerRules) {
         {"4 4", 77},        {"\" 4\"", 4},     {"\"4 \"", 77},      {"\" 0x4\"", 77},
         {"1.5", 77},        {"٤", 77},
     };
+    // clang-format on
     for (const Case& c : cases) {
         WriteFileBytes(SettingsFile(), "[Tren1]\nVelocidad=" + c.value + "\n");
-        EXPECT_EQ(TIniFile("Zemtor.INI").ReadInteger("Tren1", "Velocidad", 77), c.expected)
-            << "Velocidad=" << c.value;
+        EXPECT_EQ(TIniFile("Zemtor.INI").ReadInteger("Tren1", "Velocidad", 77), c.expected) << "Velocidad=" << c.value;
     }
     EXPECT_EQ(TIniFile("Zemtor.INI").ReadInteger("Tren1", "Missing", 77), 77);
 }
@@ -276,8 +286,7 @@ TEST_F(IniTest, BadFilesGiveDefaults) {
     WriteFileBytes(path, junk + "\n[Tren1]\nDT=269\n");
     EXPECT_EQ(ini.ReadString("Tren1", "DT", "d"), "269") << "binary junk before";
 
-    WriteFileBytes(path, "[Tren1]\nX=" + std::string(1 << 20, '[') + "\nDT=269\n" +
-                             std::string(1 << 20, 'y'));
+    WriteFileBytes(path, "[Tren1]\nX=" + std::string(1 << 20, '[') + "\nDT=269\n" + std::string(1 << 20, 'y'));
     EXPECT_EQ(ini.ReadString("Tren1", "DT", "d"), "269") << "lines of a megabyte";
 
     std::string many;
@@ -343,10 +352,10 @@ TEST_F(IniTest, WritesTouchOnlyTheirLines) {
         "[Other]\r\n"
         "x=1\r\n";
     const std::string after = AfterChange(before, [](TIniFile& ini) {
-        ini.WriteString("TREN1", "Titular", "269");   // existing key: keeps its place and spelling
-        ini.WriteString("Tren1", "DT", "269");        // line without "=" gets its value
+        ini.WriteString("TREN1", "Titular", "269");     // existing key: keeps its place and spelling
+        ini.WriteString("Tren1", "DT", "269");          // line without "=" gets its value
         ini.WriteString("Tren1", "Composicion", "J,");  // new key: end of the section, before the blank
-        ini.WriteString("Tren2", "Velocidad", "3");   // new section: end of file
+        ini.WriteString("Tren2", "Velocidad", "3");     // new section: end of file
     });
     EXPECT_EQ(after,
               "\xEF\xBB\xBF; my trains\r\n"
@@ -362,8 +371,7 @@ TEST_F(IniTest, WritesTouchOnlyTheirLines) {
               "[Tren2]\r\n"
               "Velocidad=3\r\n");
 
-    EXPECT_EQ(AfterChange("[A]\nx=1", [](TIniFile& ini) { ini.WriteString("A", "y", "2"); }),
-              "[A]\nx=1\ny=2\n")
+    EXPECT_EQ(AfterChange("[A]\nx=1", [](TIniFile& ini) { ini.WriteString("A", "y", "2"); }), "[A]\nx=1\ny=2\n")
         << "last line without line end";
     EXPECT_EQ(AfterChange("[A]", [](TIniFile& ini) { ini.WriteString("A", "y", "2"); }), SystemLines("[A]\ny=2\n"))
         << "a file without a line end gets the system's";
@@ -373,8 +381,7 @@ TEST_F(IniTest, WritesTouchOnlyTheirLines) {
     EXPECT_EQ(AfterChange("[A]\nx=1\n[a]\nx=2\n", [](TIniFile& ini) { ini.WriteString("A", "x", "3"); }),
               "[A]\nx=3\n[a]\nx=2\n")
         << "the first of duplicate sections";
-    EXPECT_EQ(AfterChange("[A]\nx=1\n", [](TIniFile& ini) { ini.WriteString("A", "y", ""); }),
-              "[A]\nx=1\ny=\n")
+    EXPECT_EQ(AfterChange("[A]\nx=1\n", [](TIniFile& ini) { ini.WriteString("A", "y", ""); }), "[A]\nx=1\ny=\n")
         << "empty value: the key and = alone";
 
     // A CR alone ends a line: the lines keep their ends, and a file of bare
@@ -387,8 +394,7 @@ TEST_F(IniTest, WritesTouchOnlyTheirLines) {
         {"a value between bare CRs", "[A]\rx=1\ry=2\r", "A", "x", "3", "[A]\rx=3\ry=2\r"},
         {"a key added to bare CRs", "[A]\rx=1\r", "A", "y", "2", "[A]\rx=1\r\ny=2\r\n"},
         {"a section added to bare CRs", "[A]\rx=1", "B", "y", "2", "[A]\rx=1\r\n[B]\r\ny=2\r\n"},
-        {"a key after a line ending in a CR alone", "[A]\nx=1\r[B]\ny=1\n", "A", "z", "2",
-         "[A]\nx=1\rz=2\n[B]\ny=1\n"},
+        {"a key after a line ending in a CR alone", "[A]\nx=1\r[B]\ny=1\n", "A", "z", "2", "[A]\nx=1\rz=2\n[B]\ny=1\n"},
         {"a CR alone in a CRLF file", "[A]\r\nx=1\r[B]\r\n", "A", "x", "3", "[A]\r\nx=3\r[B]\r\n"},
     };
     for (const Case& c : cases)
@@ -403,6 +409,7 @@ TEST_F(IniTest, WhatAReadGaveCanBeWrittenBack) {
         const char* what;
         std::string before, after;
     };
+    // clang-format off
     const Case cases[] = {
         {"a NUL in the value", "[A]\nx=1\0junk\ny=2\n"s, "[A]\nx=1\ny=2\n"},
         {"a NUL at the start of the value", "[A]\nx=\0" "1\n"s, "[A]\nx=\n"},
@@ -410,6 +417,7 @@ TEST_F(IniTest, WhatAReadGaveCanBeWrittenBack) {
         {"bare CRs and a NUL", "[A]\rx=1\0\ry=2\r"s, "[A]\rx=1\ry=2\r"},
         {"UTF-16 with a NUL", Utf16File(u"[A]\nx=1\0j\n"s, true), Utf16File(u"[A]\nx=1\n", true)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         WriteFileBytes(SettingsFile(), c.before);
         TIniFile ini("Zemtor.INI");
@@ -485,7 +493,8 @@ TEST_F(IniTest, WritesQuotesWhereTheReadingNeedsThem) {
         {"", "x="},
     };
     for (const Case& c : cases) {
-        const std::string file = AfterChange("[A]\nx=old\n", [&](TIniFile& ini) { ini.WriteString("A", "x", c.value); });
+        const std::string file = AfterChange("[A]\nx=old\n",
+                                             [&](TIniFile& ini) { ini.WriteString("A", "x", c.value); });
         EXPECT_EQ(file, "[A]\n" + c.line + "\n") << "[" << c.value << "]";
         TIniFile ini("Zemtor.INI");
         EXPECT_EQ(ini.ReadString("A", "x", "?"), c.value) << "[" << c.value << "]";
@@ -519,8 +528,7 @@ TEST_F(IniTest, UnchangedLinesKeepTheirBytesInUtf16) {
     // UTF-16 LE with a lone surrogate and an odd last byte: written back as
     // UTF-16, everything but the new key as it was.
     const std::string head("\xFF\xFE[\0A\0]\0\n\0k\0=\0\x00\xD8\n\0", 18);
-    const std::string after =
-        AfterChange(head + "Z", [](TIniFile& ini) { ini.WriteString("A", "n", "\xC3\xA9"); });
+    const std::string after = AfterChange(head + "Z", [](TIniFile& ini) { ini.WriteString("A", "n", "\xC3\xA9"); });
     EXPECT_EQ(after, head + std::string("n\0=\0\xE9\0\n\0Z", 9));
     EXPECT_EQ(TIniFile("Zemtor.INI").ReadString("A", "n", ""), "\xC3\xA9");
 }
@@ -673,7 +681,8 @@ TEST_F(IniTest, UserNamesInAnyScript) {
         ini.WriteString("Tren1", "DT", user);
         const std::filesystem::path file = zemtor::test::PathOf(home + "\\Zemtor\\Zemtor.INI");
         EXPECT_TRUE(std::filesystem::is_regular_file(file)) << user;
-        EXPECT_EQ(ReadFileBytes(zemtor::test::Utf8Of(file)), SystemLines("[Tren1]\nTitular=269\nDT=" + user + "\n")) << user;
+        EXPECT_EQ(ReadFileBytes(zemtor::test::Utf8Of(file)), SystemLines("[Tren1]\nTitular=269\nDT=" + user + "\n"))
+            << user;
         EXPECT_EQ(ini.ReadString("Tren1", "DT", "?"), user);
         EXPECT_EQ(OtherEntries(home + "\\Zemtor", "Zemtor.INI"), 0) << user;
     }
@@ -694,8 +703,9 @@ TEST_F(IniTest, UserNamesInAnyScript) {
 TEST_F(IniTest, ReadOnlyFileStaysReadOnly) {
     WriteFileBytes(SettingsFile(), "[A]\nx=1\n");
     const auto file = zemtor::test::PathOf(SettingsFile());
-    std::filesystem::permissions(file, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                           std::filesystem::perms::others_write,
+    std::filesystem::permissions(file,
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
     ExpectWriteError([] { TIniFile("Zemtor.INI").WriteString("A", "x", "2"); });
     EXPECT_EQ(ReadFileBytes(SettingsFile()), "[A]\nx=1\n");
@@ -710,7 +720,8 @@ TEST_F(IniTest, ReadOnlyFileStaysReadOnly) {
 
 TEST_F(IniTest, FailedWriteLeavesTheOldFile) {
     const std::string old = "[Tren1]\nDT=1\n; keep me\n";
-    const char* steps[] = {"writable", "open", "read", "mkdir", "open-temp", "mode", "write", "sync", "close", "rename", "syncdir"};
+    const char* steps[] = {"writable", "open", "read",  "mkdir",  "open-temp", "mode",
+                           "write",    "sync", "close", "rename", "syncdir"};
     for (const char* step : steps) {
         WriteFileBytes(SettingsFile(), old);
         FailingFs fs;
@@ -789,9 +800,9 @@ TEST(IniText, DecodeEncodeGivesTheSameBytes) {
         "plain\r\n[x]\n",
         "\xEF\xBB\xBF[A]\n",
         std::string("\xFF\xFE", 2),
-        std::string("\xFF\xFE\x00\xDC\x00\xD8\x41", 7),          // lone surrogates, odd byte
-        std::string("\xFE\xFF\xD8\x3D\xDE\x00\x00\x0A", 8),      // a pair: U+1F600
-        std::string("\xFF\xFE\xFF\xFE\x00\x00\x80\x00", 8),      // BOM as text, NUL, U+0080
+        std::string("\xFF\xFE\x00\xDC\x00\xD8\x41", 7),      // lone surrogates, odd byte
+        std::string("\xFE\xFF\xD8\x3D\xDE\x00\x00\x0A", 8),  // a pair: U+1F600
+        std::string("\xFF\xFE\xFF\xFE\x00\x00\x80\x00", 8),  // BOM as text, NUL, U+0080
         "\xFF",
         "\x80\xC0\xFF\xEF\xBB",
     };

@@ -154,7 +154,8 @@ TEST_F(MessageBoxTest, OnlyOkReturnSpaceEscapeOrTheCloseButtonCloseIt) {
         {"Space", [](test::HeadlessApp& u, TMessageForm&) { u.Backend().PressKey(VK_SPACE); }},
         {"Escape", [](test::HeadlessApp& u, TMessageForm&) { u.Backend().PressKey(VK_ESCAPE); }},
         {"a click on OK", [this](test::HeadlessApp&, TMessageForm& b) { ClickAt(Centre(b.OKButton)); }},
-        {"the close button", [](test::HeadlessApp& u, TMessageForm& b) { u.Backend().RequestClose(b.BackendWindow()); }},
+        {"the close button",
+         [](test::HeadlessApp& u, TMessageForm& b) { u.Backend().RequestClose(b.BackendWindow()); }},
     };
     for (const Case& c : closing) {
         SCOPED_TRACE(c.how);

@@ -82,9 +82,8 @@ private:
             if (shot.Pixel(area.Left + x, area.Top + y) != ref.Pixel(x, y))
                 return ::testing::AssertionFailure()
                        << "pixel (" << area.Left + x << ", " << area.Top + y << ") is "
-                       << HeadlessApp::Hex(shot.Pixel(area.Left + x, area.Top + y)) << ", a screen of "
-                       << area.Width() << "x" << area.Height() << " shows " << HeadlessApp::Hex(ref.Pixel(x, y))
-                       << " there";
+                       << HeadlessApp::Hex(shot.Pixel(area.Left + x, area.Top + y)) << ", a screen of " << area.Width()
+                       << "x" << area.Height() << " shows " << HeadlessApp::Hex(ref.Pixel(x, y)) << " there";
     return ::testing::AssertionSuccess();
 }
 

@@ -17,7 +17,12 @@ using namespace zemtor;
 namespace {
 
 // The fixed sizes and depths every caller relies on.
-struct Expected { const char* key; const char* file; int width, height, bpp; };
+struct Expected {
+    const char* key;
+    const char* file;
+    int width, height, bpp;
+};
+// clang-format off
 const Expected kPictures[] = {
     {"311", "vehicles/311.bmp", 123, 50, 4},         {"269-200", "vehicles/269-200.bmp", 174, 50, 4},
     {"269", "vehicles/269.bmp", 174, 50, 4},         {"333", "vehicles/333.bmp", 194, 50, 8},
@@ -34,6 +39,7 @@ const Expected kPictures[] = {
     {"ARROWLEFT", "dialog/ARROWLEFT.bmp", 32, 16, 4}, {"ARROWRIGHT", "dialog/ARROWRIGHT.bmp", 32, 16, 4},
     {"ICON", "ICON.bmp", 32, 32, 4},
 };
+// clang-format on
 
 TBitmap FromFile(const char* file, int* bpp = nullptr) {
     const resources::Blob* blob = resources::Find(file);
@@ -111,7 +117,11 @@ TEST(BuiltInBitmaps, EveryCatalogueNameFindsItsPicture) {
 }
 
 TEST(BuiltInBitmaps, NameLookupRules) {
-    struct Case { const char* name; const char* file; };  // file nullptr: empty picture
+    struct Case {
+        const char* name;
+        const char* file;
+    };  // file nullptr: empty picture
+    // clang-format off
     const Case cases[] = {
         {"Ttaller", "vehicles/TTALLER.bmp"},   {"TTALLER", "vehicles/TTALLER.bmp"},
         {"tTaLlEr", "vehicles/TTALLER.bmp"},   {"cis1", "vehicles/CIS1.bmp"},
@@ -129,6 +139,7 @@ TEST(BuiltInBitmaps, NameLookupRules) {
         {"Ttaller ", nullptr},                 {" Ttaller", nullptr},
         {"269-2000", nullptr},                 {"ARROWLEFT", nullptr},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const TBitmap got = LoadVehicleBitmap(c.name);
         if (!c.file) {

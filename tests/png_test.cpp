@@ -58,8 +58,8 @@ std::vector<uint8_t> Bytes(const std::string& path) {
 }
 
 void Save(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 uint32_t Noise(uint32_t& seed) {
@@ -183,13 +183,14 @@ TEST(PngCodec, InflateTakesStoredFixedAndDynamicBlocks) {
     }
     const std::vector<uint8_t> expected(text.begin(), text.end());
     // zlib's own output at level 9 for that text: one dynamic block.
-    const std::vector<uint8_t> dynamic = {
-        0x78, 0xda, 0xa5, 0xd2, 0xcb, 0x09, 0x80, 0x30, 0x10, 0x84, 0xe1, 0x56, 0xb6, 0x95, 0xcd, 0x6b, 0x13, 0xd3,
-        0x85, 0xa2, 0x28, 0x82, 0x41, 0x51, 0xb4, 0x7c, 0x1b, 0x18, 0x64, 0xc0, 0xdb, 0x5c, 0xbe, 0xcb, 0xcf, 0x68,
-        0x0e, 0xd5, 0x7c, 0x97, 0x5c, 0x89, 0xfa, 0x35, 0xe5, 0x9c, 0x47, 0xd9, 0xaf, 0x65, 0x58, 0xa5, 0x3f, 0xda,
-        0xbd, 0xc9, 0xd4, 0x1e, 0xe1, 0x68, 0x72, 0x10, 0x73, 0xb4, 0x44, 0x88, 0x39, 0xaa, 0x19, 0x62, 0x8e, 0x86,
-        0x0a, 0x31, 0x47, 0xcd, 0x43, 0x4c, 0xc6, 0x4e, 0x10, 0x93, 0xb1, 0x0b, 0xc4, 0x64, 0x6c, 0x85, 0x98, 0x8c,
-        0x1d, 0x20, 0x26, 0x63, 0x1b, 0xc4, 0xfa, 0xe7, 0x9e, 0x2f, 0x5b, 0x73, 0xdc, 0xa7};
+    const std::vector<uint8_t> dynamic = {0x78, 0xda, 0xa5, 0xd2, 0xcb, 0x09, 0x80, 0x30, 0x10, 0x84, 0xe1, 0x56, 0xb6,
+                                          0x95, 0xcd, 0x6b, 0x13, 0xd3, 0x85, 0xa2, 0x28, 0x82, 0x41, 0x51, 0xb4, 0x7c,
+                                          0x1b, 0x18, 0x64, 0xc0, 0xdb, 0x5c, 0xbe, 0xcb, 0xcf, 0x68, 0x0e, 0xd5, 0x7c,
+                                          0x97, 0x5c, 0x89, 0xfa, 0x35, 0xe5, 0x9c, 0x47, 0xd9, 0xaf, 0x65, 0x58, 0xa5,
+                                          0x3f, 0xda, 0xbd, 0xc9, 0xd4, 0x1e, 0xe1, 0x68, 0x72, 0x10, 0x73, 0xb4, 0x44,
+                                          0x88, 0x39, 0xaa, 0x19, 0x62, 0x8e, 0x86, 0x0a, 0x31, 0x47, 0xcd, 0x43, 0x4c,
+                                          0xc6, 0x4e, 0x10, 0x93, 0xb1, 0x0b, 0xc4, 0x64, 0x6c, 0x85, 0x98, 0x8c, 0x1d,
+                                          0x20, 0x26, 0x63, 0x1b, 0xc4, 0xfa, 0xe7, 0x9e, 0x2f, 0x5b, 0x73, 0xdc, 0xa7};
     ASSERT_EQ((dynamic[2] >> 1) & 3, 2) << "the fixture is no dynamic block";
     // Two stored blocks, the first not the last, then an empty fixed one.
     std::vector<uint8_t> stored{0x78, 0x01};
@@ -197,8 +198,8 @@ TEST(PngCodec, InflateTakesStoredFixedAndDynamicBlocks) {
     for (int part = 0; part < 2; ++part) {
         const size_t from = part ? half : 0, n = part ? expected.size() - half : half;
         stored.push_back(0);  // not last, stored
-        stored.insert(stored.end(), {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
-                                     static_cast<uint8_t>(~n), static_cast<uint8_t>(~n >> 8)});
+        stored.insert(stored.end(), {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(~n),
+                                     static_cast<uint8_t>(~n >> 8)});
         stored.insert(stored.end(), expected.begin() + static_cast<long>(from),
                       expected.begin() + static_cast<long>(from + n));
     }
@@ -224,6 +225,7 @@ TEST(PngCodec, ColourTypesPalettesAndAlpha) {
         std::vector<std::pair<std::string, std::vector<uint8_t>>> extra;
         std::vector<TColor> expected;
     };
+    // clang-format off
     const Case cases[] = {
         {"grey", 2, 0, {0, 0, 200}, {}, {RGB(0, 0, 0), RGB(200, 200, 200)}},
         {"grey with a transparent level", 2, 0, {0, 9, 200}, {{"tRNS", {0, 9}}}, {RGB(0, 0, 0), RGB(200, 200, 200)}},
@@ -236,6 +238,7 @@ TEST(PngCodec, ColourTypesPalettesAndAlpha) {
          {RGB(0, 0, 0), RGB(10, 20, 30)}},
         {"ancillary chunk skipped", 1, 2, {0, 1, 2, 3}, {{"tEXt", {'a', 0, 'b'}}}, {RGB(1, 2, 3)}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::vector<uint8_t> file = MakePng(c.w, 1, c.colorType, c.rows, c.extra);
         TBitmap b;
@@ -247,8 +250,8 @@ TEST(PngCodec, ColourTypesPalettesAndAlpha) {
     }
     // Average and Paeth, on two rows.
     const std::vector<uint8_t> rows{0, 100, 100, 100, 40, 40, 40,  // row 0: none
-                                    3, 10, 10, 10, 20, 20, 20,     // avg: 50+10, (60+40)/2+20
-                                    4, 1, 1, 1, 2, 2, 2};          // paeth
+                                    3, 10,  10,  10,  20, 20, 20,  // avg: 50+10, (60+40)/2+20
+                                    4, 1,   1,   1,   2,  2,  2};  // paeth
     const std::vector<uint8_t> file = MakePng(2, 3, 2, rows);
     TBitmap b;
     ASSERT_TRUE(png::Decode(file.data(), file.size(), b));

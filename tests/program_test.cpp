@@ -106,6 +106,7 @@ TEST(ProgramOptions, WindowIds) {
         const char* text;
         std::optional<uint64_t> id;
     };
+    // clang-format off
     const Case cases[] = {
         {"0x1a00003", 0x1a00003},  {"0X1A00003", 0x1a00003}, {"27262979", 27262979}, {"4294967295", 4294967295u},
         {"0xffffffff", 0xffffffffu}, {"0x100000000", {}},      {"4294967296", {}},      {"0", {}},
@@ -113,6 +114,7 @@ TEST(ProgramOptions, WindowIds) {
         {"+1", {}},                {" 12", {}},               {"12 ", {}},             {"0x1g", {}},
         {"1e3", {}},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(ParseWindowId(c.text), c.id) << "\"" << c.text << "\"";
 }
 
@@ -185,6 +187,7 @@ TEST_F(ProgramTest, ZemtorDriverPicksADriverByName) {
         int code;
         std::string says;  // the line on stderr; empty: none
     };
+    // clang-format off
     std::vector<Case> cases = {
         {"nonesuch", {"/s"}, 1,
          "zemtor: cannot show the screensaver: ZEMTOR_DRIVER=nonesuch is no driver of this build, which has " +
@@ -195,8 +198,11 @@ TEST_F(ProgramTest, ZemtorDriverPicksADriverByName) {
          "zemtor: cannot show the screensaver: ZEMTOR_DRIVER=headless shows nothing: it only draws snapshots"},
         {"headless", {"/s", "--snapshot=" + png, "--screen=64x48"}, 0, ""},
     };
+    // clang-format on
     if (!display.empty())
-        cases.push_back({display, {"/s", "--snapshot=" + png, "--screen=64x48"}, 1,
+        cases.push_back({display,
+                         {"/s", "--snapshot=" + png, "--screen=64x48"},
+                         1,
                          "zemtor: cannot show the screensaver: ZEMTOR_DRIVER=" + display +
                              " shows a display: it draws no snapshots"});
     for (const Case& c : cases) {
@@ -313,8 +319,8 @@ TEST_F(ProgramTest, TheSnapshotReplacesAFileAndRefusesAnythingElse) {
     struct Case {
         const char* name;
         std::function<std::string()> make;  // makes what stands there; the target named
-        std::string refused;  // the reason after the path; empty: written
-        std::string final = {};  // the file the target leads to, where not itself
+        std::string refused;                // the reason after the path; empty: written
+        std::string final = {};             // the file the target leads to, where not itself
     };
     const std::vector<Case> cases = {
         {"nothing there", [&] { return shot; }, ""},
@@ -323,7 +329,8 @@ TEST_F(ProgramTest, TheSnapshotReplacesAFileAndRefusesAnythingElse) {
              WriteFileBytes(shot, "the picture before");
              chmod(shot.c_str(), 0640);
              // Another user's, where we may give it away (root): it stays theirs.
-             if (lchown(shot.c_str(), 65534, 65534) != 0) std::cerr << "the file stays ours: " << strerror(errno) << "\n";
+             if (lchown(shot.c_str(), 65534, 65534) != 0)
+                 std::cerr << "the file stays ours: " << strerror(errno) << "\n";
              return shot;
          },
          ""},
@@ -510,8 +517,8 @@ TEST_F(ProgramTest, TheXscreensaverEntry) {
 }
 
 TEST_F(ProgramTest, DesktopOptionsGoWithTheSceneOnly) {
-    for (const auto& opt : {std::vector<std::string>{"--root"}, {"--scale=2"}, {"--window-id", "0x10"},
-                            {"--print-xscreensaver-entry"}}) {
+    for (const auto& opt :
+         {std::vector<std::string>{"--root"}, {"--scale=2"}, {"--window-id", "0x10"}, {"--print-xscreensaver-entry"}}) {
         std::vector<std::string> args{"/c"};
         args.insert(args.end(), opt.begin(), opt.end());
         const TRunResult o = RunZemtor(args);
@@ -554,8 +561,7 @@ TEST_F(ProgramTest, AScaledSnapshotShowsEveryPixelAsABlock) {
     ASSERT_EQ(b.Width(), 2000);
     ASSERT_EQ(b.Height(), 1200);
     for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x)
-            ASSERT_EQ(b.Pixel(x, y), a.Pixel(x / 2, y / 2)) << "at " << x << "," << y;
+        for (int x = 0; x < b.Width(); ++x) ASSERT_EQ(b.Pixel(x, y), a.Pixel(x / 2, y / 2)) << "at " << x << "," << y;
 }
 
 TEST_F(ProgramTest, AnAutomaticScaleAndTheEntryThatAsksForIt) {
@@ -607,8 +613,8 @@ TEST(ProgramOptions, EveryCommandTheXscreensaverEntryCanMakeIsAccepted) {
         return m;
     };
 
-    std::string fixed;                                   // the <command> words
-    std::vector<std::vector<std::string>> choices;       // one list per control
+    std::string fixed;                              // the <command> words
+    std::vector<std::vector<std::string>> choices;  // one list per control
     bool inSelect = false;
     int selectsWithoutArgSet = 0;
     for (std::sregex_iterator it(xml.begin(), xml.end(), tag), end; it != end; ++it) {
@@ -933,9 +939,7 @@ TEST_F(ProgramTest, TheReadmesXscreensaverStepKeepsTheSelectedHack) {
                                     script + "' > '" + root_ + "/step.out' 2>&1";
         return std::system(command.c_str());
     };
-    auto leftOver = [&] {
-        return zemtor::test::OtherEntries(home, ".xscreensaver") - (fs::exists(backup) ? 1 : 0);
-    };
+    auto leftOver = [&] { return zemtor::test::OtherEntries(home, ".xscreensaver") - (fs::exists(backup) ? 1 : 0); };
     for (const std::string& folder : folders)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", from " + folder);
@@ -1049,8 +1053,8 @@ std::vector<std::string> BrokenLinks(const std::filesystem::path& page) {
             const size_t hash = target.find('#');
             const std::string file = target.substr(0, hash);
             const fs::path to = file.empty() ? page : page.parent_path() / file;
-            if (!fs::exists(to) || (hash != std::string::npos && !fs::is_directory(to) &&
-                                    !anchorsOf(to).count(target.substr(hash + 1))))
+            if (!fs::exists(to) ||
+                (hash != std::string::npos && !fs::is_directory(to) && !anchorsOf(to).count(target.substr(hash + 1))))
                 broken.push_back(target);
         }
     }

@@ -117,7 +117,7 @@ public:
     int failAt = -1;  // index into steps of the step to fail; -1: none
     int failErrno = EIO;
     TPartial partial = TPartial::None;  // how much a failed write gets out first
-    bool kill = false;  // the failing step kills the process instead (after a partial write)
+    bool kill = false;                  // the failing step kills the process instead (after a partial write)
     // A disk that starts to fail: from step failFrom on, every step named in
     // failKinds fails with EIO. And steps that always fail, with their errno.
     int failFrom = -1;
@@ -125,9 +125,7 @@ public:
     std::map<std::string, int> alwaysFail;
     std::vector<std::string> steps;
 
-    bool Writable(const std::string& path) override {
-        return !Hit("writable") && TFileSystem::Writable(path);
-    }
+    bool Writable(const std::string& path) override { return !Hit("writable") && TFileSystem::Writable(path); }
     int Open(const std::string& path, TOpenFor how) override {
         const bool temp = how == TOpenFor::NewFile, dir = how == TOpenFor::Folder;
         // Where the platform has one, the legacy file is read while the
@@ -287,11 +285,11 @@ TEST_F(SaveFaultsTest, EveryStepFailedInTurn) {
         for (size_t i = 0; i < record.steps.size(); ++i) {
             const std::string step = record.steps[i];
             std::vector<TFaultFs::TPartial> partials = {TFaultFs::TPartial::None};
-            if (step == "write") partials = {TFaultFs::TPartial::None, TFaultFs::TPartial::OneByte,
-                                             TFaultFs::TPartial::AllButOne};
+            if (step == "write")
+                partials = {TFaultFs::TPartial::None, TFaultFs::TPartial::OneByte, TFaultFs::TPartial::AllButOne};
             for (const auto partial : partials) {
-                const std::string what = name + ", failing step " + std::to_string(i) + " (" + step +
-                                         "), partial " + std::to_string(static_cast<int>(partial));
+                const std::string what = name + ", failing step " + std::to_string(i) + " (" + step + "), partial " +
+                                         std::to_string(static_cast<int>(partial));
                 Prepare(start);
                 TFaultFs faulty;
                 faulty.failAt = static_cast<int>(i);
@@ -456,7 +454,7 @@ TEST_F(SaveFaultsTest, HarmlessFailuresStillSave) {
         const char* step;
         int err;
     } cases[] = {{"open temp", EEXIST}, {"syncdir", EINVAL}, {"open dir", EACCES},
-                 {"link", EPERM},       {"owner", EPERM},   {"owner", EINVAL}};
+                 {"link", EPERM},       {"owner", EPERM},    {"owner", EINVAL}};
     for (const Case& c : cases) {
 #ifdef _WIN32
         if (std::string(c.step) == "open dir") continue;  // Windows syncs no folder
@@ -722,7 +720,8 @@ TEST_F(SaveFaultsTest, ManySavesAtOnce) {
         if (pid == 0) {
             close(start[1]);
             char c;
-            while (read(start[0], &c, 1) < 0 && errno == EINTR) {}  // until the other end closes
+            while (read(start[0], &c, 1) < 0 && errno == EINTR) {
+            }  // until the other end closes
             _exit(SaveInARow(who));
         }
         ++left;
@@ -912,8 +911,10 @@ TEST_F(SaveFaultsTest, ReadOnlyMountAndFullDisk) {
         {
             const int fd = open((mnt + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
             const std::string block(4096, 'x');
-            while (write(fd, block.data(), block.size()) > 0) {}
-            while (write(fd, block.data(), 1) > 0) {}
+            while (write(fd, block.data(), block.size()) > 0) {
+            }
+            while (write(fd, block.data(), 1) > 0) {
+            }
             close(fd);
         }
         TIniFile ini(kSettingsFileName);
@@ -1107,8 +1108,7 @@ TEST_F(SaveFaultsTest, KilledAtRandomMoments) {
     }
     WriteTrainSlots(ini, NewSlots("444"));  // a save that changes nothing would not write
     EXPECT_EQ(Strays(SettingsDir()), std::vector<std::string>());
-    std::printf("%d kills: %d left the one save, %d the other, %d fell inside a save\n", kills, sawA, sawB,
-                midSave);
+    std::printf("%d kills: %d left the one save, %d the other, %d fell inside a save\n", kills, sawA, sawB, midSave);
     if (kills >= 100) {
         EXPECT_GT(midSave, 0) << "no kill fell inside a save: the test proves nothing";
     }

@@ -58,14 +58,14 @@ std::string Hex(TColor c) { return HeadlessApp::Hex(c); }
     const TBitmap v = LoadVehicleBitmap(name);
     if (v.Empty()) return ::testing::AssertionFailure() << name << " has no picture";
     if (x + v.Width() > train.Width())
-        return ::testing::AssertionFailure() << name << " at " << x << " reaches past the train's width "
-                                             << train.Width();
+        return ::testing::AssertionFailure()
+               << name << " at " << x << " reaches past the train's width " << train.Width();
     for (int y = 0; y < v.Height(); ++y)
         for (int i = 0; i < v.Width(); ++i)
             if (train.Pixel(x + i, y) != v.Pixel(i, y))
-                return ::testing::AssertionFailure() << name << " at " << x << ": pixel (" << x + i << ", " << y
-                                                     << ") is " << Hex(train.Pixel(x + i, y)) << ", expected "
-                                                     << Hex(v.Pixel(i, y));
+                return ::testing::AssertionFailure()
+                       << name << " at " << x << ": pixel (" << x + i << ", " << y << ") is "
+                       << Hex(train.Pixel(x + i, y)) << ", expected " << Hex(v.Pixel(i, y));
     return ::testing::AssertionSuccess();
 }
 
@@ -97,7 +97,7 @@ struct TTrackRow {
     int railsTop;
 };
 const TTrackRow kTrackRows[] = {
-    {1, "Image1", 0, "Banner1", 1, "Image2", 51},      {2, "Image3", 100, "Banner2", 101, "Image4", 151},
+    {1, "Image1", 0, "Banner1", 1, "Image2", 51},       {2, "Image3", 100, "Banner2", 101, "Image4", 151},
     {3, "Image5", 200, "Banner3", 201, "Image6", 251},  {4, "Image7", 300, "Banner4", 301, "Image8", 351},
     {5, "Image9", 400, "Banner5", 401, "Image10", 451}, {6, "Image11", 500, "Banner6", 501, "Image12", 551},
 };
@@ -144,6 +144,7 @@ TEST_F(SceneTest, TrainAssemblyFromOneSlot) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     };
+    // clang-format off
     const Case cases[] = {
         {"example, left", "269", "269", "9000,9001,9002,9004,", "Izquierda", "3",
          {"269", "269", "9000", "9001", "9002", "9004"}, 1404,
@@ -193,6 +194,7 @@ TEST_F(SceneTest, TrainAssemblyFromOneSlot) {
         {"no section at all", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}, 0, {}, 1,
          sdLeftToRight},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const bool any = c.titular || c.dt || c.comp || c.dir || c.vel;
@@ -273,9 +275,9 @@ TEST_F(SceneTest, TheFormAsStored) {
     EXPECT_EQ(f->BoundsRect(), (TRect{191, 99, 191 + 475, 99 + 367}));
     // The eighteen controls in their order of creation, which is also their
     // painting order.
-    const std::vector<std::string> order = {"Image1", "Image2", "Banner1", "Banner2", "Banner3", "Banner4",
-                                            "Banner5", "Banner6", "Image3", "Image4", "Image5", "Image6",
-                                            "Image7", "Image8", "Image9", "Image10", "Image11", "Image12"};
+    const std::vector<std::string> order = {"Image1",  "Image2",  "Banner1", "Banner2", "Banner3", "Banner4",
+                                            "Banner5", "Banner6", "Image3",  "Image4",  "Image5",  "Image6",
+                                            "Image7",  "Image8",  "Image9",  "Image10", "Image11", "Image12"};
     std::vector<std::string> controls;
     for (TControl* c : f->Controls()) controls.push_back(c->Name());
     EXPECT_EQ(controls, order);
@@ -382,8 +384,9 @@ TEST_F(SceneTest, ATrainTooLongToShowLeavesItsTrackEmptyAndIsToldOnce) {
     const std::string png = SettingsDir() + "/long.png";
     const TRunResult r = RunZemtor({"/s", "--snapshot=" + png, "--monitors=640x600+0+0,640x600+640+0"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.err, "zemtor: track 3 stays empty: the train is 813054 pixels long, more than the 524288 a "
-                     "train can be\n");
+    EXPECT_EQ(r.err,
+              "zemtor: track 3 stays empty: the train is 813054 pixels long, more than the 524288 a "
+              "train can be\n");
 }
 
 // ---------------------------------------------------------------- where the trains start
@@ -398,7 +401,8 @@ TEST_F(SceneTest, RightRunningTrainsStartAt61AndLeftRunningOnesAt0) {
         for (int k = 1; k <= 6; ++k) ini += Section(k, "311", "", "J,", dir, std::to_string(k));
         WriteSettings(ini);
         Scene s({800, 600});
-        const TBitmap train = AssembleTrain(right ? std::vector<std::string>{"J", "311"} : std::vector<std::string>{"311", "J"});
+        const TBitmap train = AssembleTrain(right ? std::vector<std::string>{"J", "311"}
+                                                  : std::vector<std::string>{"311", "J"});
         ASSERT_EQ(train.Width(), 228);
         for (int k = 1; k <= 6; ++k) {
             const TBanner* b = s.form->TrackBanner(k);
@@ -498,6 +502,7 @@ TEST_F(SceneTest, RealInputThroughTheLoop) {
         std::function<void(HeadlessApp&)> input;
         bool ends;
     };
+    // clang-format off
     const Case cases[] = {
         {"a key", [](HeadlessApp& ui) { ui.Key(VK_SPACE); }, true},
         {"Escape", [](HeadlessApp& ui) { ui.Key(VK_ESCAPE); }, true},
@@ -507,6 +512,7 @@ TEST_F(SceneTest, RealInputThroughTheLoop) {
         {"a right click", [](HeadlessApp& ui) { ui.Click(400, 300, 2); }, false},
         {"the wheel", [](HeadlessApp& ui) { ui.Wheel(1); ui.Wheel(-1); }, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Scene s({800, 600}, {400, 300});
@@ -557,6 +563,7 @@ TEST_F(SceneTest, WithoutScreenPositionsOnlyARealMovementEndsTheScene) {
         std::vector<Step> steps;
         bool ends;
     };
+    // clang-format off
     const Case cases[] = {
         {"enter at the first placement, full screen with leave and enter",
          {{S::Enter}, {S::Motion, {192, 168}}, {S::Geometry}, {S::Enter}, {S::Motion, {400, 300}}}, false},
@@ -582,6 +589,7 @@ TEST_F(SceneTest, WithoutScreenPositionsOnlyARealMovementEndsTheScene) {
           {S::Motion, {400, 300}}},
          false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto owned = std::make_unique<TWindowRelativePointer>(TSize{800, 600});
@@ -649,7 +657,8 @@ TEST_F(SceneTest, AnErrorInFormCreateIsShownAndTheWindowStillComesUp) {
     ASSERT_EQ(ui.App().MainForm(), f);
     // Everything up to the third banner's picture was done, nothing after it.
     EXPECT_TRUE(f->Rails(6)->HasPicture());
-    EXPECT_EQ(f->Banner2->Bitmap()->Width(), AssembleTrain({"TOLVA", "TOLVA", "J", "X", "CON1", "CON2", "333"}).Width());
+    EXPECT_EQ(f->Banner2->Bitmap()->Width(),
+              AssembleTrain({"TOLVA", "TOLVA", "J", "X", "CON1", "CON2", "333"}).Width());
     EXPECT_EQ(f->Banner3->Bitmap()->Width(), 2134);
     EXPECT_EQ(f->Banner4->Bitmap()->Width(), 0);
     EXPECT_FALSE(f->Banner4->Enabled());
@@ -671,9 +680,9 @@ TEST_F(SceneTest, BadSettingsFilesNeverStopTheScene) {
     const Case cases[] = {
         {"odd values",
          [](const std::string& p) {
-             WriteFileBytes(p, Section(1, "311", "", "", "Derecha", "0") + Section(2, "311", "", "", "Derecha", "65537") +
-                                   Section(3, "311", "", "", "Derecha", "-1") +
-                                   Section(4, "311", "", "", "left", "2") +
+             WriteFileBytes(p, Section(1, "311", "", "", "Derecha", "0") +
+                                   Section(2, "311", "", "", "Derecha", "65537") +
+                                   Section(3, "311", "", "", "Derecha", "-1") + Section(4, "311", "", "", "left", "2") +
                                    Section(5, "Nada", "Tampoco", "X0,,,", "Izquierda", "2") +
                                    Section(6, "311", "", "", "Izquierda", "2147483648"));
          },

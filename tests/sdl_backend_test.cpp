@@ -94,8 +94,8 @@ protected:
             TBackendEvent e;
             while (backend->PollEvent(e)) {
                 history.push_back(e);
-                seen << int(e.kind) << "(" << e.X << "," << e.Y << " b" << e.Button << " k" << e.Key << " '"
-                     << e.Text << "') ";
+                seen << int(e.kind) << "(" << e.X << "," << e.Y << " b" << e.Button << " k" << e.Key << " '" << e.Text
+                     << "') ";
                 if (pred(e)) {
                     if (got) *got = e;
                     return true;
@@ -157,8 +157,10 @@ protected:
         const TWindowId id = backend->CreateWindow(p);
         EXPECT_NE(id, 0u);
         backend->ShowWindow(id, true);
-        EXPECT_TRUE(WaitFor([id](const TBackendEvent& e) { return e.kind == TBackendEvent::FocusIn && e.window == id; }))
-            << "a shown window becomes the active one: " << seen.str();
+        EXPECT_TRUE(WaitFor([id](const TBackendEvent& e) {
+            return e.kind == TBackendEvent::FocusIn && e.window == id;
+        })) << "a shown window becomes the active one: "
+            << seen.str();
         return id;
     }
 
@@ -301,6 +303,7 @@ TEST_F(SdlBackendTest, KeysArriveAsVirtualKeysWithTheirModifiersAndText) {
         const char* xdotool;
         int vk;
         bool shift, ctrl, alt;
+        // clang-format off
     } cases[] = {
         {"a", 'A', false, false, false},        {"shift+a", 'A', true, false, false},
         {"ctrl+c", 'C', false, true, false},    {"alt+x", 'X', false, false, true},
@@ -310,11 +313,13 @@ TEST_F(SdlBackendTest, KeysArriveAsVirtualKeysWithTheirModifiersAndText) {
         {"Delete", VK_DELETE, false, false, false}, {"alt+F4", VK_F1 + 3, false, false, true},
         {"minus", 0xBD, false, false, false},   {"KP_5", 0x65, false, false, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xdotool);
         Xdo(std::string("key ") + c.xdotool);
         TBackendEvent e;
-        ASSERT_TRUE(WaitFor([&](const TBackendEvent& ev) { return ev.kind == TBackendEvent::KeyDown && ev.Key == c.vk; }, &e))
+        ASSERT_TRUE(
+            WaitFor([&](const TBackendEvent& ev) { return ev.kind == TBackendEvent::KeyDown && ev.Key == c.vk; }, &e))
             << seen.str();
         EXPECT_EQ(e.window, id);
         EXPECT_EQ(e.Shift, c.shift);
@@ -769,7 +774,7 @@ TEST(SdlBackendDepth16, PresentConvertsToTheWindowsFormat) {
         const TWindowId id = b->CreateWindow(p);
         b->ShowWindow(id, true);
         TBitmap s(64, 32);
-        s.FillRect({0, 0, 32, 32}, 0xF80000);   // exact in 5-6-5
+        s.FillRect({0, 0, 32, 32}, 0xF80000);  // exact in 5-6-5
         s.FillRect({32, 0, 64, 32}, 0x00FC00);
         b->Present(id, s, {0, 0, 64, 32});
         TBackendEvent e;
@@ -945,9 +950,15 @@ TEST_F(SdlBackendTest, TheTestFormRunsOnSdlAsItDoesHeadless) {
     script->SetInterval(100);
     script->SetOnTimer([&](TObject*) {
         switch (phase++) {
-            case 0: shot = Screen(place); break;
-            case 1: Xdo("mousemove 60 45"); break;  // client (50, 25)
-            case 2: Xdo("key a"); break;
+            case 0:
+                shot = Screen(place);
+                break;
+            case 1:
+                Xdo("mousemove 60 45");
+                break;  // client (50, 25)
+            case 2:
+                Xdo("key a");
+                break;
             case 3: {
                 // The window manager's close button.
                 const Window xw = FindWindow("band form");

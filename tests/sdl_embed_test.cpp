@@ -57,8 +57,8 @@ protected:
         XSetWindowAttributes a{};
         a.background_pixel = BlackPixel(x, DefaultScreen(x));
         a.override_redirect = True;
-        window = XCreateWindow(x, DefaultRootWindow(x), 10, 20, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                               0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &a);
+        window = XCreateWindow(x, DefaultRootWindow(x), 10, 20, static_cast<unsigned>(w), static_cast<unsigned>(h), 0,
+                               CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &a);
         XStoreName(x, window, "host window");
         XMapRaised(x, window);
         XSelectInput(x, window, StructureNotifyMask);
@@ -85,7 +85,8 @@ protected:
             XEvent e;
             XNextEvent(x, &e);
             if (e.type == ConfigureNotify)
-                s += "configure " + std::to_string(e.xconfigure.width) + "x" + std::to_string(e.xconfigure.height) + "; ";
+                s += "configure " + std::to_string(e.xconfigure.width) + "x" + std::to_string(e.xconfigure.height) +
+                     "; ";
             if (e.type == MapNotify) s += "map; ";
             if (e.type == UnmapNotify) s += "unmap; ";
             if (e.type == ReparentNotify) s += "reparent; ";
@@ -111,7 +112,8 @@ protected:
     }
     TBitmap Pixels(int w, int h) {
         TBitmap out(w, h);
-        XImage* img = XGetImage(x, window, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+        XImage* img = XGetImage(x, window, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes,
+                                ZPixmap);
         if (!img) return out;
         for (int py = 0; py < h; ++py)
             for (int px = 0; px < w; ++px) out.SetPixel(px, py, static_cast<TColor>(XGetPixel(img, px, py) & 0xFFFFFF));
@@ -290,8 +292,7 @@ TEST_F(EmbedTest, APreviewPaneAfterMovesShowsTheFrameAsAWholeRescaleDoes) {
     scaler.Draw(frame, {0, 0, 320, 200}, want.ScanLine(0), static_cast<size_t>(want.Stride()));
     const TBitmap got = Pixels(320, 200);
     for (int py = 0; py < 200; ++py)
-        for (int px = 0; px < 320; ++px)
-            ASSERT_EQ(got.Pixel(px, py), want.Pixel(px, py)) << "at " << px << "," << py;
+        for (int px = 0; px < 320; ++px) ASSERT_EQ(got.Pixel(px, py), want.Pixel(px, py)) << "at " << px << "," << py;
     EXPECT_EQ(TXServer::Errors(), 0);
 }
 
@@ -526,7 +527,8 @@ TEST_F(EmbedTest, SignalsEndTheLoopInOrder) {
         SCOPED_TRACE(std::string(strsignal(c.sig)) + ", " + c.how);
         // As a terminal starts a program, whoever started the test: one found
         // ignored stays ignored (see the next test).
-        struct sigaction usual {}, before {};
+        struct sigaction usual {
+        }, before{};
         usual.sa_handler = SIG_DFL;
         sigemptyset(&usual.sa_mask);
         sigaction(c.sig, &usual, &before);
@@ -566,7 +568,8 @@ TEST_F(EmbedTest, SignalsEndTheLoopInOrder) {
 // heard would be the first noted.
 TEST_F(EmbedTest, SignalsIgnoredAtTheStartStayIgnored) {
     const int ignoredOnes[] = {SIGINT, SIGHUP};
-    struct sigaction ignore {}, before[2] {};
+    struct sigaction ignore {
+    }, before[2]{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     for (int i = 0; i < 2; ++i) sigaction(ignoredOnes[i], &ignore, &before[i]);
@@ -701,8 +704,8 @@ TEST_F(EmbedTest, ASignalDuringASaveLetsItFinishAndEndsTheProgram) {
 // The scene itself in a host's window: its tracks across the window, and
 // across the new width when the window grows.
 TEST_F(EmbedTest, TheSceneIsLaidOutAgainWhenTheWindowChangesWidth) {
-    zemtor::test::WriteFileBytes(SettingsFile(), zemtor::test::ReadFileBytes(std::string(ZEMTOR_TEST_DATA) +
-                                                                                   "/scene/Zemtor.INI"));
+    zemtor::test::WriteFileBytes(SettingsFile(),
+                                 zemtor::test::ReadFileBytes(std::string(ZEMTOR_TEST_DATA) + "/scene/Zemtor.INI"));
     MakeWindow(500, 600);
     auto b = Embed(1, TSalvapantallas::kSceneRows);
     ASSERT_NE(b, nullptr);

@@ -84,16 +84,22 @@ TEST_F(SoakTest, SixLongTrainsForHours) {
     // 31 EUROMED (66 154 pixels) are more than the position can count: those
     // trains never end a pass, the position wraps at 65 536.
     const std::string euromed = Repeat("EUROMED,", 31);
-    WriteFileBytes(SettingsFile(),
-                   "[Tren1]\nTitular=EUROMED\nComposicion=" + euromed + "\nDireccion=Izquierda\nVelocidad=5\n"
-                   "[Tren2]\nTitular=269\nDT=269\nComposicion=" + Repeat("9000,9001,9002,9004,", 12) +
-                   "\nDireccion=Derecha\nVelocidad=3\n"
-                   "[Tren3]\nTitular=311\nComposicion=" + Repeat("TOLVA,", 60) + "\nDireccion=Izquierda\nVelocidad=1\n"
-                   "[Tren4]\nTitular=333\nComposicion=" + Repeat("CIS1,CON1,CON2,CIS2,", 10) +
-                   "\nDireccion=Derecha\nVelocidad=65540\n"
-                   "[Tren5]\nComposicion=" + euromed + "\nDireccion=Derecha\nVelocidad=2\n"
-                   "[Tren6]\nTitular=Ttaller\nComposicion=" + Repeat("432,444,593-2,470,", 8) +
-                   "\nDireccion=Izquierda\nVelocidad=0x3\n");
+    WriteFileBytes(SettingsFile(), "[Tren1]\nTitular=EUROMED\nComposicion=" + euromed +
+                                       "\nDireccion=Izquierda\nVelocidad=5\n"
+                                       "[Tren2]\nTitular=269\nDT=269\nComposicion=" +
+                                       Repeat("9000,9001,9002,9004,", 12) +
+                                       "\nDireccion=Derecha\nVelocidad=3\n"
+                                       "[Tren3]\nTitular=311\nComposicion=" +
+                                       Repeat("TOLVA,", 60) +
+                                       "\nDireccion=Izquierda\nVelocidad=1\n"
+                                       "[Tren4]\nTitular=333\nComposicion=" +
+                                       Repeat("CIS1,CON1,CON2,CIS2,", 10) +
+                                       "\nDireccion=Derecha\nVelocidad=65540\n"
+                                       "[Tren5]\nComposicion=" +
+                                       euromed +
+                                       "\nDireccion=Derecha\nVelocidad=2\n"
+                                       "[Tren6]\nTitular=Ttaller\nComposicion=" +
+                                       Repeat("432,444,593-2,470,", 8) + "\nDireccion=Izquierda\nVelocidad=0x3\n");
 
     const int width = 320;
     HeadlessApp ui({width, 600});
@@ -134,8 +140,9 @@ TEST_F(SoakTest, SixLongTrainsForHours) {
         for (int y = 0; y < 50; y += 7)
             for (int x = 0; x < width; ++x)
                 if (ui.Pixel(x, top + y) != want.Pixel(x, y)) {
-                    ADD_FAILURE() << "screen (" << x << ", " << top + y << ") is " << HeadlessApp::Hex(ui.Pixel(x, top + y))
-                                  << ", the train there is " << HeadlessApp::Hex(want.Pixel(x, y));
+                    ADD_FAILURE() << "screen (" << x << ", " << top + y << ") is "
+                                  << HeadlessApp::Hex(ui.Pixel(x, top + y)) << ", the train there is "
+                                  << HeadlessApp::Hex(want.Pixel(x, y));
                     y = 50;
                     break;
                 }

@@ -32,6 +32,7 @@ TEST(Startup, SwitchTable) {
         std::vector<const char*> args;
         TStartMode expected;
     };
+    // clang-format off
     const Case cases[] = {
         {{"zemtor", "/s"}, TStartMode::Saver},
         {{"zemtor", "/S"}, TStartMode::Saver},
@@ -55,6 +56,7 @@ TEST(Startup, SwitchTable) {
         {{"zemtor", "\\s"}, TStartMode::None},
         {{"zemtor", "/\xC5\xA1"}, TStartMode::None},  // "/š": not an ASCII s
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::string line;
         for (const char* a : c.args) line += std::string("'") + a + "' ";

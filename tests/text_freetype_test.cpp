@@ -39,10 +39,8 @@ TEST(TextFaces, FormFontsMapToInstalledFacesOfTheirSizeAndStyle) {
         TFont font;
         std::vector<std::string> families;  // acceptable, in order of preference
     } cases[] = {
-        {kDialog, {"Liberation Sans", "DejaVu Sans"}},
-        {kDialogBold, {"Liberation Sans", "DejaVu Sans"}},
-        {kLists, {"Liberation Sans", "DejaVu Sans"}},
-        {kTitle, {"Liberation Serif", "DejaVu Serif"}},
+        {kDialog, {"Liberation Sans", "DejaVu Sans"}}, {kDialogBold, {"Liberation Sans", "DejaVu Sans"}},
+        {kLists, {"Liberation Sans", "DejaVu Sans"}},  {kTitle, {"Liberation Serif", "DejaVu Serif"}},
         {kOk, {"Liberation Sans", "DejaVu Sans"}},
     };
     FT_Library lib;

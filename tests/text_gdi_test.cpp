@@ -24,7 +24,8 @@ using namespace zemtor;
 namespace {
 
 std::string Utf8(const std::wstring& w) {
-    std::string s(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr)), '\0');
+    std::string s(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr)),
+                  '\0');
     WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, s.data(), static_cast<int>(s.size()), nullptr, nullptr);
     s.pop_back();
     return s;
@@ -165,9 +166,9 @@ TEST(TextGdi, NoCharacterRunsIntoTheNext) {
         "Titular: D.Tracción: Dirección: Velocidad: Información OK",
         "ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz",
     };
-    for (const TFont& f : {Font("MS Sans Serif", 11), Font("MS Sans Serif", 11, fsBold),
-                           Font("MS Sans Serif", 13), Font("MS Sans Serif", 13, fsBold),
-                           Font("MS Sans Serif", 11, fsUnderline), Font("Symbol", 16, fsBold)}) {
+    for (const TFont& f :
+         {Font("MS Sans Serif", 11), Font("MS Sans Serif", 11, fsBold), Font("MS Sans Serif", 13),
+          Font("MS Sans Serif", 13, fsBold), Font("MS Sans Serif", 11, fsUnderline), Font("Symbol", 16, fsBold)}) {
         const int h = text::Extent(f, "X").cy;
         // Each character's ink on its own, row by row: first and last column
         // from the text's start (first > last where it has none).

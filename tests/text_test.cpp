@@ -75,7 +75,8 @@ TEST(TextFaces, FormFontsResolveToFacesOfTheirSize) {
     text::Draw(latin, {0, 0, 40, 30}, 2, 2, sans, "OK", &white);
     EXPECT_TRUE(ok.SamePixels(latin));
     // The forms' negative height means the same em size.
-    EXPECT_EQ(text::Extent(Font("MS Sans Serif", -13), "Vagones:"), text::Extent(Font("MS Sans Serif", 13), "Vagones:"));
+    EXPECT_EQ(text::Extent(Font("MS Sans Serif", -13), "Vagones:"),
+              text::Extent(Font("MS Sans Serif", 13), "Vagones:"));
 }
 
 TEST(TextMetrics, OneLineHeightForEveryTextOfAFont) {
@@ -113,7 +114,10 @@ TEST(TextMetrics, Utf8IsDecodedAndBadBytesStillMeasure) {
     // byte, and a truncated sequence at the end does not read past it.
     const int replacement = Width(kDialog, "\xEF\xBF\xBD");
     EXPECT_GT(replacement, 0);
-    EXPECT_EQ(Width(kDialog, "a\xB3" "b"), Width(kDialog, "ab") + replacement);
+    EXPECT_EQ(Width(kDialog,
+                    "a\xB3"
+                    "b"),
+              Width(kDialog, "ab") + replacement);
     EXPECT_EQ(Width(kDialog, std::string_view("o\xC3", 2)), Width(kDialog, "o") + replacement);
     EXPECT_EQ(Width(kDialog, "\xED\xA0\x80"), 3 * replacement);  // a surrogate is not a character
 }

@@ -97,8 +97,8 @@ TEST_F(TogetherTest, ScenesReadWholeFilesWhileTheDialogSaves) {
     waitpid(dialog, nullptr, 0);
     const int saved = saves->load();
     munmap(saves, sizeof(std::atomic<int>));
-    std::printf("%d scenes read while the dialog saved %d times; trains seen: %d of one set, %d of the other\n",
-                scenes, saved, sawA, sawB);
+    std::printf("%d scenes read while the dialog saved %d times; trains seen: %d of one set, %d of the other\n", scenes,
+                saved, sawA, sawB);
     EXPECT_GE(saved, 20) << "the dialog hardly saved: the test proves little";
     EXPECT_GT(sawA, 0);
     EXPECT_GT(sawB, 0);

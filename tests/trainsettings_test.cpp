@@ -46,8 +46,8 @@ const char* const kExampleFile =
 std::string Describe(const TrainSlot& s) {
     std::string w;
     for (const auto& n : s.Composicion) w += "'" + n + "' ";
-    return "Titular='" + s.Titular + "' DT='" + s.DT + "' Composicion=[" + w + "] " +
-           DirectionText(s.Direccion) + " " + std::to_string(s.Velocidad);
+    return "Titular='" + s.Titular + "' DT='" + s.DT + "' Composicion=[" + w + "] " + DirectionText(s.Direccion) + " " +
+           std::to_string(s.Velocidad);
 }
 
 class TrainSettingsTest : public zemtor::test::SettingsDirTest {
@@ -160,8 +160,9 @@ TEST_F(TrainSettingsTest, SaveWritesBackWhatWasRead) {
 
     // A NUL in a value, or lines that end in a CR alone, stop no save: it
     // writes what was read, and keeps the other section's bytes.
-    WriteFileBytes(SettingsFile(), "[Other]\rk=a\0b\r[Tren1]\rTitular=269\rComposicion=9000,9001\r"
-                                   "[Tren4]\rTitular=333\0junk\rDireccion=Derecha\r"s);
+    WriteFileBytes(SettingsFile(),
+                   "[Other]\rk=a\0b\r[Tren1]\rTitular=269\rComposicion=9000,9001\r"
+                   "[Tren4]\rTitular=333\0junk\rDireccion=Derecha\r"s);
     for (int n = 1; n <= 6; ++n) slots[n - 1] = ReadSlot(n);
     EXPECT_EQ(slots[0], Slot("269", "", {"9000", "9001"}, Dir::Left, 1)) << Describe(slots[0]);
     EXPECT_EQ(slots[3], Slot("333", "", {}, Dir::Right, 1)) << Describe(slots[3]);
@@ -169,9 +170,9 @@ TEST_F(TrainSettingsTest, SaveWritesBackWhatWasRead) {
     std::string expected = "[Other]\rk=a\0b\r\n"s;
     for (int n = 1; n <= 6; ++n) {
         const TrainSlot& t = slots[n - 1];
-        expected += "[Tren" + std::to_string(n) + "]\r\nTitular=" + t.Titular + "\r\nDT=\r\nComposicion=" +
-                    JoinWagonList(t.Composicion) + "\r\nDireccion=" + DirectionText(t.Direccion) +
-                    "\r\nVelocidad=1\r\n";
+        expected += "[Tren" + std::to_string(n) + "]\r\nTitular=" + t.Titular +
+                    "\r\nDT=\r\nComposicion=" + JoinWagonList(t.Composicion) +
+                    "\r\nDireccion=" + DirectionText(t.Direccion) + "\r\nVelocidad=1\r\n";
     }
     EXPECT_EQ(ReadFileBytes(SettingsFile()), expected) << "the bare CRs' file takes CRLF for its new lines";
     Save(slots);
@@ -189,8 +190,10 @@ std::string JJ(int n) {
 }
 
 TEST_F(TrainSettingsTest, SavedSlotsReadBackAsRead) {
-    const std::u16string long16 = u"[Tren1]\r\nTitular=" + std::u16string(1022, u'A') + u"\u20AC\r\n"
-                                  u"[Tren2]\r\nComposicion=" + std::u16string(1020, u'J') + u",\U0001F682,\r\n";
+    const std::u16string long16 = u"[Tren1]\r\nTitular=" + std::u16string(1022, u'A') +
+                                  u"\u20AC\r\n"
+                                  u"[Tren2]\r\nComposicion=" +
+                                  std::u16string(1020, u'J') + u",\U0001F682,\r\n";
     struct Case {
         const char* what;
         std::string file;
@@ -246,8 +249,8 @@ TEST_F(TrainSettingsTest, EveryWrittenFileReadsBack) {
     for (int round = 0; round < 2; ++round) {
         for (int n = 0; n < 6; ++n) {
             const auto& wagons = lists[(n + round) % 6];
-            slots[n] = Slot(n % 3 ? "269" : "", n % 2 ? "9000" : "", wagons,
-                            (n + round) % 2 ? Dir::Left : Dir::Right, speeds[(n + round) % 6]);
+            slots[n] = Slot(n % 3 ? "269" : "", n % 2 ? "9000" : "", wagons, (n + round) % 2 ? Dir::Left : Dir::Right,
+                            speeds[(n + round) % 6]);
         }
         Save(slots);
         TTrainSlots expected = slots;
@@ -371,6 +374,7 @@ TEST(TrainSettings, WagonLists) {
         std::string text;
         std::vector<std::string> names;
     };
+    // clang-format off
     const Case cases[] = {
         {"", {}},
         {"9000,J,", {"9000", "J"}},
@@ -380,6 +384,7 @@ TEST(TrainSettings, WagonLists) {
         {",", {""}},
         {"J", {"J"}},
     };
+    // clang-format on
     for (const Case& c : cases) EXPECT_EQ(SplitWagonList(c.text), c.names) << c.text;
     EXPECT_EQ(JoinWagonList({"9000", "9001", "J", "J"}), "9000,9001,J,J,");
     EXPECT_EQ(JoinWagonList({"", "", "J"}), ",,J,");

@@ -86,9 +86,9 @@ TEST_F(HeadlessTest, FormWithTimerControlAndImageRunsOnTheVirtualClock) {
     EXPECT_TRUE(ui.PixelIs(10 + 50, 20 + 5, clNavy));
     EXPECT_TRUE(ui.PixelIs(10 + 0, 20 + 0, clWhite));  // block at step 0
     EXPECT_TRUE(ui.RectIs(Bounds(10, 80, 20, 5), clRed));
-    EXPECT_TRUE(ui.PixelIs(10 + 20, 80, clBlack));      // the picture is cut at the control's edge
-    EXPECT_TRUE(ui.PixelIs(10 + 5, 80 + 5, clBlack));   // below the 5-row picture
-    EXPECT_TRUE(ui.PixelIs(9, 20, clBlack));            // outside the window
+    EXPECT_TRUE(ui.PixelIs(10 + 20, 80, clBlack));     // the picture is cut at the control's edge
+    EXPECT_TRUE(ui.PixelIs(10 + 5, 80 + 5, clBlack));  // below the 5-row picture
+    EXPECT_TRUE(ui.PixelIs(9, 20, clBlack));           // outside the window
 
     ui.Ticks(3);
     EXPECT_EQ(form->Mover->steps, 3);
@@ -143,8 +143,8 @@ TEST(FormEvents, CreateShowActivateDeactivateHideInOrder) {
         log.push_back("end");
     }
     // Hiding the active window at the end also takes the activation away.
-    EXPECT_EQ(log, (std::vector<std::string>{"show", "activate", "deactivate", "activate", "end", "hide",
-                                             "deactivate"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"show", "activate", "deactivate", "activate", "end", "hide", "deactivate"}));
 }
 
 namespace {
@@ -535,6 +535,7 @@ TEST(HeadlessRegistry, TheScreenAtTheScaleAskedAndItsPngAtTheSizeAsked) {
         TSize ours;
         std::vector<TRect> oursMonitors;
     };
+    // clang-format off
     const Case cases[] = {
         {{640, 400}, {}, 1, {640, 400}, {{0, 0, 640, 400}}},
         {{640, 400}, {}, 2, {320, 200}, {{0, 0, 320, 200}}},
@@ -544,6 +545,7 @@ TEST(HeadlessRegistry, TheScreenAtTheScaleAskedAndItsPngAtTheSizeAsked) {
         {{3840, 3240}, {Bounds(0, 0, 3840, 2160), Bounds(0, 2160, 1920, 1080)}, kAutoScale, {1920, 1620},
          {Bounds(0, 0, 1920, 1080), Bounds(0, 1080, 960, 540)}},
     };
+    // clang-format on
     const std::string path = std::string(ZEMTOR_BINARY_DIR) + "/ui_test_registry.png";
     for (const Case& c : cases) {
         const std::string what = std::to_string(c.screen.cx) + "x" + std::to_string(c.screen.cy) + " at " +

@@ -29,6 +29,7 @@ TEST(Utf8, EachKindOfInputUnderBothPolicies) {
         std::string bytes;
         std::vector<uint32_t> replace, latin1;
     };
+    // clang-format off
     const Case cases[] = {
         {"ASCII", "A~", {'A', '~'}, {'A', '~'}},
         {"two bytes", "\xC3\xB1", {0xF1}, {0xF1}},
@@ -48,6 +49,7 @@ TEST(Utf8, EachKindOfInputUnderBothPolicies) {
         {"a high surrogate", "\xED\xA0\x80", {R, R, R}, {0xD800}},
         {"a low surrogate", "\xED\xBF\xBF", {R, R, R}, {0xDFFF}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(Decode(c.bytes, TUtf8Policy::Replace), c.replace) << c.what << ", replaced";
         EXPECT_EQ(Decode(c.bytes, TUtf8Policy::Latin1), c.latin1) << c.what << ", as Latin-1";

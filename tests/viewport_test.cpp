@@ -12,9 +12,8 @@ using namespace zemtor;
 namespace {
 
 std::string Show(const TViewport& v) {
-    return std::to_string(v.Physical.cx) + "x" + std::to_string(v.Physical.cy) + " -> " +
-           std::to_string(v.Logical.cx) + "x" + std::to_string(v.Logical.cy) + " at " + std::to_string(v.Num) + "/" +
-           std::to_string(v.Den);
+    return std::to_string(v.Physical.cx) + "x" + std::to_string(v.Physical.cy) + " -> " + std::to_string(v.Logical.cx) +
+           "x" + std::to_string(v.Logical.cy) + " at " + std::to_string(v.Num) + "/" + std::to_string(v.Den);
 }
 
 // A display-sized buffer that Draw fills.
@@ -53,16 +52,16 @@ TEST(Viewport, ScaleAndFit) {
     };
     const Case cases[] = {
         {{1920, 1080}, 1, 0, {1920, 1080}, 1, 1},
-        {{3840, 2160}, 2, 0, {1920, 1080}, 2, 1},   // looks as 1920 by 1080 does at 1
-        {{1921, 1081}, 2, 0, {961, 541}, 2, 1},     // rounded up: the display stays covered
-        {{640, 480}, 1, 0, {640, 480}, 1, 1},       // no fit rule: track 6 falls off, as the scene says
-        {{800, 600}, 1, 558, {800, 600}, 1, 1},     // room for all six tracks: 1:1
+        {{3840, 2160}, 2, 0, {1920, 1080}, 2, 1},  // looks as 1920 by 1080 does at 1
+        {{1921, 1081}, 2, 0, {961, 541}, 2, 1},    // rounded up: the display stays covered
+        {{640, 480}, 1, 0, {640, 480}, 1, 1},      // no fit rule: track 6 falls off, as the scene says
+        {{800, 600}, 1, 558, {800, 600}, 1, 1},    // room for all six tracks: 1:1
         {{800, 558}, 1, 558, {800, 558}, 1, 1},
-        {{800, 557}, 1, 558, {802, 558}, 557, 558}, // one row short: scaled down
-        {{320, 200}, 1, 558, {893, 558}, 100, 279}, // the settings program's preview
+        {{800, 557}, 1, 558, {802, 558}, 557, 558},  // one row short: scaled down
+        {{320, 200}, 1, 558, {893, 558}, 100, 279},  // the settings program's preview
         {{1920, 1080}, 2, 558, {992, 558}, 60, 31},  // scale 2 would cut track 6: fit instead
         {{3840, 2160}, 3, 558, {1280, 720}, 3, 1},
-        {{3840, 2160}, 0, 0, {3840, 2160}, 1, 1},   // out of range: clamped
+        {{3840, 2160}, 0, 0, {3840, 2160}, 1, 1},  // out of range: clamped
         {{3840, 2160}, 9, 0, {960, 540}, 4, 1},
         {{0, 0}, 2, 558, {0, 0}, 2, 1},
     };
@@ -121,9 +120,9 @@ TEST(PixelScaler, ARectangleOfBlocksFillsItselfAndNothingElse) {
         TRect r;
     };
     const Case cases[] = {
-        {2, {1, 1, 2, 2}},    {2, {3, 0, 30, 5}},   {2, {0, 3, 73, 21}}, {2, {5, 7, 74, 22}},
-        {3, {1, 2, 2, 7}},    {3, {4, 1, 35, 4}},   {3, {2, 2, 110, 32}}, {3, {13, 5, 100, 31}},
-        {4, {5, 6, 7, 9}},    {4, {3, 3, 41, 13}},  {4, {6, 1, 147, 43}}, {4, {0, 0, 148, 44}},
+        {2, {1, 1, 2, 2}}, {2, {3, 0, 30, 5}},  {2, {0, 3, 73, 21}},  {2, {5, 7, 74, 22}},
+        {3, {1, 2, 2, 7}}, {3, {4, 1, 35, 4}},  {3, {2, 2, 110, 32}}, {3, {13, 5, 100, 31}},
+        {4, {5, 6, 7, 9}}, {4, {3, 3, 41, 13}}, {4, {6, 1, 147, 43}}, {4, {0, 0, 148, 44}},
     };
     for (const Case& c : cases) {
         // One pixel short of whole blocks on the right and at the bottom.
@@ -136,8 +135,8 @@ TEST(PixelScaler, ARectangleOfBlocksFillsItselfAndNothingElse) {
         for (int y = 0; y < d.h; ++y)
             for (int x = 0; x < d.w; ++x) {
                 const uint32_t want = in.Contains({x, y}) ? src.Pixel(x / c.n, y / c.n) | 0xFF000000u : 0xDEADBEEFu;
-                ASSERT_EQ(d.At(x, y), want) << "scale " << c.n << ", rectangle " << c.r.Left << "," << c.r.Top
-                                            << "-" << c.r.Right << "," << c.r.Bottom << ", at " << x << "," << y;
+                ASSERT_EQ(d.At(x, y), want) << "scale " << c.n << ", rectangle " << c.r.Left << "," << c.r.Top << "-"
+                                            << c.r.Right << "," << c.r.Bottom << ", at " << x << "," << y;
             }
     }
 }
@@ -174,8 +173,8 @@ TEST(PixelScaler, AveragingKeepsPlainColoursAndEveryLine) {
 
 TEST(PixelScaler, ARegionDrawsAsTheWholeDoesThere) {
     const TBitmap src = Pattern(893, 558);
-    for (const TViewport& v : {MakeViewport({320, 200}, 1, 558), MakeViewport({1000, 700}, 2, 558),
-                               MakeViewport({90, 60}, 3)}) {
+    for (const TViewport& v :
+         {MakeViewport({320, 200}, 1, 558), MakeViewport({1000, 700}, 2, 558), MakeViewport({90, 60}, 3)}) {
         SCOPED_TRACE(Show(v));
         const TDisplay whole = DrawAll(src, v);
         TPixelScaler s;

@@ -95,12 +95,11 @@ TEST_F(WidgetTest, ListBoxItemAtPosKnowsRowsBorderAndScrollBar) {
         bool existing;
         int want;
     } cases[] = {
-        {{2, 2}, true, 0},   {{40, 14}, true, 0}, {{40, 15}, true, 1},   {{1, 20}, true, -1},  // border
-        {{90, 20}, true, -1},                                                                 // scroll bar
-        {{40, 66}, true, 4}, {{40, 67}, false, -1},                                           // bottom border
+        {{2, 2}, true, 0},    {{40, 14}, true, 0},   {{40, 15}, true, 1}, {{1, 20}, true, -1},  // border
+        {{90, 20}, true, -1},                                                                   // scroll bar
+        {{40, 66}, true, 4},  {{40, 67}, false, -1},                                            // bottom border
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(lb->ItemAtPos(c.p, c.existing), c.want) << c.p.x << "," << c.p.y;
+    for (const auto& c : cases) EXPECT_EQ(lb->ItemAtPos(c.p, c.existing), c.want) << c.p.x << "," << c.p.y;
     lb->SetTopIndex(3);
     EXPECT_EQ(lb->TopIndex(), 3) << "the last page is 3 to 7";
     EXPECT_EQ(lb->ItemAtPos({40, 2}, true), 3);
@@ -120,8 +119,8 @@ TEST_F(WidgetTest, ListBoxKeysMoveTheSelectionAndKeepItInView) {
     const struct {
         int key;
         int want;
-    } steps[] = {{VK_DOWN, 0}, {VK_DOWN, 1}, {VK_NEXT, 5}, {VK_END, 11}, {VK_DOWN, 11},
-                 {VK_PRIOR, 7}, {VK_HOME, 0}, {VK_UP, 0}};
+    } steps[] = {{VK_DOWN, 0},  {VK_DOWN, 1},  {VK_NEXT, 5}, {VK_END, 11},
+                 {VK_DOWN, 11}, {VK_PRIOR, 7}, {VK_HOME, 0}, {VK_UP, 0}};
     for (const auto& s : steps) {
         ui.Key(s.key);
         EXPECT_EQ(lb->ItemIndex(), s.want) << "key " << s.key;
@@ -201,9 +200,7 @@ TEST_F(WidgetTest, ListBoxAsDragSourceKeepsThePressedItem) {
     target->OnDragOver = [](TObject*, TObject* src, int, int, TDragState, bool& accept) {
         accept = dynamic_cast<TListBox*>(src) != nullptr;
     };
-    target->OnDragDrop = [&](TObject*, TObject*, int, int) {
-        dropped = source->Items()[source->ItemIndex()];
-    };
+    target->OnDragDrop = [&](TObject*, TObject*, int, int) { dropped = source->Items()[source->ItemIndex()]; };
     Show();
     const TPoint a = Screen(source, 10, source->ItemRect(0).Top + 3);
     const TPoint b = Screen(target, 20, 10);
@@ -391,8 +388,8 @@ TEST_F(WidgetTest, SpeedButtonClicksOnReleaseInsideAndGroupsKeepOneDown) {
 TEST_F(WidgetTest, SpeedButtonGlyphIsTransparentAndDownShowsTheDither) {
     TBitmap glyph(32, 16);
     glyph.FillRect({0, 0, 32, 16}, clOlive);
-    glyph.FillRect({4, 4, 12, 12}, clRed);     // normal image
-    glyph.FillRect({20, 4, 28, 12}, clGray);   // disabled image
+    glyph.FillRect({4, 4, 12, 12}, clRed);    // normal image
+    glyph.FillRect({20, 4, 28, 12}, clGray);  // disabled image
     auto* a = Add<TSpeedButton>(10, 10, 29, 25);
     a->SetGlyph(glyph);
     a->SetNumGlyphs(2);

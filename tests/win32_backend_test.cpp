@@ -115,10 +115,10 @@ TEST(Win32Windows, TheSystemStretchesTheDialogAndNotTheScene) {
     using TContextOf = DPI_AWARENESS_CONTEXT(WINAPI*)(HWND);
     using TThreadContext = DPI_AWARENESS_CONTEXT(WINAPI*)();
     using TAwareness = DPI_AWARENESS(WINAPI*)(DPI_AWARENESS_CONTEXT);
-    const auto windowContext =
-        reinterpret_cast<TContextOf>(reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
-    const auto threadContext =
-        reinterpret_cast<TThreadContext>(reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+    const auto windowContext = reinterpret_cast<TContextOf>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+    const auto threadContext = reinterpret_cast<TThreadContext>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
     const auto awareness = reinterpret_cast<TAwareness>(
         reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
     ASSERT_TRUE(windowContext && threadContext && awareness) << "the system has no DPI contexts";
@@ -256,10 +256,9 @@ TEST(Win32Present, OnlyThePresentedRectangleReachesTheScreen) {
     struct {
         int x, y;
         uint32_t want;
-    } cases[] = {{8, 4, 0xC08040}, {23, 13, 0xC08040}, {7, 4, 0x102030}, {24, 4, 0x102030},
-                 {8, 3, 0x102030}, {8, 14, 0x102030}, {63, 47, 0x102030}};
-    for (const auto& c : cases)
-        EXPECT_EQ(ScreenPixel(h, c.x, c.y), c.want) << "at " << c.x << "," << c.y;
+    } cases[] = {{8, 4, 0xC08040}, {23, 13, 0xC08040}, {7, 4, 0x102030},  {24, 4, 0x102030},
+                 {8, 3, 0x102030}, {8, 14, 0x102030},  {63, 47, 0x102030}};
+    for (const auto& c : cases) EXPECT_EQ(ScreenPixel(h, c.x, c.y), c.want) << "at " << c.x << "," << c.y;
 
     // Shown again from the section when the system asks (WM_PAINT).
     InvalidateRect(h, nullptr, FALSE);

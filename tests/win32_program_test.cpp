@@ -178,8 +178,8 @@ TEST(Program, VersionAndNameAreThere) {
                                 std::to_string(LOWORD(fixed->dwFileVersionMS));
     EXPECT_EQ(version, zemtor::kVersion);
     wchar_t* text = nullptr;
-    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\040904B0\\FileVersion",
-                               reinterpret_cast<void**>(&text), &n));
+    ASSERT_TRUE(
+        VerQueryValueW(info.data(), L"\\StringFileInfo\\040904B0\\FileVersion", reinterpret_cast<void**>(&text), &n));
     EXPECT_EQ(std::filesystem::path(text).string(), zemtor::kVersion);
     ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\040904B0\\OriginalFilename",
                                reinterpret_cast<void**>(&text), &n));

@@ -45,10 +45,14 @@ TBitmap Train(const std::vector<const char*>& names) {
 
 const char* DirName(TScrollDirection d) {
     switch (d) {
-        case sdRightToLeft: return "sdRightToLeft";
-        case sdLeftToRight: return "sdLeftToRight";
-        case sdTopToBottom: return "sdTopToBottom";
-        case sdBottomToTop: return "sdBottomToTop";
+        case sdRightToLeft:
+            return "sdRightToLeft";
+        case sdLeftToRight:
+            return "sdLeftToRight";
+        case sdTopToBottom:
+            return "sdTopToBottom";
+        case sdBottomToTop:
+            return "sdBottomToTop";
     }
     return "?";
 }

@@ -22,8 +22,8 @@ using namespace zemtor;
 
 namespace {
 
-constexpr int kMargin = 12;     // around the sheet and between vehicles
-constexpr int kTrackGap = 10;   // between one track and the next row's names
+constexpr int kMargin = 12;    // around the sheet and between vehicles
+constexpr int kTrackGap = 10;  // between one track and the next row's names
 
 struct Placed {
     std::string label;
@@ -53,7 +53,8 @@ std::vector<Row> Layout(const std::vector<std::pair<std::string, std::vector<std
                 for (int from = 0, part = 1; from < picture.Width(); from += room, ++part) {
                     if (from > 0) rows.push_back({"", {}});
                     const std::string label = name + " (" + std::to_string(part) + "/" + std::to_string(parts) + ")";
-                    rows.back().items.push_back({label, &picture, from, std::min(room, picture.Width() - from), kMargin});
+                    rows.back().items.push_back(
+                        {label, &picture, from, std::min(room, picture.Width() - from), kMargin});
                 }
                 rows.push_back({"", {}});
                 x = kMargin;
@@ -118,7 +119,8 @@ int main(int argc, char** argv) {
             canvas.Font = nameFont;
             for (const Placed& p : r.items) {
                 const int textW = canvas.TextWidth(p.label);
-                canvas.TextOut(p.x + std::max(0, (p.width - textW) / 2), y, p.label, TCanvas::TTextBackground::Transparent);
+                canvas.TextOut(p.x + std::max(0, (p.width - textW) / 2), y, p.label,
+                               TCanvas::TTextBackground::Transparent);
             }
             y += nameH + 2;
             for (const Placed& p : r.items) sheet.CopyRect(p.x, y, *p.picture, {p.from, 0, p.from + p.width, 50});

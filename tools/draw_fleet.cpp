@@ -58,7 +58,8 @@ struct Img {
         const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
         for (int i = 0; i <= n; ++i) {
             const double t = n ? static_cast<double>(i) / n : 0;
-            Set(static_cast<int>(std::lround(x0 + (x1 - x0) * t)), static_cast<int>(std::lround(y0 + (y1 - y0) * t)), c);
+            Set(static_cast<int>(std::lround(x0 + (x1 - x0) * t)), static_cast<int>(std::lround(y0 + (y1 - y0) * t)),
+                c);
         }
     }
     // Replaces one colour by another inside a rectangle.
@@ -130,8 +131,8 @@ void WriteBmp(const Img& img, int bpp, const std::string& path, const std::vecto
             if (c != 0) palette.push_back(c);
     }
     if (static_cast<int>(palette.size()) > maxColours)
-        throw std::runtime_error(path + ": " + std::to_string(palette.size()) + " colours for " +
-                                 std::to_string(bpp) + " bits");
+        throw std::runtime_error(path + ": " + std::to_string(palette.size()) + " colours for " + std::to_string(bpp) +
+                                 " bits");
     std::map<C, int> index;
     for (size_t i = 0; i < palette.size(); ++i) index.emplace(palette[i], static_cast<int>(i));
     palette.resize(static_cast<size_t>(maxColours), 0);
@@ -140,8 +141,13 @@ void WriteBmp(const Img& img, int bpp, const std::string& path, const std::vecto
     const uint32_t pixelsAt = 14 + 40 + 4u * static_cast<uint32_t>(maxColours);
     const uint32_t fileSize = pixelsAt + static_cast<uint32_t>(stride * img.h);
     std::vector<uint8_t> b(fileSize, 0);
-    auto put16 = [&](size_t at, uint32_t v) { b[at] = v & 255; b[at + 1] = (v >> 8) & 255; };
-    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 255; };
+    auto put16 = [&](size_t at, uint32_t v) {
+        b[at] = v & 255;
+        b[at + 1] = (v >> 8) & 255;
+    };
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 255;
+    };
     b[0] = 'B';
     b[1] = 'M';
     put32(2, fileSize);
@@ -166,10 +172,8 @@ void WriteBmp(const Img& img, int bpp, const std::string& path, const std::vecto
             const auto it = index.find(img.Get(x, y));
             if (it == index.end()) throw std::runtime_error(path + ": colour outside the fixed palette");
             const int i = it->second;
-            if (bpp == 8)
-                row[x] = static_cast<uint8_t>(i);
-            else
-                row[x / 2] |= static_cast<uint8_t>((x & 1) ? i : i << 4);
+            if (bpp == 8) row[x] = static_cast<uint8_t>(i);
+            else row[x / 2] |= static_cast<uint8_t>((x & 1) ? i : i << 4);
         }
     }
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -184,10 +188,10 @@ void WriteBmp(const Img& img, int bpp, const std::string& path, const std::vecto
 // Running gear and glass are the same on every vehicle.
 namespace gear {
 constexpr C K = 0x000000;
-constexpr C G1 = 0x262626;  // deep shadow, wheel faces
-constexpr C G2 = 0x414141;  // frames
-constexpr C G3 = 0x656565;  // frame highlights, springs
-constexpr C G4 = 0x9a9a9a;  // bright metal: treads, buffer heads, pantographs
+constexpr C G1 = 0x262626;   // deep shadow, wheel faces
+constexpr C G2 = 0x414141;   // frames
+constexpr C G3 = 0x656565;   // frame highlights, springs
+constexpr C G4 = 0x9a9a9a;   // bright metal: treads, buffer heads, pantographs
 constexpr C GL1 = 0x17232f;  // glass
 constexpr C GL2 = 0x3a5269;  // glass reflection
 constexpr C GL3 = 0x9fb7c9;  // glint, lamps
@@ -205,10 +209,10 @@ void Wheel(Img& g, int cx, int r) {
             const int d2 = dx * dx + dy * dy;
             if (d2 > r * r + r) continue;
             const double d = std::sqrt(static_cast<double>(d2));
-            C c = G2;                                        // web
+            C c = G2;                                                // web
             if (d > r - 1.3) c = (dy > 0 && dx > -r / 2) ? G4 : G3;  // rim, lit from the rail side
-            else if (d > r - 2.3) c = G1;                   // groove inside the rim
-            else if (d < 1.5) c = (dx == 0 && dy == 0) ? G4 : G3;  // hub
+            else if (d > r - 2.3) c = G1;                            // groove inside the rim
+            else if (d < 1.5) c = (dx == 0 && dy == 0) ? G4 : G3;    // hub
             g.Set(cx + dx, cy + dy, c);
         }
 }
@@ -440,9 +444,9 @@ void UnderBox(Img& g, int x0, int y0, int x1, int y1) {
 // ------------------------------------------------------------ coaches
 
 struct CoachLivery {
-    C hi, body, shade;      // body side, lit from above
-    C band, bandShade;      // window band
-    C stripe, stripe2;      // pin stripes or lettering colour
+    C hi, body, shade;  // body side, lit from above
+    C band, bandShade;  // window band
+    C stripe, stripe2;  // pin stripes or lettering colour
     C roof, roofHi;
 };
 
@@ -946,9 +950,9 @@ Img Diesel311() {
 }
 
 struct LocoLivery {
-    C hi, body, shade;     // upper body
-    C low, lowShade;       // lower body or band
-    C stripe;              // fine line between them
+    C hi, body, shade;  // upper body
+    C low, lowShade;    // lower body or band
+    C stripe;           // fine line between them
     C roof, roofHi;
 };
 
@@ -988,10 +992,8 @@ Img Electric269(const LocoLivery& l, bool singleArm) {
     // Engine room: louvre panels and small windows in turn.
     for (int i = 0; i < 5; ++i) {
         const int px = 39 + i * 20;
-        if (i % 2 == 0)
-            Louvres(g, px, 13, px + 15, 21, l.shade, l.hi);
-        else
-            Window(g, px + 3, 14, px + 12, 19, l.shade);
+        if (i % 2 == 0) Louvres(g, px, 13, px + 15, 21, l.shade, l.hi);
+        else Window(g, px + 3, 14, px + 12, 19, l.shade);
     }
     // Number plate.
     g.Fill(80, 27, 94, 30, l.stripe);
@@ -1037,7 +1039,7 @@ Img Diesel333() {
     auto topAt = [&](int x) {
         const int d = std::min(x - x0, x1 - x);
         if (d < 0) return 99;
-        if (d < 3) return top + 12 - d;   // nose foot
+        if (d < 3) return top + 12 - d;                // nose foot
         if (d < 10) return top + 9 - (d - 3) * 9 / 7;  // windscreen slope
         if (d < 13) return top + 1;
         return top;
@@ -1061,7 +1063,8 @@ Img Diesel333() {
         auto X = [&](int x) { return side ? x1 - (x - x0) : x; };
         for (int d = 3; d < 10; ++d) {
             const int t = topAt(X(x0 + d));
-            for (int y = t + 1; y <= t + 5; ++y) g.Set(X(x0 + d), y, (y - t == 1 || d == 9) ? silverLo : (d < 6 ? GL2 : GL1));
+            for (int y = t + 1; y <= t + 5; ++y)
+                g.Set(X(x0 + d), y, (y - t == 1 || d == 9) ? silverLo : (d < 6 ? GL2 : GL1));
         }
         const int wx = side ? x1 - 24 : x0 + 13;
         Window(g, wx, 9, wx + 11, 17, silverLo);
@@ -1110,12 +1113,12 @@ Img Diesel333() {
 // ------------------------------------------------------------ multiple units
 
 struct UnitStyle {
-    C hi, body, shade;     // upper body
-    C band, bandShade;     // window band
-    C low, lowShade;       // skirt colour below the windows
+    C hi, body, shade;  // upper body
+    C band, bandShade;  // window band
+    C low, lowShade;    // skirt colour below the windows
     C stripe;
-    C lamp;               // tail lamp
-    int nose;             // 0 flat front, 1 sloped, 2 rounded
+    C lamp;    // tail lamp
+    int nose;  // 0 flat front, 1 sloped, 2 rounded
     bool diesel;
     bool plugDoors = false;  // single-leaf doors instead of two-leaf sliding ones
 };
@@ -1127,7 +1130,7 @@ struct CarPlan {
     bool cab;
     std::vector<std::pair<int, int>> windows;
     std::vector<std::pair<int, int>> doors;  // two-leaf sliding doors
-    int pantograph;  // x of a pantograph, or -1
+    int pantograph;                          // x of a pantograph, or -1
 };
 
 Img UnitCar(const UnitStyle& s, const CarPlan& p) {
@@ -1140,7 +1143,9 @@ Img UnitCar(const UnitStyle& s, const CarPlan& p) {
         const int d = x - x0;
         if (s.nose == 0) return d < 1 ? top + 2 : d < 2 ? top + 1 : top;
         if (s.nose == 1) return d < noseLen ? top + 14 - d * 14 / noseLen : top;
-        return d < noseLen ? top + static_cast<int>(std::lround(16 * (1 - std::sqrt(1 - std::pow(1 - d / static_cast<double>(noseLen), 2))))) : top;
+        return d < noseLen ? top + static_cast<int>(std::lround(
+                                       16 * (1 - std::sqrt(1 - std::pow(1 - d / static_cast<double>(noseLen), 2)))))
+                           : top;
     };
     for (int x = x0; x <= x1; ++x) {
         const int t = topAt(x);
@@ -1253,7 +1258,8 @@ std::vector<std::pair<int, int>> Join(std::vector<std::pair<int, int>> a, const 
 // 432: suburban unit, flat fronts, cream over blue, two double doors a side
 // and a pantograph on each end car.
 Img Emu432() {
-    const UnitStyle s{0xf4ecc8, 0xe4d6a4, 0xb8a878, 0xe4d6a4, 0xa89868, 0x2c4c8c, 0x1c3260, 0xe4d6a4, 0xd03020, 0, false};
+    const UnitStyle s{0xf4ecc8, 0xe4d6a4, 0xb8a878, 0xe4d6a4, 0xa89868, 0x2c4c8c,
+                      0x1c3260, 0xe4d6a4, 0xd03020, 0,        false};
     CarPlan end{198, true, {}, {{58, 71}, {150, 163}}, 110};
     end.windows = Join(Spread(34, 55, 2, 9), Join(Spread(76, 146, 5, 11), Spread(168, 190, 2, 9)));
     CarPlan mid{194, false, {}, {{40, 53}, {140, 153}}, -1};
@@ -1265,7 +1271,8 @@ Img Emu432() {
 // and a yellow line; one door at each car end, a long row of windows, a
 // single pantograph on the middle car.
 Img Emu444() {
-    const UnitStyle s{0xeceef0, 0xcdd1d5, 0x9ea4aa, 0x24335e, 0x161f3c, 0xcdd1d5, 0x9ea4aa, 0xe0b82c, 0xd03020, 1, false};
+    const UnitStyle s{0xeceef0, 0xcdd1d5, 0x9ea4aa, 0x24335e, 0x161f3c, 0xcdd1d5,
+                      0x9ea4aa, 0xe0b82c, 0xd03020, 1,        false};
     CarPlan end{198, true, {}, {{180, 191}}, -1};
     end.windows = Spread(36, 176, 9, 13);
     CarPlan mid{194, false, {}, {{4, 15}, {178, 189}}, -1};
@@ -1279,7 +1286,8 @@ Img Emu444() {
 // big windows in a black band, single-leaf plug doors, a diamond pantograph
 // on the middle car.
 Img Emu470() {
-    const UnitStyle s{0xffffff, 0xe6e8e6, 0xb4b8b4, 0x15181a, 0x0c0e10, 0xd23c26, 0x962614, 0xf0c020, 0xd23c26, 2, false, true};
+    const UnitStyle s{0xffffff, 0xe6e8e6, 0xb4b8b4, 0x15181a, 0x0c0e10, 0xd23c26,
+                      0x962614, 0xf0c020, 0xd23c26, 2,        false,    true};
     CarPlan end{198, true, {}, {{65, 74}, {161, 170}}, -1};
     end.windows = Join(Spread(40, 60, 1, 20), Join(Spread(80, 156, 3, 22), Spread(175, 192, 1, 16)));
     CarPlan mid{194, false, {}, {{31, 40}, {153, 162}}, 97};
@@ -1290,7 +1298,8 @@ Img Emu470() {
 // 593-2: diesel unit, orange and cream, sloped cabs, underfloor engines,
 // exhausts and radiators on the roof, no pantograph.
 Img Dmu593() {
-    const UnitStyle s{0xfaf2d8, 0xeee2b8, 0xc0b088, 0xeee2b8, 0xb0a070, 0xe0701c, 0xa04c10, 0x6c3a1c, 0xd03020, 1, true};
+    const UnitStyle s{0xfaf2d8, 0xeee2b8, 0xc0b088, 0xeee2b8, 0xb0a070, 0xe0701c,
+                      0xa04c10, 0x6c3a1c, 0xd03020, 1,        true};
     CarPlan end{188, true, {}, {{52, 65}, {166, 179}}, -1};
     end.windows = Join(Spread(38, 48, 1, 10), Spread(70, 162, 7, 10));
     CarPlan mid{188, false, {}, {{10, 23}, {164, 177}}, -1};
@@ -1441,9 +1450,9 @@ Img WorksTrain() {
         }
         c.Fill(j0 - 2, 14, j0 + 1, 24, yelLo);  // jib head with its sheave
         c.Fill(j0 - 1, 17, j0, 20, G4);
-        c.Line(j0, 24, j0 + 1, 29, G4);         // hook hanging
+        c.Line(j0, 24, j0 + 1, 29, G4);  // hook hanging
         c.Fill(j0, 29, j0 + 3, 31, G3);
-        c.Fill(40, 24, 46, 32, G2);             // jib rest
+        c.Fill(40, 24, 46, 32, G2);  // jib rest
         c.H(38, 48, 24, G3);
         // Crane house with its cab and counterweight (at the right).
         for (int y = 12; y <= 32; ++y) c.H(108, 170, y, Mix(yelHi, yelLo, (y - 12) / 20.0));
@@ -1519,7 +1528,8 @@ Img WorksTrain() {
     {
         Img l(192, 50);
         auto hood = [&](int x0, int x1, int topRow) {
-            for (int y = topRow; y <= 32; ++y) l.H(x0, x1, y, Mix(yelHi, yelLo, (y - topRow) / static_cast<double>(32 - topRow)));
+            for (int y = topRow; y <= 32; ++y)
+                l.H(x0, x1, y, Mix(yelHi, yelLo, (y - topRow) / static_cast<double>(32 - topRow)));
             l.V(x0, topRow, 32, yelLo);
             l.V(x1, topRow, 32, yelLo);
             for (int x = x0 + 4; x < x1 - 6; x += 12) {
@@ -1536,7 +1546,7 @@ Img WorksTrain() {
         Window(l, 100, 7, 114, 17, yelLo);
         Door(l, 93, 6, 99, 32, yelLo, G4, false, 10);
         l.Fill(76, 24, 116, 26, 0xc0281c);  // red band on the cab
-        l.Fill(36, 7, 40, 11, G2);  // exhaust
+        l.Fill(36, 7, 40, 11, G2);          // exhaust
         l.H(35, 41, 7, G3);
         l.Fill(140, 9, 160, 11, 0x505050);  // radiator fan housing
         l.H(8, 74, 10, G4);
@@ -1578,8 +1588,8 @@ Img TrackStrip() {
         g.Set(x + 3, 3, 0x6e6a64);
         g.H(x, x + 3, 4, 0x56524c);
     }
-    g.H(0, 1279, 0, 0xd0d0d0);  // rail head, polished
-    g.H(0, 1279, 1, 0x6e6a66);  // rail web in shade
+    g.H(0, 1279, 0, 0xd0d0d0);                                    // rail head, polished
+    g.H(0, 1279, 1, 0x6e6a66);                                    // rail web in shade
     for (int x = 0; x < 1280; x += 8) g.Set(x + 2, 1, 0x585450);  // clips
     return g;
 }
@@ -1678,6 +1688,7 @@ struct Picture {
 };
 
 const std::vector<Picture>& Pictures() {
+    // clang-format off
     static const std::vector<Picture> pictures = {
         {"vehicles/311.bmp", 123, 50, 4, Diesel311},
         {"vehicles/269-200.bmp", 174, 50, 4,
@@ -1706,6 +1717,7 @@ const std::vector<Picture>& Pictures() {
         {"CAT.bmp", 1280, 1, 4, CatenaryStrip},
         {"dialog/VIA.bmp", 1280, 7, 8, TrackStrip},
     };
+    // clang-format on
     return pictures;
 }
 
@@ -1737,7 +1749,8 @@ void WritePreview(const std::string& path, const std::vector<Img>& vehicles, con
                 Img line(rowW, rowH);
                 Img part(rowW, 50);
                 for (int yy = 0; yy < 50; ++yy)
-                    for (int xx = 0; xx < rowW && from + xx < row[0]->w; ++xx) part.Set(xx, yy, row[0]->Get(from + xx, yy));
+                    for (int xx = 0; xx < rowW && from + xx < row[0]->w; ++xx)
+                        part.Set(xx, yy, row[0]->Get(from + xx, yy));
                 line.Blit(part, 0, 0, false);
                 line.Blit(track, 0, 50, false);
                 lines.push_back(line);

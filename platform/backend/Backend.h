@@ -42,8 +42,8 @@ struct TWindowParams {
     bool MaximizeBox = true;
     // Covers a whole monitor: the one that holds most of Bounds (see Monitors).
     bool Fullscreen = false;
-    bool Popup = false;       // a pop-up (menu): on top, takes no focus, no frame
-    TWindowId Owner = 0;      // the window a dialog belongs to: kept above it
+    bool Popup = false;   // a pop-up (menu): on top, takes no focus, no frame
+    TWindowId Owner = 0;  // the window a dialog belongs to: kept above it
 };
 
 // Native input, already in our terms. Positions are client coordinates of the
@@ -54,17 +54,17 @@ struct TBackendEvent {
         MouseMove,
         MouseDown,
         MouseUp,
-        MouseWheel,   // Delta: +1 away from the user, -1 towards
-        KeyDown,      // Key: Windows virtual-key code; Alt: with Alt held
+        MouseWheel,  // Delta: +1 away from the user, -1 towards
+        KeyDown,     // Key: Windows virtual-key code; Alt: with Alt held
         KeyUp,
-        TextInput,    // Text: UTF-8 of typed characters
-        FocusIn,      // the window became the active one
+        TextInput,  // Text: UTF-8 of typed characters
+        FocusIn,    // the window became the active one
         FocusOut,
-        CloseRequest, // the user asked the window to close
-        Destroyed,    // another program destroyed the window: it closes
-        Exposed,      // the window must be shown again (whole surface)
-        Resized,      // new client size in X, Y
-        Quit,         // the display went away or the process was asked to end
+        CloseRequest,  // the user asked the window to close
+        Destroyed,     // another program destroyed the window: it closes
+        Exposed,       // the window must be shown again (whole surface)
+        Resized,       // new client size in X, Y
+        Quit,          // the display went away or the process was asked to end
         // The system wants to start its screensaver now (SC_SCREENSAVE): the
         // window's system command decides, and only DefWindowProcA passes it
         // back (StartScreenSaver).
@@ -164,8 +164,8 @@ public:
     virtual uint64_t FrameUs() { return 0; }
 
     // ---- cursor
-    virtual TPoint CursorPos() = 0;             // screen coordinates
-    virtual void SetCursorVisible(bool) {}      // the loop keeps the display count
+    virtual TPoint CursorPos() = 0;         // screen coordinates
+    virtual void SetCursorVisible(bool) {}  // the loop keeps the display count
     enum class CursorShape { Arrow, Drag, NoDrop };
     virtual void SetCursorShape(CursorShape) {}
 };

@@ -8,9 +8,8 @@ namespace zemtor {
 
 std::span<const TDriverEntry* const> DriverTable() { return kDriverTable; }
 
-std::unique_ptr<TBackend> CreateBackendFrom(std::span<const TDriverEntry* const> table,
-                                            const TBackendRequest& request, std::string_view asked,
-                                            std::string* whyNot) {
+std::unique_ptr<TBackend> CreateBackendFrom(std::span<const TDriverEntry* const> table, const TBackendRequest& request,
+                                            std::string_view asked, std::string* whyNot) {
     std::string why;
     const auto fail = [&](std::string reason) -> std::unique_ptr<TBackend> {
         if (whyNot) *whyNot = std::move(reason);

@@ -90,9 +90,8 @@ std::span<const TDriverEntry* const> DriverTable();
 // first of the request's kind that can serve it and starts. nullptr with
 // one line when none does: for a name the table lacks, the names it has;
 // else the first reason an entry gave.
-std::unique_ptr<TBackend> CreateBackendFrom(std::span<const TDriverEntry* const> table,
-                                            const TBackendRequest& request, std::string_view asked,
-                                            std::string* whyNot);
+std::unique_ptr<TBackend> CreateBackendFrom(std::span<const TDriverEntry* const> table, const TBackendRequest& request,
+                                            std::string_view asked, std::string* whyNot);
 
 // The same from this build's table, ZEMTOR_DRIVER naming the one asked.
 std::unique_ptr<TBackend> CreateBackend(const TBackendRequest& request, std::string* whyNot);

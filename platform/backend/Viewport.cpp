@@ -108,7 +108,8 @@ void StreamRow(uint32_t* dst, const uint32_t* src, size_t n) {
     size_t i = 0;
     for (; i < n && reinterpret_cast<uintptr_t>(dst + i) % 16 != 0; ++i) dst[i] = src[i];
     for (; i + 4 <= n; i += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
     for (; i < n; ++i) dst[i] = src[i];
 #else
     std::memcpy(dst, src, n * 4);
@@ -127,8 +128,7 @@ void StreamDone() {
 // Each row of ours is scaled once, then copied to the N display rows it
 // covers within r (fewer where r cuts its blocks).
 template <int N>
-void TPixelScaler::DrawBlocks(const TBitmap& src, const TRect& r, uint32_t* out, size_t stride,
-                              uint32_t orMask) const {
+void TPixelScaler::DrawBlocks(const TBitmap& src, const TRect& r, uint32_t* out, size_t stride, uint32_t orMask) const {
     const size_t w = static_cast<size_t>(r.Width());
     row_.resize(w);
     for (int y = r.Top; y < r.Bottom;) {
@@ -140,8 +140,7 @@ void TPixelScaler::DrawBlocks(const TBitmap& src, const TRect& r, uint32_t* out,
     StreamDone();
 }
 
-void TPixelScaler::BuildAxis(int physical, int num, int den, std::vector<TTaps>& taps,
-                             std::vector<uint16_t>& weights) {
+void TPixelScaler::BuildAxis(int physical, int num, int den, std::vector<TTaps>& taps, std::vector<uint16_t>& weights) {
     taps.assign(static_cast<size_t>(physical), {});
     weights.clear();
     // In units of 1/num of our pixels: display pixel d is [d·den, (d+1)·den),
@@ -185,8 +184,8 @@ void TPixelScaler::SetViewport(const TViewport& v) {
     }
 }
 
-void TPixelScaler::Draw(const TBitmap& src, const TRect& displayRect, uint32_t* dst, size_t stride,
-                        uint32_t orMask, TPoint origin) const {
+void TPixelScaler::Draw(const TBitmap& src, const TRect& displayRect, uint32_t* dst, size_t stride, uint32_t orMask,
+                        TPoint origin) const {
     if (!src.HasPixelMemory()) return;
     // Only display pixels whose whole area lies on src.
     const TRect covered{0, 0, static_cast<int>(int64_t{src.Width()} * view_.Num / view_.Den),
@@ -197,10 +196,18 @@ void TPixelScaler::Draw(const TBitmap& src, const TRect& displayRect, uint32_t* 
     if (view_.Integral()) {
         uint32_t* out = dst + static_cast<size_t>(r.Top - origin.y) * stride + (r.Left - origin.x);
         switch (view_.Num) {
-            case 2: DrawBlocks<2>(src, r, out, stride, orMask); break;
-            case 3: DrawBlocks<3>(src, r, out, stride, orMask); break;
-            case 4: DrawBlocks<4>(src, r, out, stride, orMask); break;
-            default: DrawBlocks<1>(src, r, out, stride, orMask); break;
+            case 2:
+                DrawBlocks<2>(src, r, out, stride, orMask);
+                break;
+            case 3:
+                DrawBlocks<3>(src, r, out, stride, orMask);
+                break;
+            case 4:
+                DrawBlocks<4>(src, r, out, stride, orMask);
+                break;
+            default:
+                DrawBlocks<1>(src, r, out, stride, orMask);
+                break;
         }
         return;
     }

@@ -31,8 +31,8 @@ int AutoScale(int screenHeight);
 int ResolveScale(int scale, int screenHeight);
 
 struct TViewport {
-    TSize Physical;   // the display's pixels
-    TSize Logical;    // ours: what the forms are laid out on
+    TSize Physical;  // the display's pixels
+    TSize Logical;   // ours: what the forms are laid out on
     int Num = 1, Den = 1;
     bool Integral() const { return Den == 1; }
     double Factor() const { return static_cast<double>(Num) / Den; }
@@ -88,7 +88,7 @@ private:
     // covers more.
     using U16x8 = uint16_t __attribute__((vector_size(16)));
     std::vector<U16x8> xWeights4_;
-    std::vector<int> xFirst_;          // each column's first pixel of ours, packed
+    std::vector<int> xFirst_;  // each column's first pixel of ours, packed
     // One display row averaged down, kept between draws.
     mutable std::vector<const uint32_t*> rowsIn_;  // the rows of ours it covers
     mutable std::vector<uint32_t> down_;

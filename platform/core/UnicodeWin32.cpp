@@ -30,9 +30,7 @@ std::wstring WideFromUtf8(std::string_view utf8) {
     return out;
 }
 
-bool WideFromUtf8Exactly(std::string_view utf8, std::wstring& out) {
-    return Convert(utf8, MB_ERR_INVALID_CHARS, out);
-}
+bool WideFromUtf8Exactly(std::string_view utf8, std::wstring& out) { return Convert(utf8, MB_ERR_INVALID_CHARS, out); }
 
 std::string Utf8FromWide(std::wstring_view wide) {
     if (wide.empty() || wide.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return {};

@@ -13,6 +13,7 @@ namespace {
 
 // Our own pixel art: '.' lies outside the sign, 'k' is the dark rim, 'r'
 // the red disc, 'w' the white cross, 's' the shadow the sign casts.
+// clang-format off
 constexpr const char* kStopArt[32] = {
     "................................",
     "..........kkkkkkkkk.............",
@@ -47,14 +48,20 @@ constexpr const char* kStopArt[32] = {
     "................................",
     "................................",
 };
+// clang-format on
 
 TColor ArtColor(char c) {
     switch (c) {
-        case 'k': return 0x800000;
-        case 'r': return clRed;
-        case 'w': return clWhite;
-        case 's': return clBtnShadow;
-        default: return clBtnFace;
+        case 'k':
+            return 0x800000;
+        case 'r':
+            return clRed;
+        case 'w':
+            return clWhite;
+        case 's':
+            return clBtnShadow;
+        default:
+            return clBtnFace;
     }
 }
 
@@ -113,8 +120,8 @@ std::vector<std::string> TMessageForm::WrapText(const TFont& font, const std::st
     return lines;
 }
 
-TMessageForm::TMessageForm(TComponent* AOwner, const std::string& text, const std::string& caption,
-                           TBoxIcon icon, const TRect& around, TSize screen)
+TMessageForm::TMessageForm(TComponent* AOwner, const std::string& text, const std::string& caption, TBoxIcon icon,
+                           const TRect& around, TSize screen)
     : TForm(AOwner) {
     SetName("MessageForm");
     SetCaption(caption);
@@ -183,8 +190,8 @@ void TMessageForm::WndProc(TMessage& m) {
     TForm::WndProc(m);
 }
 
-std::unique_ptr<TCustomForm> TMessageForm::MakeBox(const std::string& text, const std::string& caption,
-                                                  TBoxIcon icon, const TRect& around, TSize screen) {
+std::unique_ptr<TCustomForm> TMessageForm::MakeBox(const std::string& text, const std::string& caption, TBoxIcon icon,
+                                                   const TRect& around, TSize screen) {
     return std::make_unique<TMessageForm>(nullptr, text, caption, icon, around, screen);
 }
 

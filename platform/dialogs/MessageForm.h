@@ -32,8 +32,8 @@ public:
 
     // A box as TApplication::MessageBox asks for one: what start-up gives
     // the application (SetMessageFormMaker).
-    static std::unique_ptr<TCustomForm> MakeBox(const std::string& text, const std::string& caption,
-                                                TBoxIcon icon, const TRect& around, TSize screen);
+    static std::unique_ptr<TCustomForm> MakeBox(const std::string& text, const std::string& caption, TBoxIcon icon,
+                                                const TRect& around, TSize screen);
 
     void WndProc(TMessage& m) override;
 
@@ -42,8 +42,8 @@ protected:
     // a window manager draws no frame, and the box lies over a window of the
     // same grey.
     void Paint() override;
-public:
 
+public:
     // The stop sign: a red disc with a white cross, 32 by 32, its corners in
     // the button face's colour.
     static TBitmap StopIcon();

@@ -6,9 +6,7 @@ namespace zemtor {
 
 std::string TFileSystem::SettingsFolder() { return SettingsDirectory(); }
 
-std::string TFileSystem::LegacySettingsFolder(const std::string& fileName) {
-    return LegacySettingsDirectory(fileName);
-}
+std::string TFileSystem::LegacySettingsFolder(const std::string& fileName) { return LegacySettingsDirectory(fileName); }
 
 TFileSystem& TFileSystem::Native() {
     static TFileSystem native;

@@ -29,7 +29,7 @@ enum class TOpenFor {
 struct TFileInfo {
     bool Regular = false;  // a plain file (not a folder, FIFO or device)
     uint64_t Size = 0;
-    mode_t Mode = 0;  // permission bits (on Windows 0444 for a read-only file, else 0666)
+    mode_t Mode = 0;                // permission bits (on Windows 0444 for a read-only file, else 0666)
     uint32_t Owner = 0, Group = 0;  // user and group ids (POSIX; 0 on Windows)
 };
 

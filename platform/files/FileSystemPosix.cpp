@@ -29,8 +29,8 @@ std::string HomeDirectory() {
     std::vector<char> buf(16384);
     passwd pw;
     passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
-        found->pw_dir && found->pw_dir[0] == '/')
+    if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
         return found->pw_dir;
     return {};
 }
@@ -45,9 +45,15 @@ int TFileSystem::Open(const std::string& path, TOpenFor how) {
     int flags = O_CLOEXEC;
     mode_t mode = 0;
     switch (how) {
-    case TOpenFor::Reading: flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY; break;
-    case TOpenFor::NewFile: flags |= O_WRONLY | O_CREAT | O_EXCL, mode = 0666; break;
-    case TOpenFor::Folder: flags |= O_RDONLY | O_DIRECTORY; break;
+        case TOpenFor::Reading:
+            flags |= O_RDONLY | O_NONBLOCK | O_NOCTTY;
+            break;
+        case TOpenFor::NewFile:
+            flags |= O_WRONLY | O_CREAT | O_EXCL, mode = 0666;
+            break;
+        case TOpenFor::Folder:
+            flags |= O_RDONLY | O_DIRECTORY;
+            break;
     }
     int fd;
     do fd = ::open(path.c_str(), flags, mode);
@@ -92,9 +98,7 @@ bool TFileSystem::Rename(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool TFileSystem::Link(const std::string& from, const std::string& to) {
-    return ::link(from.c_str(), to.c_str()) == 0;
-}
+bool TFileSystem::Link(const std::string& from, const std::string& to) { return ::link(from.c_str(), to.c_str()) == 0; }
 
 bool TFileSystem::SyncDir(const std::string& dir) {
     const int fd = Open(dir, TOpenFor::Folder);
@@ -249,8 +253,7 @@ TLiveSave::~TLiveSave() {
     if (mark_ >= 0) ::close(static_cast<int>(mark_));
 }
 
-void RemoveUnheld(TFileSystem& fs, const std::string& dir,
-                  const std::function<bool(std::string_view)>& isTemp) {
+void RemoveUnheld(TFileSystem& fs, const std::string& dir, const std::function<bool(std::string_view)>& isTemp) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
     while (const dirent* e = ::readdir(d)) {

@@ -23,27 +23,36 @@ namespace {
 // The errno a caller tells cases apart by, for the system's last error.
 int ErrnoOf(DWORD error) {
     switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: return ENOENT;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return EEXIST;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT: return EACCES;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
-    case ERROR_DIRECTORY: return ENOTDIR;
-    case ERROR_NOT_SUPPORTED:
-    case ERROR_INVALID_FUNCTION: return ENOTSUP;
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE: return EINVAL;
-    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
-    default: return EIO;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+            return ENOENT;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_WRITE_PROTECT:
+            return EACCES;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_DIRECTORY:
+            return ENOTDIR;
+        case ERROR_NOT_SUPPORTED:
+        case ERROR_INVALID_FUNCTION:
+            return ENOTSUP;
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_FILENAME_EXCED_RANGE:
+            return EINVAL;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return EMFILE;
+        default:
+            return EIO;
     }
 }
 
@@ -113,23 +122,23 @@ int TFileSystem::Open(const std::string& path, TOpenFor how) {
     HANDLE h = INVALID_HANDLE_VALUE;
     int flags = _O_BINARY;
     switch (how) {
-    case TOpenFor::Reading:
-        h = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        flags |= _O_RDONLY;
-        break;
-    case TOpenFor::NewFile:
-        // Shared with nobody while we write it: a save running beside us
-        // cannot clear it away as a dead one's.
-        h = CreateFileW(p.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
-        flags |= _O_WRONLY;
-        break;
-    case TOpenFor::Folder:
-        h = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        flags |= _O_RDONLY;
-        break;
+        case TOpenFor::Reading:
+            h = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            flags |= _O_RDONLY;
+            break;
+        case TOpenFor::NewFile:
+            // Shared with nobody while we write it: a save running beside us
+            // cannot clear it away as a dead one's.
+            h = CreateFileW(p.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+            flags |= _O_WRONLY;
+            break;
+        case TOpenFor::Folder:
+            h = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+            flags |= _O_RDONLY;
+            break;
     }
     // A folder opened as a file is denied, and so unreadable, as on POSIX.
     if (h == INVALID_HANDLE_VALUE) return Failed(-1);
@@ -286,7 +295,7 @@ std::string BaseName(const std::string& path) {
 
 std::string JoinPath(const std::string& dir, const std::string& name) {
     return dir.empty() || IsSeparator(dir.back()) || (dir.size() == 2 && dir[1] == ':') ? dir + name
-                                                                                      : dir + "\\" + name;
+                                                                                        : dir + "\\" + name;
 }
 
 namespace files {
@@ -310,8 +319,8 @@ std::string FullPath(const std::string& path) { return path; }
 TLiveSave::TLiveSave(const std::string& dir, const std::function<void()>& whileAlone) {
     std::wstring p;
     if (!PathW(dir, p)) return;
-    const HANDLE folder = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE folder = CreateFileW(p.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (folder == INVALID_HANDLE_VALUE) return;
     BY_HANDLE_FILE_INFORMATION about;
     const bool known = GetFileInformationByHandle(folder, &about);
@@ -338,8 +347,7 @@ TLiveSave::~TLiveSave() {
     if (mark_ != -1) CloseHandle(reinterpret_cast<HANDLE>(mark_));
 }
 
-void RemoveUnheld(TFileSystem& fs, const std::string& dir,
-                  const std::function<bool(std::string_view)>& isTemp) {
+void RemoveUnheld(TFileSystem& fs, const std::string& dir, const std::function<bool(std::string_view)>& isTemp) {
     std::wstring pattern;
     if (!PathW(JoinPath(dir, "*"), pattern)) return;
     WIN32_FIND_DATAW found;

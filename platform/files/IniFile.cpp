@@ -18,13 +18,12 @@ enum class TReadResult { Ok, Missing, Unreadable, NotAFile };
 
 // Reads a whole regular file into buf[0, size). A FIFO or device is never
 // opened for blocking reads and counts as unreadable, like a directory.
-TReadResult ReadWhole(TFileSystem& fs, const std::string& path, std::unique_ptr<char[]>& buf,
-                      size_t& capacity, size_t& size, TFileInfo& st) {
+TReadResult ReadWhole(TFileSystem& fs, const std::string& path, std::unique_ptr<char[]>& buf, size_t& capacity,
+                      size_t& size, TFileInfo& st) {
     size = 0;
     if (path.empty()) return TReadResult::Missing;
     const int fd = fs.Open(path, TOpenFor::Reading);
-    if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? TReadResult::Missing : TReadResult::Unreadable;
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? TReadResult::Missing : TReadResult::Unreadable;
     TReadResult result = TReadResult::Ok;
     if (!fs.Info(fd, st)) {
         result = TReadResult::Unreadable;
@@ -73,8 +72,8 @@ std::string Reason(int error) { return std::generic_category().message(error); }
 // Whether a directory sync failed only because this folder or its file
 // system cannot be synced: no reason to doubt a save that is in place.
 bool CannotSync(int error) {
-    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == EACCES ||
-           error == EPERM || error == EROFS;
+    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == EACCES || error == EPERM ||
+           error == EROFS;
 }
 
 }  // namespace
@@ -83,8 +82,8 @@ bool CannotSync(int error) {
 struct TIniFile::Loaded {
     std::string Target;  // the file a save replaces (links followed)
     bool Exists = false;
-    TFileInfo Info;  // its mode, owner and group, which a save keeps
-    ini::TDocument Doc;  // the file's, or the legacy file's while the user has none
+    TFileInfo Info;           // its mode, owner and group, which a save keeps
+    ini::TDocument Doc;       // the file's, or the legacy file's while the user has none
     bool FromLegacy = false;  // Doc is the legacy file's
 };
 
@@ -111,17 +110,14 @@ std::string TIniFile::LegacyPath() const {
 }
 
 void TIniFile::Fail(const std::string& path, const std::string& reason) const {
-    throw Exception("Unable to write to " + fileName_,
-                    path.empty() ? reason : files::FullPath(path) + "\n" + reason);
+    throw Exception("Unable to write to " + fileName_, path.empty() ? reason : files::FullPath(path) + "\n" + reason);
 }
 
-std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident,
-                                 std::string_view Default) const {
+std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident, std::string_view Default) const {
     return ReadValue(Section, Ident, Default).Text;
 }
 
-TIniFile::TValue TIniFile::ReadValue(std::string_view Section, std::string_view Ident,
-                                     std::string_view Default) const {
+TIniFile::TValue TIniFile::ReadValue(std::string_view Section, std::string_view Ident, std::string_view Default) const {
     bool cut = false;
     if (pending_) {
         const auto v = ini::FindValue(pending_->Text, Section, Ident, pending_->Old.Doc.Encoding, &cut);
@@ -136,22 +132,17 @@ TIniFile::TValue TIniFile::ReadValue(std::string_view Section, std::string_view 
     return v ? TValue{std::move(*v), cut} : TValue{std::string(Default)};
 }
 
-int32_t TIniFile::ReadInteger(std::string_view Section, std::string_view Ident,
-                              int32_t Default) const {
+int32_t TIniFile::ReadInteger(std::string_view Section, std::string_view Ident, int32_t Default) const {
     std::string s = ReadString(Section, Ident, "");
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.replace(0, 2, "$");
     int32_t v;
     return TryStrToInt(s, v, /*signedHex=*/true) ? v : Default;
 }
 
-void TIniFile::WriteString(std::string_view Section, std::string_view Ident,
-                           std::string_view Value) {
+void TIniFile::WriteString(std::string_view Section, std::string_view Ident, std::string_view Value) {
     // A line break would turn one value into several lines of the file.
-    if (!ini::FitsOnLine(Section) || !ini::FitsOnLine(Ident) || !ini::FitsOnLine(Value))
-        Fail(Path(), Reason(EINVAL));
-    Change([&](std::string& text, std::string_view nl) {
-        return ini::WriteValue(text, Section, Ident, Value, nl);
-    });
+    if (!ini::FitsOnLine(Section) || !ini::FitsOnLine(Ident) || !ini::FitsOnLine(Value)) Fail(Path(), Reason(EINVAL));
+    Change([&](std::string& text, std::string_view nl) { return ini::WriteValue(text, Section, Ident, Value, nl); });
 }
 
 void TIniFile::WriteInteger(std::string_view Section, std::string_view Ident, int32_t Value) {
@@ -205,23 +196,25 @@ TIniFile::Loaded TIniFile::Load() const {
     size_t capacity = 0, size = 0;
     TFileInfo st;
     switch (ReadWhole(*fs_, l.Target, buf, capacity, size, st)) {
-    case TReadResult::Missing:
-        // The first save of a user who has only the legacy file starts from
-        // it, so that its other sections carry over too; it is left as it
-        // is, and one we cannot read counts as none.
-        if (ReadWhole(*fs_, LegacyPath(), buf, capacity, size, st) == TReadResult::Ok) {
+        case TReadResult::Missing:
+            // The first save of a user who has only the legacy file starts from
+            // it, so that its other sections carry over too; it is left as it
+            // is, and one we cannot read counts as none.
+            if (ReadWhole(*fs_, LegacyPath(), buf, capacity, size, st) == TReadResult::Ok) {
+                l.Doc = ini::Decode(std::string_view(buf.get(), size));
+                l.FromLegacy = true;
+            }
+            break;
+        // What we cannot read we must not overwrite.
+        case TReadResult::Unreadable:
+            Fail(l.Target, Reason(errno));
+        case TReadResult::NotAFile:
+            Fail(l.Target, "Not a regular file");
+        case TReadResult::Ok:
+            l.Exists = true;
+            l.Info = st;
             l.Doc = ini::Decode(std::string_view(buf.get(), size));
-            l.FromLegacy = true;
-        }
-        break;
-    // What we cannot read we must not overwrite.
-    case TReadResult::Unreadable: Fail(l.Target, Reason(errno));
-    case TReadResult::NotAFile: Fail(l.Target, "Not a regular file");
-    case TReadResult::Ok:
-        l.Exists = true;
-        l.Info = st;
-        l.Doc = ini::Decode(std::string_view(buf.get(), size));
-        break;
+            break;
     }
     return l;
 }
@@ -233,8 +226,8 @@ TIniFile::Loaded TIniFile::Load() const {
 // gone then and `target` untouched.
 // With `backup`, the old file keeps a second name beside it (empty when the
 // file system cannot give one), which the caller clears away.
-bool TIniFile::Replace(const std::string& target, const std::string& bytes,
-                       const TFileInfo* like, std::string* backup) {
+bool TIniFile::Replace(const std::string& target, const std::string& bytes, const TFileInfo* like,
+                       std::string* backup) {
     const std::string dir = DirName(target);
     const auto fresh = [&] {
         // In steps, as in RemoveDeadTemps (GCC 12's false -Wrestrict).
@@ -295,8 +288,7 @@ void TIniFile::Save(const Loaded& old, const std::string& text) {
     const files::TLiveSave alive(DirName(old.Target), [&] { RemoveDeadTemps(old.Target); });
     ini::TDocument doc{old.Doc.Encoding, text, old.Doc.Trailer};
     std::string backup;  // the old file's second name
-    if (!Replace(old.Target, ini::Encode(doc), old.Exists ? &old.Info : nullptr,
-                 old.Exists ? &backup : nullptr))
+    if (!Replace(old.Target, ini::Encode(doc), old.Exists ? &old.Info : nullptr, old.Exists ? &backup : nullptr))
         Fail(old.Target, Reason(errno));
     const std::string dir = DirName(old.Target);
     if (fs_->SyncDir(dir) || CannotSync(errno)) {

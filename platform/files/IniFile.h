@@ -75,8 +75,7 @@ public:
     // The file on disk that FileName() stands for, which writes replace.
     std::string Path() const;
 
-    std::string ReadString(std::string_view Section, std::string_view Ident,
-                           std::string_view Default) const;
+    std::string ReadString(std::string_view Section, std::string_view Ident, std::string_view Default) const;
     // ReadString's value, and whether the file holds more of it than a read
     // gives back (1023 bytes): whoever splits a value must not take the
     // piece the cut left for a whole item.
@@ -125,7 +124,7 @@ private:
     mutable std::unique_ptr<char[]> buffer_;
     mutable size_t capacity_ = 0;
     mutable std::string scratch_;  // the reader's working memory, likewise
-    Pending* pending_ = nullptr;  // the open Update, if any (lives in its frame)
+    Pending* pending_ = nullptr;   // the open Update, if any (lives in its frame)
 };
 
 }  // namespace zemtor

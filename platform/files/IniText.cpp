@@ -13,9 +13,7 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
 std::string_view Trim(std::string_view s) {
     size_t b = 0, e = s.size();
@@ -264,8 +262,7 @@ std::string AsWritten(std::string_view v) {
 }  // namespace
 
 std::optional<std::string_view> PlainText(std::string_view bytes) {
-    if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
-                              (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
+    if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF')))
         return std::nullopt;
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return bytes.substr(3);
     return bytes;
@@ -289,10 +286,13 @@ TDocument Decode(std::string_view bytes) {
 
 std::string Encode(const TDocument& doc) {
     switch (doc.Encoding) {
-    case TEncoding::Bytes: return doc.Text;
-    case TEncoding::Utf8Bom: return "\xEF\xBB\xBF" + doc.Text;
-    case TEncoding::Utf16LE:
-    case TEncoding::Utf16BE: break;
+        case TEncoding::Bytes:
+            return doc.Text;
+        case TEncoding::Utf8Bom:
+            return "\xEF\xBB\xBF" + doc.Text;
+        case TEncoding::Utf16LE:
+        case TEncoding::Utf16BE:
+            break;
     }
     const bool le = doc.Encoding == TEncoding::Utf16LE;
     std::string out;
@@ -313,8 +313,8 @@ std::string Encode(const TDocument& doc) {
     return out + doc.Trailer;
 }
 
-std::optional<std::string_view> FindValue(std::string_view text, std::string_view Section,
-                                          std::string_view Ident, TEncoding encoding, bool* cut) {
+std::optional<std::string_view> FindValue(std::string_view text, std::string_view Section, std::string_view Ident,
+                                          TEncoding encoding, bool* cut) {
     const auto r = ValueRange(text, Section, Ident);
     if (!r) return std::nullopt;
     const std::string_view v = text.substr(r->Begin, r->End - r->Begin);
@@ -329,8 +329,8 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
     return v.substr(0, at);
 }
 
-std::optional<std::string> FindValueInFile(std::string_view bytes, std::string_view Section,
-                                           std::string_view Ident, std::string& scratch, bool* cut) {
+std::optional<std::string> FindValueInFile(std::string_view bytes, std::string_view Section, std::string_view Ident,
+                                           std::string& scratch, bool* cut) {
     if (const auto plain = PlainText(bytes)) {
         const auto v = FindValue(*plain, Section, Ident, TEncoding::Bytes, cut);
         return v ? std::optional<std::string>(*v) : std::nullopt;
@@ -368,8 +368,8 @@ std::string_view LineEnd(std::string_view text, std::string_view from) {
     return text.find_first_of("\r\n") != std::string_view::npos ? NewLine(text) : NewLine(from);
 }
 
-bool WriteValue(std::string& text, std::string_view Section, std::string_view Ident,
-                std::string_view Value, std::optional<std::string_view> lineEnd) {
+bool WriteValue(std::string& text, std::string_view Section, std::string_view Ident, std::string_view Value,
+                std::optional<std::string_view> lineEnd) {
     const std::string written = AsWritten(Value);
     const std::string_view nl = lineEnd ? *lineEnd : NewLine(text);
     const auto s = FindSection(text, Trim(Section));
@@ -420,8 +420,6 @@ bool EraseSection(std::string& text, std::string_view Section) {
     return changed;
 }
 
-bool FitsOnLine(std::string_view s) {
-    return s.find_first_of(std::string_view("\r\n\0", 3)) == npos;
-}
+bool FitsOnLine(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) == npos; }
 
 }  // namespace zemtor::ini

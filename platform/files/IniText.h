@@ -46,8 +46,7 @@ inline constexpr std::string_view kSystemNewLine = "\n";
 // whole characters of what the file holds and a save writes back exactly
 // what was read; other files are bytes, cut where the count ends. `cut`,
 // when given, tells whether the value was cut.
-std::optional<std::string_view> FindValue(std::string_view text, std::string_view Section,
-                                          std::string_view Ident,
+std::optional<std::string_view> FindValue(std::string_view text, std::string_view Section, std::string_view Ident,
                                           TEncoding encoding = TEncoding::Bytes, bool* cut = nullptr);
 
 // The same value, found in the bytes of a whole file, whatever its
@@ -55,9 +54,8 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
 // is scanned where it lies and only the value is decoded, so that a read of
 // one key costs no copy of the file's text; `scratch` is working memory the
 // caller may keep for its capacity between calls.
-std::optional<std::string> FindValueInFile(std::string_view bytes, std::string_view Section,
-                                           std::string_view Ident, std::string& scratch,
-                                           bool* cut = nullptr);
+std::optional<std::string> FindValueInFile(std::string_view bytes, std::string_view Section, std::string_view Ident,
+                                           std::string& scratch, bool* cut = nullptr);
 
 // The line end new lines of a text get: that of its first LF, CRLF in a
 // text of bare CRs, the system's in a text without line ends.
@@ -73,8 +71,8 @@ std::string_view LineEnd(std::string_view text, std::string_view from);
 // New lines end with `lineEnd`, by default LineEnd(text); a caller making
 // several changes passes that of the text it started from, so that a text
 // emptied on the way (every section erased) keeps its style.
-bool WriteValue(std::string& text, std::string_view Section, std::string_view Ident,
-                std::string_view Value, std::optional<std::string_view> lineEnd = std::nullopt);
+bool WriteValue(std::string& text, std::string_view Section, std::string_view Ident, std::string_view Value,
+                std::optional<std::string_view> lineEnd = std::nullopt);
 bool EraseSection(std::string& text, std::string_view Section);
 
 // True when a section, key or value can be written as one line: no line

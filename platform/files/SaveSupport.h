@@ -48,8 +48,7 @@ private:
 
 // Removes, through fs.Remove, the plain files of `dir` whose names isTemp
 // takes: for TLiveSave's whileAlone, where they are dead saves'.
-void RemoveUnheld(TFileSystem& fs, const std::string& dir,
-                  const std::function<bool(std::string_view)>& isTemp);
+void RemoveUnheld(TFileSystem& fs, const std::string& dir, const std::function<bool(std::string_view)>& isTemp);
 
 // Sets temporary names of parallel saves apart.
 unsigned long ProcessId();

@@ -68,8 +68,8 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
         refused = true;
         return false;
     };
-    if (!ReplaceFile(fs, target, bytes, exists ? &old.Info : nullptr, [&] { return TempName(target); },
-                     stillPlain)) {
+    if (!ReplaceFile(
+            fs, target, bytes, exists ? &old.Info : nullptr, [&] { return TempName(target); }, stillPlain)) {
         if (refused) return false;
         return Fail(why, target + ": " + Reason(errno));
     }

@@ -35,7 +35,7 @@ struct TStanding {
     enum class TKind { Nothing, File, Other };
     TKind Kind = TKind::Nothing;
     std::string What;  // Other: what it is ("a folder", "a FIFO", ...)
-    TFileInfo Info;  // File: its mode, owner and group, which the new file gets
+    TFileInfo Info;    // File: its mode, owner and group, which the new file gets
 };
 // What stands at path (links followed), seen without opening it. False, with
 // errno set, when that cannot be seen (a folder on the way that may not be

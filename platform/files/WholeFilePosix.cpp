@@ -24,9 +24,9 @@ bool StandingAt(const std::string& path, TStanding& standing) {
         return true;
     }
     standing.Kind = K::Other;
-    standing.What = S_ISDIR(st.st_mode)    ? "a folder"
-                    : S_ISFIFO(st.st_mode) ? "a named pipe (FIFO)"
-                    : S_ISSOCK(st.st_mode) ? "a socket"
+    standing.What = S_ISDIR(st.st_mode)                          ? "a folder"
+                    : S_ISFIFO(st.st_mode)                       ? "a named pipe (FIFO)"
+                    : S_ISSOCK(st.st_mode)                       ? "a socket"
                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
                                                                  : "no plain file";
     return true;

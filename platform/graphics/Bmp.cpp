@@ -16,8 +16,8 @@ constexpr int64_t kMaxSide = 1 << 16;  // far beyond any picture the program has
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 }  // namespace
@@ -74,8 +74,8 @@ TBitmap LoadBmp(const uint8_t* data, size_t size, int* bitsPerPixel) {
         for (int32_t x = 0; x < width; ++x) {
             const uint32_t index = bpp == 8 ? src[x] : ((x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4));
             if (index >= colors)
-                Bad("pixel " + std::to_string(x) + "," + std::to_string(y) + " uses colour " +
-                    std::to_string(index) + " of a " + std::to_string(colors) + "-colour palette");
+                Bad("pixel " + std::to_string(x) + "," + std::to_string(y) + " uses colour " + std::to_string(index) +
+                    " of a " + std::to_string(colors) + "-colour palette");
             dst[x] = palette[index];
         }
     }

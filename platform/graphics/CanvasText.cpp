@@ -10,7 +10,8 @@ void TCanvas::TextOut(int x, int y, std::string_view s, TTextBackground backgrou
     if (!target_) return;
     const TRect clip = ClipTo({-(1 << 28), -(1 << 28), 1 << 28, 1 << 28});
     if (clip.Empty()) return;
-    text::Draw(*target_, clip, x + origin_.x, y + origin_.y, Font, s, background == TTextBackground::Transparent ? nullptr : &Brush.Color);
+    text::Draw(*target_, clip, x + origin_.x, y + origin_.y, Font, s,
+               background == TTextBackground::Transparent ? nullptr : &Brush.Color);
 }
 
 TSize TCanvas::TextExtent(std::string_view s) const { return text::Extent(Font, s); }

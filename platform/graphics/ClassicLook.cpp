@@ -67,10 +67,18 @@ void Arrow(TCanvas& c, const TRect& r, TArrowDir dir, int base, TColor color) {
         // Row i from the tip: 2i+1 pixels long.
         const int len = 2 * i + 1, off = height - 1 - i;
         switch (dir) {
-            case adUp: c.HLine(x0 + off, x0 + off + len, y0 + i, color); break;
-            case adDown: c.HLine(x0 + off, x0 + off + len, y0 + height - 1 - i, color); break;
-            case adLeft: c.VLine(x0 + i, y0 + off, y0 + off + len, color); break;
-            case adRight: c.VLine(x0 + height - 1 - i, y0 + off, y0 + off + len, color); break;
+            case adUp:
+                c.HLine(x0 + off, x0 + off + len, y0 + i, color);
+                break;
+            case adDown:
+                c.HLine(x0 + off, x0 + off + len, y0 + height - 1 - i, color);
+                break;
+            case adLeft:
+                c.VLine(x0 + i, y0 + off, y0 + off + len, color);
+                break;
+            case adRight:
+                c.VLine(x0 + height - 1 - i, y0 + off, y0 + off + len, color);
+                break;
         }
     }
 }

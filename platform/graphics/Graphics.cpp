@@ -16,8 +16,7 @@
 namespace zemtor {
 
 TRect TRect::Intersect(const TRect& o) const {
-    TRect r{std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right),
-            std::min(Bottom, o.Bottom)};
+    TRect r{std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right), std::min(Bottom, o.Bottom)};
     if (r.Empty()) return {};
     return r;
 }
@@ -31,8 +30,7 @@ TRect Hull(std::span<const TRect> rects) {
 TRect TRect::Union(const TRect& o) const {
     if (Empty()) return o;
     if (o.Empty()) return *this;
-    return {std::min(Left, o.Left), std::min(Top, o.Top), std::max(Right, o.Right),
-            std::max(Bottom, o.Bottom)};
+    return {std::min(Left, o.Left), std::min(Top, o.Top), std::max(Right, o.Right), std::max(Bottom, o.Bottom)};
 }
 
 // ---------------------------------------------------------------- TPixelBlock
@@ -344,10 +342,8 @@ void TBitmap::CopyFromPieces(int dx, int dy, int sx, int sy, int w, int h, const
         const size_t n = static_cast<size_t>(to - x) * 4;
         for (int y = 0; y < h; ++y) {
             uint32_t* out = WritableRow(dy + y) + dx + (x - sx);
-            if (sy + y < p.height_)
-                std::memcpy(out, p.ScanLine(sy + y) + (x - it->x), n);
-            else
-                std::memset(out, 0, n);
+            if (sy + y < p.height_) std::memcpy(out, p.ScanLine(sy + y) + (x - it->x), n);
+            else std::memset(out, 0, n);
         }
         x = to;
         ++it;
@@ -445,8 +441,7 @@ void TCanvas::CopyRect(const TRect& dest, const TBitmap& src, const TRect& srcRe
     const TRect d = ClipTo(want);
     if (d.Empty()) return;
     const int cutX = d.Left - (want.Left + origin_.x), cutY = d.Top - (want.Top + origin_.y);
-    target_->CopyRect(d.Left, d.Top, src,
-                      Bounds(srcRect.Left + cutX, srcRect.Top + cutY, d.Width(), d.Height()));
+    target_->CopyRect(d.Left, d.Top, src, Bounds(srcRect.Left + cutX, srcRect.Top + cutY, d.Width(), d.Height()));
 }
 
 void TCanvas::Draw(int x, int y, const TBitmap& src) {

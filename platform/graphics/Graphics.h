@@ -16,8 +16,7 @@ namespace zemtor {
 // 0x00RRGGBB.
 using TColor = uint32_t;
 constexpr TColor RGB(int r, int g, int b) {
-    return (static_cast<TColor>(r & 255) << 16) | (static_cast<TColor>(g & 255) << 8) |
-           static_cast<TColor>(b & 255);
+    return (static_cast<TColor>(r & 255) << 16) | (static_cast<TColor>(g & 255) << 8) | static_cast<TColor>(b & 255);
 }
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clWhite = 0xFFFFFF;
@@ -61,9 +60,7 @@ struct TRect {
     TRect Union(const TRect& o) const;  // bounding box; an empty side is ignored
     bool operator==(const TRect&) const = default;
 };
-inline TRect Bounds(int left, int top, int width, int height) {
-    return {left, top, left + width, top + height};
-}
+inline TRect Bounds(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
 // The bounding box of all of them, empty ones ignored; {} for none. Where
 // many small pieces would cost more to show one by one than this.
 TRect Hull(std::span<const TRect> rects);
@@ -151,9 +148,7 @@ public:
     void Assign(const TBitmap* source);
 
     TColor Pixel(int x, int y) const { return Rows()[static_cast<size_t>(y) * stride_ + x]; }
-    void SetPixel(int x, int y, TColor c) {
-        WritableRow(y)[x] = c;
-    }
+    void SetPixel(int x, int y, TColor c) { WritableRow(y)[x] = c; }
     // Writing through the pointer is allowed: the picture then knows no row
     // black for certain any more.
     uint32_t* ScanLine(int y) {
@@ -224,8 +219,12 @@ private:
     std::unique_ptr<TCanvas> canvas_;
 };
 
-struct TBrush { TColor Color = clWhite; };
-struct TPen { TColor Color = clBlack; };
+struct TBrush {
+    TColor Color = clWhite;
+};
+struct TPen {
+    TColor Color = clBlack;
+};
 
 // A drawing surface over a picture: an origin in that picture and a clip
 // rectangle (both in picture coordinates). A control's canvas is the form's
@@ -248,7 +247,7 @@ public:
     TCanvas Clipped(const TRect& local) const;
 
     // All coordinates below are relative to the origin.
-    void FillRect(const TRect& r);  // with Brush.Color
+    void FillRect(const TRect& r);   // with Brush.Color
     void Rectangle(const TRect& r);  // outline Pen.Color, interior Brush.Color
     void Draw(int x, int y, const TBitmap& src);
     // 1:1 copy of src's srcRect to dest (sizes equal; a differing dest size

@@ -32,9 +32,10 @@ constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  
                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-                                    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+constexpr uint16_t kDistBase[30] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                    33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                     6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 // ---- writing
@@ -516,12 +517,23 @@ bool Decode(const uint8_t* data, size_t size, TBitmap& bmp, std::string* error) 
     if (interlace != 0) return fail("interlaced PNG (not read)");
     int channels = 0;
     switch (colorType) {
-        case 0: channels = 1; break;
-        case 2: channels = 3; break;
-        case 3: channels = 1; break;
-        case 4: channels = 2; break;
-        case 6: channels = 4; break;
-        default: return fail("PNG of colour type " + std::to_string(colorType));
+        case 0:
+            channels = 1;
+            break;
+        case 2:
+            channels = 3;
+            break;
+        case 3:
+            channels = 1;
+            break;
+        case 4:
+            channels = 2;
+            break;
+        case 6:
+            channels = 4;
+            break;
+        default:
+            return fail("PNG of colour type " + std::to_string(colorType));
     }
     if (colorType == 3 && (palette.empty() || palette.size() % 3 != 0 || palette.size() > 768))
         return fail("PNG with a palette but no valid PLTE chunk");
@@ -543,11 +555,20 @@ bool Decode(const uint8_t* data, size_t size, TBitmap& bmp, std::string* error) 
             const int c = k >= static_cast<size_t>(channels) ? above[k - channels] : 0;
             int predicted = 0;
             switch (filter) {
-                case 1: predicted = a; break;
-                case 2: predicted = b; break;
-                case 3: predicted = (a + b) / 2; break;
-                case 4: predicted = Paeth(a, b, c); break;
-                default: break;
+                case 1:
+                    predicted = a;
+                    break;
+                case 2:
+                    predicted = b;
+                    break;
+                case 3:
+                    predicted = (a + b) / 2;
+                    break;
+                case 4:
+                    predicted = Paeth(a, b, c);
+                    break;
+                default:
+                    break;
             }
             row[k] = static_cast<uint8_t>(in[1 + k] + predicted);
         }
@@ -574,9 +595,14 @@ bool Decode(const uint8_t* data, size_t size, TBitmap& bmp, std::string* error) 
                     if (p[0] < trns.size()) alpha = trns[p[0]];
                     break;
                 }
-                case 4: r = g = b = p[0], alpha = p[1]; break;
-                case 6: r = p[0], g = p[1], b = p[2], alpha = p[3]; break;
-                default: break;
+                case 4:
+                    r = g = b = p[0], alpha = p[1];
+                    break;
+                case 6:
+                    r = p[0], g = p[1], b = p[2], alpha = p[3];
+                    break;
+                default:
+                    break;
             }
             out[x] = RGB(OnBlack(r, alpha), OnBlack(g, alpha), OnBlack(b, alpha));
         }

@@ -50,7 +50,7 @@ struct Face {
     FT_Face face = nullptr;
     TFaceInfo info;
     int lineHeight = 0;
-    std::deque<Glyph> glyphs;  // stays put as it grows: a drawing holds pointers into it
+    std::deque<Glyph> glyphs;    // stays put as it grows: a drawing holds pointers into it
     std::array<int, 128> ascii;  // index into glyphs, -1 not loaded yet
     std::unordered_map<char32_t, int> other;
 

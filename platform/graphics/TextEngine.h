@@ -33,13 +33,13 @@ void Draw(TBitmap& dst, const TRect& clip, int x, int y, const TFont& font, std:
 
 // What a TFont resolved to, for diagnostics and tests.
 struct TFaceInfo {
-    std::string File;       // the font file fontconfig chose (GDI does not say: empty)
-    int Index = 0;          // face index within that file
-    std::string Family;     // its family name
-    int PixelSize = 0;      // em size in pixels (a bitmap face's nearest size)
+    std::string File;                                     // the font file fontconfig chose (GDI does not say: empty)
+    int Index = 0;                                        // face index within that file
+    std::string Family;                                   // its family name
+    int PixelSize = 0;                                    // em size in pixels (a bitmap face's nearest size)
     bool SyntheticBold = false, SyntheticItalic = false;  // style made up by us
-    int Ascent = 0, Descent = 0;  // pixels above and below the baseline
-    bool GridFitted = false;      // small text: stems forced onto whole pixels
+    int Ascent = 0, Descent = 0;                          // pixels above and below the baseline
+    bool GridFitted = false;                              // small text: stems forced onto whole pixels
 };
 TFaceInfo Resolve(const TFont& font);
 

@@ -367,8 +367,7 @@ void Draw(TBitmap& dst, const TRect& clipIn, int x, int y, const TFont& font, st
     // Only the piece of the picture that the clip leaves is drawn by GDI.
     const TRect area = TRect{x - f.margin, y, x + width + f.margin, y + f.lineHeight}.Intersect(clip);
     if (area.Empty()) return;
-    const uint32_t* ink =
-        e.Render(w, advances, x - area.Left, y - area.Top, area.Width(), area.Height(), f.overstrike);
+    const uint32_t* ink = e.Render(w, advances, x - area.Left, y - area.Top, area.Width(), area.Height(), f.overstrike);
 
     // Ink blends with what is under it: the cells' fill when there is one,
     // the picture itself when drawing transparently. White on black, the

@@ -384,7 +384,8 @@ void TApplication::Translate(const TBackendEvent& ev) {
             if (ev.Button < 1 || ev.Button > 3) break;
             const uint64_t now = backend_->NowUs();
             const bool dbl = lastDownButton_ == ev.Button && lastDownWindow_ == ev.window &&
-                             now - lastDownUs_ <= kDoubleClickUs && std::abs(ev.X - lastDownPos_.x) <= kDoubleClickSlop &&
+                             now - lastDownUs_ <= kDoubleClickUs &&
+                             std::abs(ev.X - lastDownPos_.x) <= kDoubleClickSlop &&
                              std::abs(ev.Y - lastDownPos_.y) <= kDoubleClickSlop;
             // A third press starts over.
             lastDownButton_ = dbl ? 0 : ev.Button;
@@ -455,8 +456,8 @@ void TApplication::Translate(const TBackendEvent& ev) {
             auto it = std::find_if(handedOver_.begin(), handedOver_.end(),
                                    [&](const auto& h) { return h.first == ev.Text; });
             const WPARAM id = nextLateBox_++;
-            lateBoxes_.emplace_back(id, it != handedOver_.end() ? it->second
-                                                                : "No program could show " + ev.Text + ".");
+            lateBoxes_.emplace_back(id,
+                                    it != handedOver_.end() ? it->second : "No program could show " + ev.Text + ".");
             Post(0, CM_OPENFAILED, id, 0);
             break;
         }
@@ -506,10 +507,8 @@ std::optional<uint64_t> TApplication::NextDeadlineUs() const {
 // ---------------------------------------------------------------- errors, help, cursor
 
 void TApplication::Report(const std::string& line) {
-    if (OnReport)
-        OnReport(line);
-    else
-        std::fprintf(stderr, "%s\n", line.c_str());
+    if (OnReport) OnReport(line);
+    else std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 void TApplication::ShowException(const std::exception& e) {
@@ -578,8 +577,7 @@ bool TApplication::HelpCommand(int command, intptr_t /*data*/) {
             MessageBox(failed, title_, TBoxIcon::Stop);
             return false;
         }
-        auto it = std::find_if(handedOver_.begin(), handedOver_.end(),
-                               [&](const auto& h) { return h.first == name; });
+        auto it = std::find_if(handedOver_.begin(), handedOver_.end(), [&](const auto& h) { return h.first == name; });
         if (it == handedOver_.end()) handedOver_.emplace_back(name, failed);
         else it->second = failed;
         return true;
@@ -588,8 +586,8 @@ bool TApplication::HelpCommand(int command, intptr_t /*data*/) {
     if (const fs::path file = readable(helpFile_); !file.empty())
         return open(file, "No program could show the help file " + helpFile_ + ".");
     if (const fs::path page = readable(helpPage_); !page.empty())
-        return open(page, "No program could show the help.\nIts page is " + page.string() +
-                              ": open it in a web browser.");
+        return open(page,
+                    "No program could show the help.\nIts page is " + page.string() + ": open it in a web browser.");
     std::string text = "Cannot open the help file " + (helpFile_.empty() ? helpPage_ : helpFile_);
     if (!helpFile_.empty() && !helpPage_.empty()) text += " nor the help page " + helpPage_;
     MessageBox(text + ".", title_, TBoxIcon::Stop);

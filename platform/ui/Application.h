@@ -66,7 +66,7 @@ struct TMonitor {
 class TScreen {
 public:
     explicit TScreen(TBackend& backend) : backend_(backend) {}
-    int Width() const { return backend_.ScreenSize().cx; }   // the primary screen
+    int Width() const { return backend_.ScreenSize().cx; }  // the primary screen
     int Height() const { return backend_.ScreenSize().cy; }
     // The monitors as the display told them at start, the primary first.
     int MonitorCount() const { return static_cast<int>(backend_.Monitors().size()); }
@@ -162,15 +162,13 @@ public:
     // box has its own loop, as the system's has), and input for every other
     // window of ours is dropped. A box that cannot be shown (the program is
     // ending, the window cannot be made) is written to stderr.
-    void MessageBox(const std::string& text, const std::string& caption,
-                    TBoxIcon icon = TBoxIcon::None);
+    void MessageBox(const std::string& text, const std::string& caption, TBoxIcon icon = TBoxIcon::None);
     // The form of that box is built of widgets, which sit above this layer:
     // whoever starts the application gives it the maker of that form
     // (start-up: TMessageForm::MakeBox). Without one, a box that the driver
     // does not show is written to stderr.
     using MessageFormMaker = std::unique_ptr<TCustomForm> (*)(const std::string& text, const std::string& caption,
-                                                              TBoxIcon icon, const TRect& around,
-                                                              TSize screen);
+                                                              TBoxIcon icon, const TRect& around, TSize screen);
     void SetMessageFormMaker(MessageFormMaker make) { messageFormMaker_ = make; }
     // The message box that is up (the innermost), or nullptr.
     TCustomForm* ModalBox() const { return modal_.empty() ? nullptr : modal_.back(); }
@@ -200,9 +198,9 @@ public:
     // ---- used by forms
     HWND RegisterForm(TCustomForm* f);
     void UnregisterForm(TCustomForm* f);
-    void ActivateForm(TCustomForm* f);    // sends the activation messages
+    void ActivateForm(TCustomForm* f);  // sends the activation messages
     void DeactivateForm(TCustomForm* f);
-    void ReleaseForm(TCustomForm* f);     // destroyed once its messages are done
+    void ReleaseForm(TCustomForm* f);  // destroyed once its messages are done
     // Calls a window's handler; no exception leaves it (error box).
     LRESULT Deliver(TCustomForm* f, UINT msg, WPARAM wParam, LPARAM lParam);
     // Shows every region the forms drew since the last time.
@@ -241,9 +239,9 @@ private:
     std::deque<Entry> queue_;
     std::vector<Timer> timers_;
     bool terminated_ = false;
-    bool quitPending_ = false;  // WM_QUIT comes once the queue is empty
+    bool quitPending_ = false;                 // WM_QUIT comes once the queue is empty
     std::atomic<bool> terminateAsked_{false};  // by TerminateFromAnyThread
-    bool pumped_ = false;       // the backend was asked for events in this round
+    bool pumped_ = false;                      // the backend was asked for events in this round
     bool displayGone_ = false;
     std::vector<TRect> presentScratch_;
     MessageFormMaker messageFormMaker_ = nullptr;

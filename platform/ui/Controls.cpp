@@ -287,10 +287,8 @@ bool TControl::MouseCapture() const {
 void TControl::SetMouseCapture(bool v) {
     TCustomForm* f = ParentForm();
     if (!f) return;
-    if (v)
-        f->SetCaptureControl(this);
-    else if (f->CaptureControl() == this)
-        f->SetCaptureControl(nullptr);
+    if (v) f->SetCaptureControl(this);
+    else if (f->CaptureControl() == this) f->SetCaptureControl(nullptr);
 }
 
 void TControl::ContextPopup(TPoint screenPos) {
@@ -396,11 +394,16 @@ void TWinControl::AlignControls(const TControl* first) {
         // where they stand alike, first first, then in the order of the list.
         const auto nearness = [side](const TControl* c) {
             switch (side) {
-                case alTop: return c->top_;
-                case alBottom: return -(c->top_ + c->height_);
-                case alLeft: return c->left_;
-                case alRight: return -(c->left_ + c->width_);
-                default: return 0;
+                case alTop:
+                    return c->top_;
+                case alBottom:
+                    return -(c->top_ + c->height_);
+                case alLeft:
+                    return c->left_;
+                case alRight:
+                    return -(c->left_ + c->width_);
+                default:
+                    return 0;
             }
         };
         std::stable_sort(those.begin(), those.end(), [&](const TControl* a, const TControl* b) {

@@ -13,10 +13,13 @@ namespace {
 WPARAM PressedButton(UINT msg) {
     switch (msg) {
         case WM_LBUTTONDOWN:
-        case WM_LBUTTONDBLCLK: return MK_LBUTTON;
+        case WM_LBUTTONDBLCLK:
+            return MK_LBUTTON;
         case WM_RBUTTONDOWN:
-        case WM_RBUTTONDBLCLK: return MK_RBUTTON;
-        default: return MK_MBUTTON;
+        case WM_RBUTTONDBLCLK:
+            return MK_RBUTTON;
+        default:
+            return MK_MBUTTON;
     }
 }
 
@@ -467,10 +470,8 @@ void TCustomForm::WndProc(TMessage& m) {
             Close();
             return;
         case WM_ACTIVATE:
-            if ((m.WParam & 0xFFFF) != WA_INACTIVE)
-                DoActivate();
-            else
-                DoDeactivate();
+            if ((m.WParam & 0xFFFF) != WA_INACTIVE) DoActivate();
+            else DoDeactivate();
             return;
         case WM_PAINT: {
             std::vector<TRect> regions;
@@ -574,28 +575,24 @@ void TCustomForm::RouteMouse(TMessage& m) {
         if (!capture_) capture_ = target;
         // A left press gives the focus to a control that takes it.
         auto* w = dynamic_cast<TWinControl*>(target);
-        if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && w && w != this && w->TabStop() &&
-            w->CanFocus() && w != focused_)
+        if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && w && w != this && w->TabStop() && w->CanFocus() &&
+            w != focused_)
             SetActiveControl(w);
         if (dispatching_ != target) return;  // gone in OnEnter
     }
     const TPoint o = target->FormOrigin();
     const TPoint local{p.x - o.x, p.y - o.y};
     TMessage cm{m.Msg, m.WParam, MakeLParam(local.x, local.y), 0};
-    if (target == this)
-        TWinControl::WndProc(cm);
-    else
-        target->WndProc(cm);
+    if (target == this) TWinControl::WndProc(cm);
+    else target->WndProc(cm);
     if (up) {
         if (!(m.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) capture_ = nullptr;
         // Releasing the right button over a control asks for its pop-up menu.
         if (m.Msg == WM_RBUTTONUP && dispatching_ == target && target->ClientRect().Contains(local)) {
             const TPoint sp = ClientToScreen(p);
             TMessage ctx{WM_CONTEXTMENU, hwnd_, MakeLParam(sp.x, sp.y), 0};
-            if (target == this)
-                TWinControl::WndProc(ctx);
-            else
-                target->WndProc(ctx);
+            if (target == this) TWinControl::WndProc(ctx);
+            else target->WndProc(ctx);
         }
     }
     dispatching_ = nullptr;
@@ -603,8 +600,9 @@ void TCustomForm::RouteMouse(TMessage& m) {
 }
 
 void TCustomForm::KeyInput(TMessage& m) {
-    const TShiftState shift =
-        Application ? static_cast<TShiftState>(Application->ShiftState() & (ssShift | ssAlt | ssCtrl)) : 0;
+    const TShiftState shift = Application
+                                  ? static_cast<TShiftState>(Application->ShiftState() & (ssShift | ssAlt | ssCtrl))
+                                  : 0;
     if (!drag_.source && menus::KeyInput(this, m.Msg, static_cast<uint16_t>(m.WParam), shift)) return;
     if (m.Msg == WM_KEYDOWN) {
         if (m.WParam == VK_ESCAPE && drag_.source) {
@@ -620,17 +618,13 @@ void TCustomForm::KeyInput(TMessage& m) {
         }
     }
     TWinControl* target = focused_ ? focused_ : this;
-    if (target == this)
-        TWinControl::WndProc(m);
-    else
-        target->WndProc(m);
+    if (target == this) TWinControl::WndProc(m);
+    else target->WndProc(m);
     if (m.Msg == WM_KEYDOWN && m.WParam == VK_APPS && shift == 0 && m.Result == 0) {
         TWinControl* at = focused_ ? focused_ : this;
         TMessage ctx{WM_CONTEXTMENU, hwnd_, -1, 0};
-        if (at == this)
-            TWinControl::WndProc(ctx);
-        else
-            at->WndProc(ctx);
+        if (at == this) TWinControl::WndProc(ctx);
+        else at->WndProc(ctx);
     }
     if ((m.Msg == WM_SYSKEYDOWN || m.Msg == WM_SYSKEYUP || m.Msg == WM_SYSCHAR) && m.Result == 0)
         m.Result = DefWindowProcA(hwnd_, m.Msg, m.WParam, m.LParam);

@@ -158,11 +158,11 @@ public:
     TCloseEvent OnClose;
 
     // ---- used by the application and the controls
-    void DoCreate();                  // OnCreate, errors to the error box
-    void DestroyHandle();             // hides (OnHide), then destroys the window
-    void WindowResized(int w, int h); // the window manager changed the size
+    void DoCreate();                   // OnCreate, errors to the error box
+    void DestroyHandle();              // hides (OnHide), then destroys the window
+    void WindowResized(int w, int h);  // the window manager changed the size
     void InvalidateAll() { InvalidateRect(PaintableRect()); }
-    bool TakeDirty();                 // moves the dirty regions to be painted
+    bool TakeDirty();  // moves the dirty regions to be painted
     bool TakePresents(std::vector<TRect>& out);
     // Repaints put off while the window held frames back (RepaintLater).
     std::optional<uint64_t> HeldUntilUs() const;
@@ -170,11 +170,11 @@ public:
     bool OwesPaint() const { return owesPaint_; }
     bool HasPresents() const { return !toPresent_.empty(); }
     void PayOwedPaints();
-    void ControlRemoved(TControl* c); // forget every pointer into c's subtree
-    void ControlHidden(TControl* c);  // c became invisible or disabled
+    void ControlRemoved(TControl* c);  // forget every pointer into c's subtree
+    void ControlHidden(TControl* c);   // c became invisible or disabled
     const TRect* PaintClip() const { return painting_ ? &paintClip_ : nullptr; }
     TBitmap& MutableSurface() { return surface_; }
-    void Detach();                    // the application went away
+    void Detach();  // the application went away
 
 private:
     struct Drag {
@@ -228,7 +228,8 @@ private:
     TControl* capture_ = nullptr;
     TControl* dispatching_ = nullptr;  // the control a mouse message is going to
     Drag drag_;
-    TBackend::CursorShape pointerShape_ = TBackend::CursorShape::Arrow;  // last set, by a drag or by the control under the pointer
+    TBackend::CursorShape pointerShape_ =
+        TBackend::CursorShape::Arrow;  // last set, by a drag or by the control under the pointer
     TPoint lastMouse_{};
     bool shownOnce_ = false;
     TMainMenu* menu_ = nullptr;

@@ -89,13 +89,13 @@ enum TMode : uint8_t { mdNone, mdBar, mdOpen };
 struct TState {
     TCustomForm* form = nullptr;
     TMode mode = mdNone;
-    int barIndex = -1;               // the bar item selected or open
-    TPopupMenu* popup = nullptr;     // the open pop-up, if that is what is open
-    TMenuItem* parent = nullptr;     // whose sub-items the open box lists
-    TRect box{};                     // surface coordinates
-    int hot = -1;                    // row in `rows`
-    std::vector<TMenuItem*> rows;    // the visible sub-items of `parent`
-    TCustomForm* altForm = nullptr;  // Alt went down alone on this form
+    int barIndex = -1;                 // the bar item selected or open
+    TPopupMenu* popup = nullptr;       // the open pop-up, if that is what is open
+    TMenuItem* parent = nullptr;       // whose sub-items the open box lists
+    TRect box{};                       // surface coordinates
+    int hot = -1;                      // row in `rows`
+    std::vector<TMenuItem*> rows;      // the visible sub-items of `parent`
+    TCustomForm* altForm = nullptr;    // Alt went down alone on this form
     TCustomForm* swallowUp = nullptr;  // a press there closed the menu: its release is ours too
 };
 
@@ -385,7 +385,9 @@ bool KeyInput(TCustomForm* form, UINT msg, uint16_t key, TShiftState shift) {
             }
             break;
         case VK_MENU:
-        case VK_F10: Exit(); break;
+        case VK_F10:
+            Exit();
+            break;
         case VK_LEFT:
         case VK_RIGHT:
             if (!g.popup && barCount > 0) {
@@ -407,7 +409,8 @@ bool KeyInput(TCustomForm* form, UINT msg, uint16_t key, TShiftState shift) {
             if (g.mode == mdBar) OpenBarItem(form, g.barIndex, TFirstRow::Selected);
             else if (TMenuItem* item = HotItem(form); Selectable(item)) Invoke(item);
             break;
-        default: break;
+        default:
+            break;
     }
     return true;
 }

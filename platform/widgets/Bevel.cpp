@@ -4,9 +4,7 @@
 
 namespace zemtor {
 
-TBevel::TBevel(TComponent* AOwner) : TGraphicControl(AOwner) {
-    SetBounds(0, 0, 50, 50);
-}
+TBevel::TBevel(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 50, 50); }
 
 void TBevel::SetShape(TBevelShape s) {
     if (s == shape_) return;
@@ -27,7 +25,9 @@ void TBevel::Paint() {
     const TColor second = style_ == bsLowered ? clBtnHighlight : clBtnShadow;
     const int w = Width(), h = Height();
     switch (shape_) {
-        case bsBox: look::Frame(c, ClientRect(), first, second); break;
+        case bsBox:
+            look::Frame(c, ClientRect(), first, second);
+            break;
         case bsFrame:
             look::Frame(c, {1, 1, w, h}, second, second);
             look::Frame(c, {0, 0, w - 1, h - 1}, first, first);
@@ -48,7 +48,8 @@ void TBevel::Paint() {
             c.VLine(w - 2, 0, h, first);
             c.VLine(w - 1, 0, h, second);
             break;
-        case bsSpacer: break;
+        case bsSpacer:
+            break;
     }
 }
 

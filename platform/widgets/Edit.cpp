@@ -106,7 +106,7 @@ int TEdit::XOf(int offset) const {
 int TEdit::OffsetAt(int x) const {
     // The boundary nearest to x.
     int best = 0, bestDist = std::abs(XOf(0) - x);
-    for (int i = NextChar(text_, 0); ; i = NextChar(text_, i)) {
+    for (int i = NextChar(text_, 0);; i = NextChar(text_, i)) {
         const int d = std::abs(XOf(i) - x);
         if (d < bestDist) {
             best = i;
@@ -202,8 +202,12 @@ void TEdit::KeyDown(uint16_t& key, TShiftState s) {
         case VK_RIGHT:
             MoveCaret(!extend && SelLength() ? SelStart() + SelLength() : NextChar(text_, caret_), selection);
             break;
-        case VK_HOME: MoveCaret(0, selection); break;
-        case VK_END: MoveCaret(static_cast<int>(text_.size()), selection); break;
+        case VK_HOME:
+            MoveCaret(0, selection);
+            break;
+        case VK_END:
+            MoveCaret(static_cast<int>(text_.size()), selection);
+            break;
         case VK_DELETE:
             if (!TypingAllowed()) break;
             if (SelLength() == 0) {
@@ -212,7 +216,8 @@ void TEdit::KeyDown(uint16_t& key, TShiftState s) {
             }
             ReplaceSelection("");
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

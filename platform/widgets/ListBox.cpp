@@ -58,7 +58,8 @@ void TListBox::ItemsChanged(TStrings::TListChange kind, int index) {
             topIndex_ = 0;
             tracking_ = false;
             break;
-        case TStrings::lcPut: break;
+        case TStrings::lcPut:
+            break;
     }
     ClampTop();
     Invalidate();
@@ -90,9 +91,7 @@ TRect TListBox::ItemArea() const {
     return {kBorder, kBorder, Width() - kBorder - (ScrollBarShown() ? kBarWidth : 0), Height() - kBorder};
 }
 
-bool TListBox::ScrollBarShown() const {
-    return items_->Count() * itemHeight_ > Height() - 2 * kBorder;
-}
+bool TListBox::ScrollBarShown() const { return items_->Count() * itemHeight_ > Height() - 2 * kBorder; }
 
 int TListBox::PageRows() const { return std::max(1, (Height() - 2 * kBorder) / itemHeight_); }
 
@@ -166,11 +165,20 @@ TListBox::TBarPart TListBox::BarPartAt(TPoint p) const {
 
 void TListBox::BarStep(TBarPart part) {
     switch (part) {
-        case bpUp: SetTopIndex(topIndex_ - 1); break;
-        case bpDown: SetTopIndex(topIndex_ + 1); break;
-        case bpPageUp: SetTopIndex(topIndex_ - PageRows()); break;
-        case bpPageDown: SetTopIndex(topIndex_ + PageRows()); break;
-        default: break;
+        case bpUp:
+            SetTopIndex(topIndex_ - 1);
+            break;
+        case bpDown:
+            SetTopIndex(topIndex_ + 1);
+            break;
+        case bpPageUp:
+            SetTopIndex(topIndex_ - PageRows());
+            break;
+        case bpPageDown:
+            SetTopIndex(topIndex_ + PageRows());
+            break;
+        default:
+            break;
     }
 }
 
@@ -212,7 +220,8 @@ void TListBox::PaintBar(TCanvas& c) {
     const TRect th = ThumbRect();
     if (th.Empty()) return;
     // The pressed part of the track shows dark while it repeats.
-    if (barPressed_ == bpPageUp && barHot_ == bpPageUp) look::Dither(c, {track.Left, track.Top, track.Right, th.Top}, clBlack, clBtnShadow);
+    if (barPressed_ == bpPageUp && barHot_ == bpPageUp)
+        look::Dither(c, {track.Left, track.Top, track.Right, th.Top}, clBlack, clBtnShadow);
     if (barPressed_ == bpPageDown && barHot_ == bpPageDown)
         look::Dither(c, {track.Left, th.Bottom, track.Right, track.Bottom}, clBlack, clBtnShadow);
     c.Brush.Color = clBtnFace;
@@ -320,13 +329,26 @@ void TListBox::KeyDown(uint16_t& key, TShiftState s) {
     const int cur = itemIndex_;
     int to = cur;
     switch (key) {
-        case VK_UP: to = cur < 0 ? 0 : cur - 1; break;
-        case VK_DOWN: to = cur < 0 ? 0 : cur + 1; break;
-        case VK_HOME: to = 0; break;
-        case VK_END: to = count - 1; break;
-        case VK_PRIOR: to = cur < 0 ? 0 : cur - (PageRows() - 1 > 0 ? PageRows() - 1 : 1); break;
-        case VK_NEXT: to = cur < 0 ? 0 : cur + (PageRows() - 1 > 0 ? PageRows() - 1 : 1); break;
-        default: return;
+        case VK_UP:
+            to = cur < 0 ? 0 : cur - 1;
+            break;
+        case VK_DOWN:
+            to = cur < 0 ? 0 : cur + 1;
+            break;
+        case VK_HOME:
+            to = 0;
+            break;
+        case VK_END:
+            to = count - 1;
+            break;
+        case VK_PRIOR:
+            to = cur < 0 ? 0 : cur - (PageRows() - 1 > 0 ? PageRows() - 1 : 1);
+            break;
+        case VK_NEXT:
+            to = cur < 0 ? 0 : cur + (PageRows() - 1 > 0 ? PageRows() - 1 : 1);
+            break;
+        default:
+            return;
     }
     to = std::clamp(to, 0, count - 1);
     if (to != cur) UserSelect(to);

@@ -4,9 +4,7 @@
 
 namespace zemtor {
 
-TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) {
-    SetBounds(0, 0, 185, 41);
-}
+TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 185, 41); }
 
 void TPanel::SetCaption(const std::string& s) {
     if (s == caption_) return;
@@ -58,7 +56,8 @@ void TPanel::Paint() {
     if (!caption_.empty()) {
         c.Font = Font();
         const TSize ext = c.TextExtent(caption_);
-        c.TextOut(r.Left + (r.Width() - ext.cx) / 2, r.Top + (r.Height() - ext.cy) / 2, caption_, TCanvas::TTextBackground::Transparent);
+        c.TextOut(r.Left + (r.Width() - ext.cx) / 2, r.Top + (r.Height() - ext.cy) / 2, caption_,
+                  TCanvas::TTextBackground::Transparent);
     }
 }
 

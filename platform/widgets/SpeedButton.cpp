@@ -124,10 +124,26 @@ void TSpeedButton::Paint() {
     const int bx = (Width() - bw) / 2 + shift, by = (Height() - bh) / 2 + shift;
     int gx = bx, gy = by, tx = bx, ty = by;
     switch (layout_) {
-        case blGlyphLeft: gy = by + (bh - gh) / 2; tx = bx + gw + gap; ty = by + (bh - te.cy) / 2; break;
-        case blGlyphRight: gx = bx + te.cx + gap; gy = by + (bh - gh) / 2; ty = by + (bh - te.cy) / 2; break;
-        case blGlyphTop: gx = bx + (bw - gw) / 2; tx = bx + (bw - te.cx) / 2; ty = by + gh + gap; break;
-        case blGlyphBottom: gx = bx + (bw - gw) / 2; gy = by + te.cy + gap; tx = bx + (bw - te.cx) / 2; break;
+        case blGlyphLeft:
+            gy = by + (bh - gh) / 2;
+            tx = bx + gw + gap;
+            ty = by + (bh - te.cy) / 2;
+            break;
+        case blGlyphRight:
+            gx = bx + te.cx + gap;
+            gy = by + (bh - gh) / 2;
+            ty = by + (bh - te.cy) / 2;
+            break;
+        case blGlyphTop:
+            gx = bx + (bw - gw) / 2;
+            tx = bx + (bw - te.cx) / 2;
+            ty = by + gh + gap;
+            break;
+        case blGlyphBottom:
+            gx = bx + (bw - gw) / 2;
+            gy = by + te.cy + gap;
+            tx = bx + (bw - te.cx) / 2;
+            break;
     }
 
     if (gw > 0) {

@@ -111,17 +111,24 @@ int main(int argc, char** argv) {
             XEvent e;
             XNextEvent(d, &e);
             switch (e.type) {
-                case MapNotify: std::printf("map\n"); break;
-                case UnmapNotify: std::printf("unmap\n"); break;
+                case MapNotify:
+                    std::printf("map\n");
+                    break;
+                case UnmapNotify:
+                    std::printf("unmap\n");
+                    break;
                 case ConfigureNotify:
                     std::printf("configure %dx%d+%d+%d above 0x%lx\n", e.xconfigure.width, e.xconfigure.height,
                                 e.xconfigure.x, e.xconfigure.y, e.xconfigure.above);
                     break;
-                case ReparentNotify: std::printf("reparent\n"); break;
+                case ReparentNotify:
+                    std::printf("reparent\n");
+                    break;
                 case DestroyNotify:
                     std::printf("destroy\n");
                     return 0;
-                default: break;
+                default:
+                    break;
             }
             std::fflush(stdout);
         }

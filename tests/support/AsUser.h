@@ -37,9 +37,9 @@ inline std::string RerunAsScratchUser() {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     if (ec) return "cannot find this program: " + ec.message();
     // No report file of the child's: nobody may not write where root's goes.
-    std::vector<std::string> args = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                     "env",     "-u",             "GTEST_OUTPUT",    self,
-                                     "--gtest_filter=" + name,    "--gtest_brief=0", "--gtest_color=no"};
+    std::vector<std::string> args = {
+        "setpriv", "--reuid=nobody",         "--regid=nogroup", "--clear-groups",  "env", "-u", "GTEST_OUTPUT",
+        self,      "--gtest_filter=" + name, "--gtest_brief=0", "--gtest_color=no"};
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
@@ -74,11 +74,11 @@ inline std::string RerunAsScratchUser() {
 
 }  // namespace zemtor::test
 
-#define ZEMTOR_AS_ORDINARY_USER()                                                  \
-    do {                                                                           \
-        if (geteuid() == 0) {                                                      \
+#define ZEMTOR_AS_ORDINARY_USER()                                                   \
+    do {                                                                            \
+        if (geteuid() == 0) {                                                       \
             const std::string zemtorVerdict = ::zemtor::test::RerunAsScratchUser(); \
-            if (!zemtorVerdict.empty()) ADD_FAILURE() << zemtorVerdict;            \
-            return;                                                                \
-        }                                                                          \
+            if (!zemtorVerdict.empty()) ADD_FAILURE() << zemtorVerdict;             \
+            return;                                                                 \
+        }                                                                           \
     } while (false)

@@ -47,9 +47,7 @@ inline void SetEnv(const char* name, const char* value) {
 
 class TEnv {
 public:
-    TEnv(const char* name, const char* value) : name_(name), old_(GetEnv(name)) {
-        SetEnv(name, value);
-    }
+    TEnv(const char* name, const char* value) : name_(name), old_(GetEnv(name)) { SetEnv(name, value); }
     ~TEnv() { SetEnv(name_, old_ ? old_->c_str() : nullptr); }
     TEnv(const TEnv&) = delete;
     TEnv& operator=(const TEnv&) = delete;

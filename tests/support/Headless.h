@@ -143,8 +143,8 @@ public:
     ::testing::AssertionResult PixelIs(int x, int y, TColor want) {
         const TColor got = Pixel(x, y);
         if (got == want) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << "): got " << Hex(got) << ", expected "
-                                             << Hex(want);
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << "): got " << Hex(got) << ", expected " << Hex(want);
     }
     // Every pixel of r is want; reports the first that is not.
     ::testing::AssertionResult RectIs(const TRect& r, TColor want) {

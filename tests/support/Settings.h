@@ -20,7 +20,7 @@
 namespace zemtor::test {
 
 #ifdef _WIN32
-inline constexpr char kSettingsHome[] = "APPDATA";      // the variable that names it
+inline constexpr char kSettingsHome[] = "APPDATA";     // the variable that names it
 inline constexpr char kSettingsFolder[] = "\\Zemtor";  // the program's folder in it
 inline constexpr char kSeparator = '\\';
 #else
@@ -110,9 +110,7 @@ protected:
     // test (neither created).
     std::string SettingsHome() const { return root_ + kSeparator + "config"; }
     std::string SettingsDir() const { return SettingsHome() + kSettingsFolder; }
-    std::string SettingsFile(const std::string& name = "Zemtor.INI") const {
-        return SettingsDir() + kSeparator + name;
-    }
+    std::string SettingsFile(const std::string& name = "Zemtor.INI") const { return SettingsDir() + kSeparator + name; }
 #ifndef _WIN32
     // What XDG_CONFIG_DIRS names: the system's folder (not created), and
     // the system's settings file in it.

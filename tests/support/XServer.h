@@ -69,10 +69,10 @@ private:
 
 // In a fixture's SetUp: the shared server, or a loud skip without Xvfb, or a
 // failure when it is there but cannot be used.
-#define ZEMTOR_REQUIRE_X_SERVER()                                                              \
-    do {                                                                                       \
-        if (!::zemtor::test::TXServer::Get().Ready()) {                                        \
+#define ZEMTOR_REQUIRE_X_SERVER()                                                                   \
+    do {                                                                                            \
+        if (!::zemtor::test::TXServer::Get().Ready()) {                                             \
             if (::zemtor::test::TXServer::Get().Missing()) GTEST_SKIP() << ::zemtor::test::kNoXvfb; \
-            FAIL() << "no X server: " << ::zemtor::test::TXServer::Get().Why();                \
-        }                                                                                      \
+            FAIL() << "no X server: " << ::zemtor::test::TXServer::Get().Why();                     \
+        }                                                                                           \
     } while (0)

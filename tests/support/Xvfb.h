@@ -99,11 +99,11 @@ private:
 
 // Starts `server` (a TXvfb) in a test body or SetUp: skips the test loudly
 // without Xvfb, fails it when Xvfb does not start.
-#define ZEMTOR_START_XVFB(server, width, height, depth)                                  \
-    do {                                                                                 \
-        std::string zemtorXvfbWhy_;                                                      \
-        if (!(server).Start((width), (height), (depth), &zemtorXvfbWhy_)) {              \
-            if ((server).Missing()) GTEST_SKIP() << ::zemtor::test::kNoXvfb;             \
-            FAIL() << zemtorXvfbWhy_;                                                    \
-        }                                                                                \
+#define ZEMTOR_START_XVFB(server, width, height, depth)                      \
+    do {                                                                     \
+        std::string zemtorXvfbWhy_;                                          \
+        if (!(server).Start((width), (height), (depth), &zemtorXvfbWhy_)) {  \
+            if ((server).Missing()) GTEST_SKIP() << ::zemtor::test::kNoXvfb; \
+            FAIL() << zemtorXvfbWhy_;                                        \
+        }                                                                    \
     } while (0)

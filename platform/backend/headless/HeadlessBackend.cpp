@@ -193,8 +193,7 @@ uint32_t* THeadlessBackend::SurfaceMemory(TWindowId id, TSize size, int& stride)
     if (!w) return nullptr;
     // What was offered before is gone, as a display's window surface is.
     w->memory = TPixelBlock();
-    if (!offersMemory_ || size.cx <= 0 || size.cy <= 0 || size.cx != w->bounds.Width() ||
-        size.cy != w->bounds.Height())
+    if (!offersMemory_ || size.cx <= 0 || size.cy <= 0 || size.cx != w->bounds.Width() || size.cy != w->bounds.Height())
         return nullptr;
     stride = size.cx + kMemorySlack;
     w->memory = TPixelBlock(static_cast<size_t>(stride) * static_cast<size_t>(size.cy));
@@ -393,8 +392,8 @@ namespace {
 // Auto goes by the primary monitor's height, where the scene proper is.
 std::unique_ptr<TBackend> CreateHeadless(const TBackendRequest& request, std::string*) {
     const std::vector<TRect>& monitors = request.Monitors;
-    const int scale =
-        ResolveScale(request.Display.Scale, monitors.empty() ? request.ScreenSize.cy : monitors[0].Height());
+    const int scale = ResolveScale(request.Display.Scale,
+                                   monitors.empty() ? request.ScreenSize.cy : monitors[0].Height());
     const TViewport view = MakeViewport(request.ScreenSize, scale);
     auto headless = std::make_unique<THeadlessBackend>(view.Logical);
     headless->SetShownAs(view);

@@ -7,6 +7,7 @@ namespace zemtor {
 namespace {
 
 // 'X' black, '.' white, anything else clear. Hot spot: the arrow's tip.
+// clang-format off
 constexpr std::string_view kDrag[] = {
     "X                   ",
     "XX                  ",
@@ -32,6 +33,7 @@ constexpr std::string_view kDrag[] = {
     "       X.........X  ",
     "       XXXXXXXXXXXX ",
 };
+// clang-format on
 
 constexpr uint32_t kBlack = 0xFF000000, kWhite = 0xFFFFFFFF, kClear = 0;
 

@@ -3,14 +3,12 @@
 namespace zemtor::kit {
 namespace {
 
-void Apply(TBackendEvent& ev, TModifiers mods) {
-    ev.Shift = mods.Shift, ev.Ctrl = mods.Ctrl, ev.Alt = mods.Alt;
-}
+void Apply(TBackendEvent& ev, TModifiers mods) { ev.Shift = mods.Shift, ev.Ctrl = mods.Ctrl, ev.Alt = mods.Alt; }
 
 }  // namespace
 
-TBackendEvent PointerEvent(TBackendEvent::Kind kind, TWindowId window, TPoint client, TPoint screen,
-                           TModifiers mods, int button, int delta) {
+TBackendEvent PointerEvent(TBackendEvent::Kind kind, TWindowId window, TPoint client, TPoint screen, TModifiers mods,
+                           int button, int delta) {
     TBackendEvent ev;
     ev.kind = kind;
     ev.window = window;

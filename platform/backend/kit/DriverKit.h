@@ -87,8 +87,8 @@ struct TModifiers {
 };
 
 // Our events, made of what the system told; positions already ours.
-TBackendEvent PointerEvent(TBackendEvent::Kind kind, TWindowId window, TPoint client, TPoint screen,
-                           TModifiers mods, int button = 0, int delta = 0);
+TBackendEvent PointerEvent(TBackendEvent::Kind kind, TWindowId window, TPoint client, TPoint screen, TModifiers mods,
+                           int button = 0, int delta = 0);
 TBackendEvent KeyEvent(TBackendEvent::Kind kind, TWindowId window, int virtualKey, TModifiers mods);
 TBackendEvent TextEvent(TWindowId window, std::string utf8, TModifiers mods);
 // What happens to a window itself: focus, close asked, exposed, the

@@ -170,8 +170,9 @@ bool TSdlBackend::InitEmbedding(std::string* whyNot) {
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     host_.sdl = SDL_CreateWindowFrom(reinterpret_cast<const void*>(static_cast<uintptr_t>(host_.xId)));
     if (!host_.sdl || X11WindowGone()) {
-        if (whyNot) *whyNot = std::string("cannot draw into window ") + id + ": " +
-                              (host_.sdl ? "it went away" : SDL_GetError());
+        if (whyNot)
+            *whyNot = std::string("cannot draw into window ") + id + ": " +
+                      (host_.sdl ? "it went away" : SDL_GetError());
         return false;
     }
     // SDL 2.26 asks a window it did not make for no events at all: its size and its
@@ -261,8 +262,9 @@ bool SdlCanServe(const TBackendRequest& request, std::string* whyNot) {
 
 }  // namespace
 
-extern const TDriverEntry kSdlDriver{
-    "sdl", TDriver::Display, SdlCanServe,
-    [](const TBackendRequest& request, std::string* whyNot) { return CreateSdlBackend(whyNot, request.Display); }};
+extern const TDriverEntry kSdlDriver{"sdl", TDriver::Display, SdlCanServe,
+                                     [](const TBackendRequest& request, std::string* whyNot) {
+                                         return CreateSdlBackend(whyNot, request.Display);
+                                     }};
 
 }  // namespace zemtor

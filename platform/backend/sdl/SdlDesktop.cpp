@@ -56,11 +56,11 @@ void TSdlBackend::SetCursorShape(CursorShape shape) {
         if (shape == CursorShape::Arrow) {
             cursors_[i] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
         } else {
-            const TCursorPicture pic =
-                CursorPicture(shape == CursorShape::Drag ? CursorPictureOf::Drag : CursorPictureOf::NoDrop);
-            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
-                const_cast<uint32_t*>(pic.argb.data()), pic.width, pic.height, 32, pic.width * 4,
-                SDL_PIXELFORMAT_ARGB8888);
+            const TCursorPicture pic = CursorPicture(shape == CursorShape::Drag ? CursorPictureOf::Drag
+                                                                                : CursorPictureOf::NoDrop);
+            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pic.argb.data()), pic.width,
+                                                                pic.height, 32, pic.width * 4,
+                                                                SDL_PIXELFORMAT_ARGB8888);
             if (s) {
                 cursors_[i] = SDL_CreateColorCursor(s, pic.hotX, pic.hotY);
                 SDL_FreeSurface(s);

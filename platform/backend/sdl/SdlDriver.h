@@ -100,9 +100,8 @@ public:
     void Wake() override;
 
     uint64_t NowUs() override {
-        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
-                                         std::chrono::steady_clock::now() - start_)
-                                         .count());
+        return static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
     }
 
     TPoint CursorPos() override;
@@ -121,9 +120,9 @@ public:
 
 private:
     enum class WindowKind {
-        Own,      // ours, as the form asks for it
-        Popup,    // ours, a menu: over everything, never given the keyboard
-        Host,     // the other program's, embedded: we only draw into it
+        Own,    // ours, as the form asks for it
+        Popup,  // ours, a menu: over everything, never given the keyboard
+        Host,   // the other program's, embedded: we only draw into it
     };
     // What the driver may do to a window besides drawing into it.
     enum class WindowDeed {
@@ -136,9 +135,12 @@ private:
     // The one place that says what each kind of window allows.
     static bool Allows(WindowKind kind, WindowDeed deed) {
         switch (kind) {
-            case WindowKind::Own: return true;
-            case WindowKind::Popup: return deed != WindowDeed::GiveFocus;
-            case WindowKind::Host: return false;  // its owner maps, places and ends it
+            case WindowKind::Own:
+                return true;
+            case WindowKind::Popup:
+                return deed != WindowDeed::GiveFocus;
+            case WindowKind::Host:
+                return false;  // its owner maps, places and ends it
         }
         return false;
     }
@@ -268,9 +270,9 @@ private:
     struct THold {
         TWindowId window = 0;
         bool keyboard = false, pointer = false;  // held now, or given up
-        uint64_t triesUntilUs = 0;  // the retries end then; 0: none running
+        uint64_t triesUntilUs = 0;               // the retries end then; 0: none running
         uint64_t nextTryUs = 0;
-        bool toldWithout = false;   // the line on stderr said it
+        bool toldWithout = false;  // the line on stderr said it
     };
     THold hold_;
     TX11Hold x11Hold_;
@@ -291,8 +293,8 @@ private:
     std::string destroyedLine_;  // the first window of ours destroyed under us
     bool watching_ = false;
     uint32_t wakeEvent_ = 0;
-    int xfd_ = -1;    // the X connection, when SDL runs on X11
-    int wakeFd_ = -1; // an eventfd that Wake writes
+    int xfd_ = -1;     // the X connection, when SDL runs on X11
+    int wakeFd_ = -1;  // an eventfd that Wake writes
     TWindowId focused_ = 0;
     // Modifiers as of the last key event taken: SDL's own state is already
     // that of the last event queued, which may come after a click.
@@ -310,11 +312,11 @@ private:
         uint64_t verdictUntilUs = 0;  // its failure is told until then
     };
     std::vector<TChild> children_;
-    std::vector<pollfd> pollFds_;  // a wait's descriptors, kept between waits
-    std::vector<SDL_Rect> monitors_;   // the display's pixels, the primary first
+    std::vector<pollfd> pollFds_;     // a wait's descriptors, kept between waits
+    std::vector<SDL_Rect> monitors_;  // the display's pixels, the primary first
     std::vector<SDL_Rect> sdlDisplays_;
-    std::vector<SDL_Rect> update_;     // a flush's rectangles, as SDL takes them
-    std::vector<TRect> copies_;        // a copy's display rectangles
+    std::vector<SDL_Rect> update_;  // a flush's rectangles, as SDL takes them
+    std::vector<TRect> copies_;     // a copy's display rectangles
 };
 
 }  // namespace zemtor::sdl

@@ -45,7 +45,8 @@ void TSdlBackend::WatchDisplay(SDL_Window* sw) {
     watching_ = true;
     xfd_ = X11ConnectionOf(sw);
     if (wayland_)
-        waylandWatch_.Start(sw, displayName_, [](void* self) { static_cast<TSdlBackend*>(self)->Wake(); }, this);
+        waylandWatch_.Start(
+            sw, displayName_, [](void* self) { static_cast<TSdlBackend*>(self)->Wake(); }, this);
 }
 
 // ------------------------------------------------------------------ events
@@ -75,10 +76,14 @@ void TSdlBackend::Translate(const SDL_Event& e) {
     };
     const auto button = [](uint8_t b) {
         switch (b) {
-            case SDL_BUTTON_LEFT: return 1;
-            case SDL_BUTTON_RIGHT: return 2;
-            case SDL_BUTTON_MIDDLE: return 3;
-            default: return 0;
+            case SDL_BUTTON_LEFT:
+                return 1;
+            case SDL_BUTTON_RIGHT:
+                return 2;
+            case SDL_BUTTON_MIDDLE:
+                return 3;
+            default:
+                return 0;
         }
     };
     if (e.type == SDL_SYSWMEVENT) {
@@ -89,8 +94,8 @@ void TSdlBackend::Translate(const SDL_Event& e) {
     if (Embedded()) {
         // Embedded, input and the focus belong to the window's owner: only
         // what happens to the window itself counts.
-        if (e.type != SDL_WINDOWEVENT || (e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED &&
-                                          e.window.event != SDL_WINDOWEVENT_EXPOSED))
+        if (e.type != SDL_WINDOWEVENT ||
+            (e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED && e.window.event != SDL_WINDOWEVENT_EXPOSED))
             return;
     }
     switch (e.type) {
@@ -104,8 +109,8 @@ void TSdlBackend::Translate(const SDL_Event& e) {
         case SDL_MOUSEBUTTONUP: {
             const int b = button(e.button.button);
             if (b == 0) return;
-            place(e.type == SDL_MOUSEBUTTONDOWN ? TBackendEvent::MouseDown : TBackendEvent::MouseUp,
-                  e.button.windowID, e.button.x, e.button.y, b);
+            place(e.type == SDL_MOUSEBUTTONDOWN ? TBackendEvent::MouseDown : TBackendEvent::MouseUp, e.button.windowID,
+                  e.button.x, e.button.y, b);
             break;
         }
         case SDL_MOUSEWHEEL: {
@@ -137,8 +142,8 @@ void TSdlBackend::Translate(const SDL_Event& e) {
             if (ev.window == 0) return;
             // Held, the keyboard is the holding window's whoever has X's
             // focus: another program taking it changes nothing for us.
-            if (hold_.window && (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-                                 e.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
+            if (hold_.window &&
+                (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST))
                 return;
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -258,8 +263,7 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     Flush();
     if (queue_.Empty()) Pump();
     if (!queue_.Empty()) return;
-    if (!endQuitSent_ && EndAsked())
-        return;  // the next poll ends it
+    if (!endQuitSent_ && EndAsked()) return;  // the next poll ends it
     if (displayGone_) {
         // Nothing will come from the display again: keep the timers' time
         // without spinning, and repeat the Quit to a loop that waits on.

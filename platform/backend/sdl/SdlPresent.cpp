@@ -223,7 +223,8 @@ void TSdlBackend::ShowDeferred(Window& w) {
 std::optional<uint64_t> TSdlBackend::NextThumbnailUs() const {
     std::optional<uint64_t> next;
     for (const auto& [id, w] : windows_)
-        if (!w.deferred.empty() && (!next || w.shownUs + kThumbnailFrameUs < *next)) next = w.shownUs + kThumbnailFrameUs;
+        if (!w.deferred.empty() && (!next || w.shownUs + kThumbnailFrameUs < *next))
+            next = w.shownUs + kThumbnailFrameUs;
     return next;
 }
 

@@ -45,7 +45,8 @@ bool TWaylandWatch::Start(SDL_Window* window, const std::string& displayName, vo
     stopFd_ = eventfd(0, EFD_CLOEXEC);
     if (fd < 0 || stopFd_ < 0) return false;
     fd_ = fd;
-    std::string line = std::string(program_invocation_short_name) + ": the Wayland display " + displayName + " went away\n";
+    std::string line = std::string(program_invocation_short_name) + ": the Wayland display " + displayName +
+                       " went away\n";
     thread_ = std::thread([this, fd, line = std::move(line), wake, context] { Run(fd, line, wake, context); });
     return true;
 #else

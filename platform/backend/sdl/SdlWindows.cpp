@@ -87,7 +87,8 @@ TWindowId TSdlBackend::CreateWindow(const TWindowParams& p) {
     if (p.Borderless) flags |= SDL_WINDOW_BORDERLESS;
     if (p.Resizable) flags |= SDL_WINDOW_RESIZABLE;
     // A menu: over everything, outside the window manager's care, no focus.
-    if (p.Popup) flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
+    if (p.Popup)
+        flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR;
     if (p.Fullscreen && SeveralMonitors()) {
         // The monitor it is on, without a frame: full screen where SDL knows
         // that monitor, else a window of the monitor's size in its place.

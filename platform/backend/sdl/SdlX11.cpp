@@ -49,7 +49,8 @@ pid_t gOwner = 0;  // the process that asked; a child forked by SDL (its message
     const int n = std::snprintf(line, sizeof line, "%s: the X display %s went away\n", program_invocation_short_name,
                                 d ? DisplayString(d) : "");
     if (n > 0) {
-        [[maybe_unused]] const ssize_t w = write(STDERR_FILENO, line, std::min(sizeof line - 1, static_cast<size_t>(n)));
+        [[maybe_unused]] const ssize_t w = write(STDERR_FILENO, line,
+                                                 std::min(sizeof line - 1, static_cast<size_t>(n)));
     }
     _exit(1);
 }
@@ -315,12 +316,23 @@ bool TX11Hold::PassOn(SDL_Window* const* ours, size_t count) {
         XNextEvent(d, &e);
         long mask = 0;
         switch (e.type) {
-            case KeyPress: mask = KeyPressMask; break;
-            case KeyRelease: mask = KeyReleaseMask; break;
-            case ButtonPress: mask = ButtonPressMask; break;
-            case ButtonRelease: mask = ButtonReleaseMask; break;
-            case MotionNotify: mask = PointerMotionMask; break;
-            default: continue;
+            case KeyPress:
+                mask = KeyPressMask;
+                break;
+            case KeyRelease:
+                mask = KeyReleaseMask;
+                break;
+            case ButtonPress:
+                mask = ButtonPressMask;
+                break;
+            case ButtonRelease:
+                mask = ButtonReleaseMask;
+                break;
+            case MotionNotify:
+                mask = PointerMotionMask;
+                break;
+            default:
+                continue;
         }
         // The keys as SDL would have had them with the focus of its own.
         e.xany.window = static_cast<Window>(window_);

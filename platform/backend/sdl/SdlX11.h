@@ -40,7 +40,7 @@ bool GuardX11(F&& f) {
 struct TX11Frame {
     bool decorated = true;  // border and caption bar; none of the rest without
     bool resizable = false;
-    bool menu = true;       // the window menu and the close button; the other buttons only come with it
+    bool menu = true;  // the window menu and the close button; the other buttons only come with it
     bool minimize = true, maximize = true;
 };
 // Sets them on window before it is shown; false when it is not on X11.

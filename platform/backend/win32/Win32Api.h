@@ -22,7 +22,4 @@
 
 #include "platform/core/Unicode.h"
 
-namespace zemtor::win32 {
-
-
-}  // namespace zemtor::win32
+namespace zemtor::win32 {}  // namespace zemtor::win32

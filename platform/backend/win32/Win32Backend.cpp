@@ -51,8 +51,9 @@ DPI_AWARENESS_CONTEXT SetThreadDpiContext(DPI_AWARENESS_CONTEXT context) {
 bool TWin32Backend::Init(std::string* whyNot) {
     if (options_.Embed) {
         if (whyNot)
-            *whyNot = "drawing into another program's window (--root, --window-id) needs X11, which Windows does "
-                      "not have";
+            *whyNot =
+                "drawing into another program's window (--root, --window-id) needs X11, which Windows does "
+                "not have";
         return false;
     }
     // Our pixels are the screen's: the scene is laid out in pixels, and the
@@ -101,13 +102,12 @@ bool TWin32Backend::Init(std::string* whyNot) {
     int primary = 0;
     for (size_t i = 0; i < found.size(); ++i) {
         const RECT& r = found[i].first;
-        rects.push_back({static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
-                         static_cast<int>(r.bottom)});
+        rects.push_back(
+            {static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom)});
         if (found[i].second) primary = static_cast<int>(i);
     }
     for (const TRect& r : DistinctMonitors(rects, primary)) monitors_.push_back({r.Left, r.Top, r.Right, r.Bottom});
-    if (monitors_.empty())
-        monitors_.push_back({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+    if (monitors_.empty()) monitors_.push_back({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
     // By the primary monitor, where the scene proper is.
     scale_.SetScale(options_.Scale == kAutoScale ? AutoScale(monitors_[0].bottom - monitors_[0].top)
                                                  : std::clamp(options_.Scale, kMinScale, kMaxScale));
@@ -153,7 +153,8 @@ uint64_t TWin32Backend::NowUs() {
 
 TSize TWin32Backend::ScreenSize() {
     const RECT& m = monitors_[0];
-    return MakeViewport({static_cast<int>(m.right - m.left), static_cast<int>(m.bottom - m.top)}, scale_.Scale()).Logical;
+    return MakeViewport({static_cast<int>(m.right - m.left), static_cast<int>(m.bottom - m.top)}, scale_.Scale())
+        .Logical;
 }
 
 std::vector<TRect> TWin32Backend::Monitors() {

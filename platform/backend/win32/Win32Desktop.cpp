@@ -28,8 +28,8 @@ HCURSOR MakeCursor(const TCursorPicture& pic) {
     h.bV5AlphaMask = 0xFF000000;
     void* bits = nullptr;
     const HDC screen = GetDC(nullptr);
-    const HBITMAP colour =
-        CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&h), DIB_RGB_COLORS, &bits, nullptr,
+                                            0);
     ReleaseDC(nullptr, screen);
     if (!colour) return nullptr;
     auto* px = static_cast<uint32_t*>(bits);
@@ -38,7 +38,8 @@ HCURSOR MakeCursor(const TCursorPicture& pic) {
     std::vector<uint8_t> mask(static_cast<size_t>(maskRow) * static_cast<size_t>(pic.height), 0);
     for (int y = 0; y < pic.height; ++y)
         for (int x = 0; x < pic.width; ++x) {
-            const uint32_t argb = pic.argb[static_cast<size_t>(y) * static_cast<size_t>(pic.width) + static_cast<size_t>(x)];
+            const uint32_t argb =
+                pic.argb[static_cast<size_t>(y) * static_cast<size_t>(pic.width) + static_cast<size_t>(x)];
             const bool clear = (argb >> 24) == 0;
             px[static_cast<size_t>(y) * static_cast<size_t>(pic.width) + static_cast<size_t>(x)] = clear ? 0 : argb;
             if (clear)
@@ -78,7 +79,8 @@ void TWin32Backend::SetCursorVisible(bool visible) {
 void TWin32Backend::SetCursorShape(CursorShape shape) {
     const int i = static_cast<int>(shape);
     if (!cursors_[i]) {
-        cursors_[i] = MakeCursor(CursorPicture(shape == CursorShape::Drag ? CursorPictureOf::Drag : CursorPictureOf::NoDrop));
+        cursors_[i] = MakeCursor(
+            CursorPicture(shape == CursorShape::Drag ? CursorPictureOf::Drag : CursorPictureOf::NoDrop));
         cursorMade_[i] = cursors_[i] != nullptr;
     }
     shape_ = cursors_[i] ? shape : CursorShape::Arrow;

@@ -139,9 +139,9 @@ private:
     // The thread's DPI awareness before StretchedBySystem changed it, given
     // back at the end; null: unchanged.
     DPI_AWARENESS_CONTEXT dpiBefore_ = nullptr;
-    bool finePeriod_ = false;  // timeBeginPeriod(1) in force
+    bool finePeriod_ = false;     // timeBeginPeriod(1) in force
     std::vector<RECT> monitors_;  // the screen's pixels, the primary first
-    TWindowId creating_ = 0;  // the window CreateWindowExW is making
+    TWindowId creating_ = 0;      // the window CreateWindowExW is making
     // The application's own window, titled by the application's title: a
     // top-level window of no size that owns all of ours, so that the task
     // bar shows one button, its, and none for each form. Shown (out of

@@ -118,7 +118,7 @@ LRESULT TWin32Backend::Handle(Window& w, TWindowId id, UINT msg, WPARAM wParam, 
             const bool in = LOWORD(wParam) != WA_INACTIVE;
             queue_.Push(kit::WindowEvent(in ? TBackendEvent::FocusIn : TBackendEvent::FocusOut, id));
             if (in) lastActive_ = w.hwnd;  // where the task bar leads back to
-            break;  // the system gives the window the keyboard
+            break;                         // the system gives the window the keyboard
         }
         case WM_MOUSEACTIVATE:
             if (w.popup) return MA_NOACTIVATE;

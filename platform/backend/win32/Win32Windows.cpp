@@ -79,7 +79,8 @@ TWindowId TWin32Backend::CreateWindow(const TWindowParams& p) {
     }
     RECT r = w.fullscreen ? MonitorRect(p.Bounds) : RECT{};
     if (!w.fullscreen) {
-        r = {ToDisplay(p.Bounds.Left), ToDisplay(p.Bounds.Top), ToDisplay(p.Bounds.Left + std::max(1, p.Bounds.Width())),
+        r = {ToDisplay(p.Bounds.Left), ToDisplay(p.Bounds.Top),
+             ToDisplay(p.Bounds.Left + std::max(1, p.Bounds.Width())),
              ToDisplay(p.Bounds.Top + std::max(1, p.Bounds.Height()))};
         if (w.framed) AdjustWindowRectEx(&r, style, FALSE, exStyle);
     }
@@ -113,9 +114,7 @@ TWindowId TWin32Backend::CreateWindow(const TWindowParams& p) {
     return id;
 }
 
-void TWin32Backend::ClientSized(Window& w, TSize physical) {
-    w.scaler.SetViewport(scale_.ViewportOf(physical));
-}
+void TWin32Backend::ClientSized(Window& w, TSize physical) { w.scaler.SetViewport(scale_.ViewportOf(physical)); }
 
 void TWin32Backend::DestroyWindow(TWindowId id) {
     Window* w = windows_.Find(id);
@@ -173,8 +172,7 @@ void TWin32Backend::SetWindowBounds(TWindowId id, const TRect& b) {
     w->told = {b.Width(), b.Height()};
     if (w->fullscreen) return;  // it keeps its monitor until it leaves full screen
     const RECT r = OuterRect(*w, b);
-    SetWindowPos(w->hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(w->hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TWin32Backend::SetApplicationTitle(const std::string& title) {
@@ -222,7 +220,8 @@ HWND TWin32Backend::ActiveHandle() const {
 }
 
 void TWin32Backend::UpdateTimerPeriod() {
-    const bool wanted = std::any_of(windows_.begin(), windows_.end(), [](const auto& e) { return e.second.fullscreen; });
+    const bool wanted = std::any_of(windows_.begin(), windows_.end(),
+                                    [](const auto& e) { return e.second.fullscreen; });
     if (wanted == finePeriod_) return;
     if (wanted) timeBeginPeriod(1);
     else timeEndPeriod(1);
