@@ -28,18 +28,6 @@ app_pid=""
 # A display of our own; the second run connects as another user.
 start_xvfb 1024 768 -ac
 
-box_shown() { window_geometry "Zemtor11_32" >/dev/null; }
-# Clicks the one button of the message box.
-dismiss_box() {
-    local w h x y
-    read -r w h x y < <(window_geometry "Zemtor11_32")
-    xdotool mousemove $((x + w / 2)) $((y + h - 27)) click 1
-    wait_until "the message box to go" eval '! box_shown' 
-}
-
-# The dialog's client area starts under its 19-pixel menu bar.
-MENU=19
-dialog_up() { window_geometry "Configuracion v12_32" >/dev/null; }
 find_dialog() {
     local w h
     read -r w h WX WY < <(window_geometry "Configuracion v12_32")

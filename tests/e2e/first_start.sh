@@ -30,10 +30,8 @@ cfg=$work/config
 mkdir -p "$work/none/zemtor"
 export XDG_CONFIG_HOME=$cfg XDG_CONFIG_DIRS="zemtor:$work/none:$system"
 
-# The dialog's client area starts under its 19-pixel menu bar; OK is at
-# (430, 24), 93 by 25, and its face is drawn in grey.
-MENU=19
-dialog_up() { window_geometry "Configuracion v12_32" >/dev/null; }
+# OK is at (430, 24) of the dialog's client area, 93 by 25, and its face is
+# drawn in grey.
 ok_face_drawn() { [ "$(pixel $((CX + 432)) $((CY + 40)))" = C0C0C0 ]; }
 
 "$exe" /c 2>"$work/err" &

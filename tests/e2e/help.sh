@@ -23,18 +23,6 @@ work=$E2E_TMP
 show_on_fail "$work/err"
 start_xvfb 1024 768
 
-box_shown() { window_geometry "Zemtor11_32" >/dev/null; }
-# Clicks the one button of the message box.
-dismiss_box() {
-    local w h x y
-    read -r w h x y < <(window_geometry "Zemtor11_32")
-    xdotool mousemove $((x + w / 2)) $((y + h - 27)) click 1
-    wait_until "the message box to go" eval '! box_shown'
-}
-
-# The dialog's client area starts under its 19-pixel menu bar.
-MENU=19
-dialog_up() { window_geometry "Configuracion v12_32" >/dev/null; }
 click_at() { xdotool mousemove $((CX + $1)) $((CY + $2)) click 1; }
 ok_face_drawn() { [ "$(pixel $((CX + 432)) $((CY + 40)))" = C0C0C0 ]; }
 NB_X=272; NB_Y=148  # the notebook; only the tab in front reaches its top row, in white

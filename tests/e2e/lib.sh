@@ -513,6 +513,20 @@ window_geometry() {
   echo "$geo" | sed 's/[x+]/ /g'
 }
 
+# The dialog and the message box, by their titles (a script that tells the
+# box from another window of that title has its own box_shown). The
+# dialog's client area starts under its 19-pixel menu bar.
+MENU=19
+dialog_up() { window_geometry "Configuracion v12_32" >/dev/null; }
+box_shown() { window_geometry "Zemtor11_32" >/dev/null; }
+# Clicks the one button of the message box.
+dismiss_box() {
+  local w h x y
+  read -r w h x y < <(window_geometry "Zemtor11_32")
+  xdotool mousemove $((x + w / 2)) $((y + h - 27)) click 1
+  wait_until "the message box to go" eval '! box_shown'
+}
+
 # The id of the top-level window whose name is exactly $1 (0x...).
 window_id() {
   local id

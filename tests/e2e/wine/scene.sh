@@ -117,7 +117,6 @@ zpid=""
 
 # Another wine window in front, with the keyboard (the dialog): the scene
 # takes the foreground all the same, and a key ends it.
-dialog_up() { window_geometry "Configuracion v12_32" >/dev/null; }
 wine "$scr" /c 2>"$tmp/dialog-err" &
 track $!
 wait_until "the dialog window to come up" dialog_up
