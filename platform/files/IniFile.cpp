@@ -66,9 +66,6 @@ bool MakeDirs(TFileSystem& fs, const std::string& dir) {
     return MakeDirs(fs, DirName(dir)) && fs.MakeDir(dir, 0700);
 }
 
-// The system's words for an errno, as the error box shows them.
-std::string Reason(int error) { return std::generic_category().message(error); }
-
 // Whether a directory sync failed only because this folder or its file
 // system cannot be synced: no reason to doubt a save that is in place.
 bool CannotSync(int error) {
@@ -141,7 +138,8 @@ int32_t TIniFile::ReadInteger(std::string_view Section, std::string_view Ident, 
 
 void TIniFile::WriteString(std::string_view Section, std::string_view Ident, std::string_view Value) {
     // A line break would turn one value into several lines of the file.
-    if (!ini::FitsOnLine(Section) || !ini::FitsOnLine(Ident) || !ini::FitsOnLine(Value)) Fail(Path(), Reason(EINVAL));
+    if (!ini::FitsOnLine(Section) || !ini::FitsOnLine(Ident) || !ini::FitsOnLine(Value))
+        Fail(Path(), files::Reason(EINVAL));
     Change([&](std::string& text, std::string_view nl) { return ini::WriteValue(text, Section, Ident, Value, nl); });
 }
 
@@ -190,7 +188,7 @@ TIniFile::Loaded TIniFile::Load() const {
     const std::string path = Path();
     if (!path.empty()) {
         l.Target = files::FinalTarget(path);
-        if (l.Target.empty()) Fail(path, Reason(errno));
+        if (l.Target.empty()) Fail(path, files::Reason(errno));
     }
     std::unique_ptr<char[]> buf;
     size_t capacity = 0, size = 0;
@@ -207,7 +205,7 @@ TIniFile::Loaded TIniFile::Load() const {
             break;
         // What we cannot read we must not overwrite.
         case TReadResult::Unreadable:
-            Fail(l.Target, Reason(errno));
+            Fail(l.Target, files::Reason(errno));
         case TReadResult::NotAFile:
             Fail(l.Target, "Not a regular file");
         case TReadResult::Ok:
@@ -275,13 +273,13 @@ void TIniFile::RemoveDeadTemps(const std::string& target) {
 }
 
 void TIniFile::Save(const Loaded& old, const std::string& text) {
-    if (old.Target.empty()) Fail({}, Reason(ENOENT));  // no folder for the settings is known
+    if (old.Target.empty()) Fail({}, files::Reason(ENOENT));  // no folder for the settings is known
     // A read-only file stays as it is.
-    if (old.Exists && !fs_->Writable(old.Target)) Fail(old.Target, Reason(errno));
+    if (old.Exists && !fs_->Writable(old.Target)) Fail(old.Target, files::Reason(errno));
     // The settings directory is ours to create; a directory named in a path
     // is the caller's.
     if (!HasFolder(fileName_)) {
-        if (!MakeDirs(*fs_, fs_->SettingsFolder())) Fail(old.Target, Reason(errno));
+        if (!MakeDirs(*fs_, fs_->SettingsFolder())) Fail(old.Target, files::Reason(errno));
     }
     // Our temporary files are a living save's until we return: no other
     // save's clean-up takes them, and ours runs when no save lives beside us.
@@ -289,7 +287,7 @@ void TIniFile::Save(const Loaded& old, const std::string& text) {
     ini::TDocument doc{old.Doc.Encoding, text, old.Doc.Trailer};
     std::string backup;  // the old file's second name
     if (!Replace(old.Target, ini::Encode(doc), old.Exists ? &old.Info : nullptr, old.Exists ? &backup : nullptr))
-        Fail(old.Target, Reason(errno));
+        Fail(old.Target, files::Reason(errno));
     const std::string dir = DirName(old.Target);
     if (fs_->SyncDir(dir) || CannotSync(errno)) {
         if (!backup.empty()) fs_->Remove(backup);
@@ -312,7 +310,7 @@ void TIniFile::Save(const Loaded& old, const std::string& text) {
         return;
     }
     fs_->SyncDir(dir);
-    Fail(old.Target, Reason(syncError));
+    Fail(old.Target, files::Reason(syncError));
 }
 
 }  // namespace zemtor

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <system_error>
 
 #include "platform/files/SaveSupport.h"
 
@@ -15,6 +16,8 @@ namespace {
 bool Refused(int error) { return error == EPERM || error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP; }
 
 }  // namespace
+
+std::string Reason(int error) { return std::generic_category().message(error); }
 
 std::string TempSuffix() {
     static std::atomic<unsigned> counter{0};

@@ -21,6 +21,10 @@ inline constexpr char kTempSuffixDigits[] = "0123456789abcdefghijklmnopqrstuvwxy
 inline constexpr size_t kTempSuffixLength = 8;
 std::string TempSuffix();
 
+// The system's words for an errno ("Permission denied"), as the boxes and
+// messages about files show them.
+std::string Reason(int error);
+
 // Gives the file open as fd the owner and group of `like`, as an editor
 // does, where we may: root may give both, anyone else a group of their own.
 // What is refused is no failure (the file stays ours); another error is.

@@ -15,8 +15,6 @@ bool Fail(std::string* why, const std::string& reason) {
     return false;
 }
 
-std::string Reason(int error) { return std::error_code(error, std::generic_category()).message(); }
-
 // ".NAME.new-XXXXXXXX" beside the target: hidden, and unlike the names the
 // settings' save gives its own temporary files, which it clears away.
 std::string TempName(const std::string& target) {
