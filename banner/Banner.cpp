@@ -60,6 +60,7 @@ void TBanner::Loaded() {
 void TBanner::SetBitmap(const TBitmap* picture) {
     if (!picture_) picture_ = std::make_unique<TBitmap>();
     picture_->Assign(picture);
+    ++pictureGen_;
     scrollText_.clear();
     lines_->Clear();
     if (autoEnable_ && picture_->Width() != 0) SetEnabled(true);
@@ -67,6 +68,7 @@ void TBanner::SetBitmap(const TBitmap* picture) {
 
 void TBanner::NewRenderingPicture() {
     picture_ = std::make_unique<TBitmap>();
+    ++pictureGen_;
     TCanvas& c = picture_->Canvas();
     c.Font = Font();
     c.Pen.Color = Color();
@@ -196,8 +198,10 @@ void TBanner::ScrollTick() {
         else scrollPosition_ = 0;
     }
     // Every frame is drawn from the position alone, and the one put off
-    // repaints from where the last drawn frame had the picture.
-    if (!RepaintLater()) RepaintChanged();
+    // repaints from where the last drawn frame had the picture. In a pane
+    // the frame is drawn there, once for all ticks before its present.
+    if (DrawsInPane()) ParentForm()->DrawInPaneAtPresent(this);
+    else if (!RepaintLater()) RepaintChanged();
     if (OnScroll) OnScroll(this);
 }
 
@@ -216,6 +220,7 @@ void TBanner::Paint() {
 
 bool TBanner::BeginFrame() {
     const int w = Width(), h = Height();
+    if (paneCopies_) return picture_ && Visible() && w > 0 && h > 0;  // only the copies are wanted
     TCanvas& own = Canvas();
     shown_.valid = false;  // until this frame is drawn whole
     if (!picture_ || !Visible()) {
@@ -260,6 +265,10 @@ void TBanner::CopyAlong(int srcA, int srcB, int dstA) {
     const int dx = wantX + (s.Left - want.Left), dy = wantY + (s.Top - want.Top);
     const TRect d = Bounds(dx, dy, s.Width(), s.Height()).Intersect({0, 0, Width(), Height()});
     if (d.Empty()) return;
+    if (paneCopies_) {
+        if (horizontal) paneCopies_->push_back({s.Left + d.Left - dx, d.Left, d.Width()});
+        return;
+    }
     frame_->CopyRect(d, pic, Bounds(s.Left + d.Left - dx, s.Top + d.Top - dy, d.Width(), d.Height()));
     if (horizontal) {
         covered_.push_back({d.Left, d.Right});
@@ -271,6 +280,7 @@ void TBanner::CopyAlong(int srcA, int srcB, int dstA) {
 }
 
 void TBanner::EndFrame() {
+    if (paneCopies_) return;
     // Only what no copy covered gets the background, so each pixel of the
     // frame is written once.
     const bool horizontal = IsHorizontal(direction_);
@@ -428,6 +438,114 @@ void TBanner::PaintNoGap() {
             break;
     }
     EndFrame();
+}
+
+// ---------------------------------------------------------------- in a preview pane
+
+bool TBanner::DrawsInPane() const {
+    const TCustomForm* f = ParentForm();
+    if (!f || !f->Pane() || !OwnPainters() || !IsHorizontal(direction_) || !Showing()) return false;
+    const TPoint fo = FormOrigin();
+    return fo.x == 0 && Width() == f->Surface().Width() && VisibleRectInForm() == Bounds(0, fo.y, Width(), Height());
+}
+
+TRect TBanner::DrawInPane(TBitmap& pane, const TPixelScaler& scaler) {
+    if (DrawsInPane()) return ComposeInPane(pane, scaler);
+    // The surface may hold an old frame of ours, from before: the pane
+    // shows what it holds now.
+    if (paneStale_) {
+        paneStale_ = false;
+        Repaint();
+    }
+    return {};
+}
+
+TRect TBanner::ComposeInPane(TBitmap& pane, const TPixelScaler& scaler) {
+    TCustomForm& form = *ParentForm();
+    TBitmap& surface = form.MutableSurface();
+    const TViewport& view = scaler.Viewport();
+    const int w = Width(), h = Height();
+    const int top = FormOrigin().y + form.ClientTop();  // our row 0 on the surface
+    // The pane's pixels that lie wholly on the surface, as scaling it draws.
+    TRect rows = ToPhysical(view, {0, top, w, top + h});
+    rows.Right = std::min<int>(rows.Right, static_cast<int>(int64_t{w} * view.Num / view.Den));
+    rows.Bottom = std::min<int>(rows.Bottom, static_cast<int>(int64_t{surface.Height()} * view.Num / view.Den));
+    if (rows.Empty()) return {};
+
+    // What the painters copy now.
+    paneCopyList_.clear();
+    paneCopies_ = &paneCopyList_;
+    struct Reset {
+        std::vector<PaneCopy>*& at;
+        ~Reset() { at = nullptr; }
+    } reset{paneCopies_};
+    if (noGap_) PaintNoGap();
+    else PaintWithGap();
+    paneCopies_ = nullptr;
+    // The surface no longer holds our frame (but for the rows kept below).
+    shown_.valid = false;
+    paneStale_ = true;
+
+    const TColor color = Color();
+    const int ph = picture_ ? std::min(picture_->Height(), h) : 0;
+    const int pw = picture_ ? picture_->Width() : 0;
+    const size_t room = TPixelScaler::DownRoom(static_cast<size_t>(w));
+    // A pane row inside our rows averages the picture's columns alone: made
+    // once per picture and place.
+    if (!(paneRows_.view == view) || paneRows_.top != top || paneRows_.height != h ||
+        paneRows_.picture != picture_.get() || paneRows_.gen != pictureGen_ || paneRows_.color != color ||
+        paneRows_.firstRow != rows.Top || paneRows_.rows.size() != static_cast<size_t>(rows.Height())) {
+        paneRows_ = PaneRows{view, top, h, rows.Top, picture_.get(), pictureGen_, color, {}};
+        const std::vector<uint32_t> plain(TPixelScaler::DownRoom(static_cast<size_t>(pw)), color);
+        for (int dy = rows.Top; dy < rows.Bottom; ++dy) {
+            const TPixelScaler::TSpan span = scaler.RowsOf(dy);
+            std::vector<uint32_t>& row = paneRows_.rows.emplace_back();
+            if (span.first < top || span.first + span.count > top + h || pw == 0) continue;
+            paneIn_.resize(static_cast<size_t>(span.count));
+            for (int j = 0; j < span.count; ++j) {
+                const int b = span.first + j - top;
+                paneIn_[static_cast<size_t>(j)] = b < ph ? picture_->ScanLine(b) : plain.data();
+            }
+            row.resize(TPixelScaler::DownRoom(static_cast<size_t>(pw)));
+            scaler.AverageDown(dy, paneIn_.data(), static_cast<size_t>(pw), row.data());
+        }
+    }
+
+    // Our rows that the pane's rows shared with rows above or below us
+    // cover: composed at our size as the painters would, and left on the
+    // surface too, where a neighbour's pane rows read them.
+    const auto compose = [&](int b, uint32_t* out) {
+        std::fill_n(out, w, color);
+        if (b < ph)
+            for (const PaneCopy& c : paneCopyList_) std::copy_n(picture_->ScanLine(b) + c.src, c.n, out + c.dst);
+    };
+    paneDown_.resize(room);
+    for (int dy = rows.Top; dy < rows.Bottom; ++dy) {
+        const TPixelScaler::TSpan span = scaler.RowsOf(dy);
+        const std::vector<uint32_t>& own = paneRows_.rows[static_cast<size_t>(dy - rows.Top)];
+        if (!own.empty() || (pw == 0 && span.first >= top && span.first + span.count <= top + h)) {
+            // Ours alone: the picture's columns averaged down where the
+            // copies put them, Color elsewhere (a column of one colour
+            // averages to that colour).
+            std::fill_n(paneDown_.begin(), w, color);
+            for (const PaneCopy& c : paneCopyList_) std::copy_n(own.begin() + c.src, c.n, paneDown_.begin() + c.dst);
+        } else {
+            paneIn_.resize(static_cast<size_t>(span.count));
+            for (int j = 0; j < span.count; ++j) {
+                const int y = span.first + j;
+                if (y >= top && y < top + h) {
+                    uint32_t* mine = surface.ScanLine(y);
+                    compose(y - top, mine);
+                    paneIn_[static_cast<size_t>(j)] = mine;
+                } else {
+                    paneIn_[static_cast<size_t>(j)] = surface.ScanLine(y);
+                }
+            }
+            scaler.AverageDown(dy, paneIn_.data(), static_cast<size_t>(w), paneDown_.data());
+        }
+        scaler.AverageAcross(paneDown_.data(), 0, rows.Left, rows.Right, pane.ScanLine(dy) + rows.Left);
+    }
+    return rows;
 }
 
 }  // namespace zemtor

@@ -30,6 +30,8 @@
 
 namespace zemtor {
 
+class TPixelScaler;
+
 class TWinControl;
 class TCustomForm;
 class TPopupMenu;
@@ -207,10 +209,23 @@ protected:
     virtual void BoundsChanged() {}
     virtual void VisibleChanged() {}
     // For a repaint that draws from the control's state alone: true when
-    // the form's window holds frames back now, and PaintOwed is then called
-    // before the form is next presented (once, however many were put off).
+    // the form's window holds frames back now, or more ticks of the timer
+    // whose event runs come right after (TApplication::MoreTicksComing), and
+    // PaintOwed is then called before the form is next presented (once,
+    // however many were put off).
     bool RepaintLater();
     virtual void PaintOwed() {}
+
+public:
+    // A control that can draw what the pane shows of it at the pane's own
+    // size draws it into pane (display pixels of the form's surface) and
+    // says where: the rectangle within the pane, all of the control's
+    // display rows that the pane shows. Empty when it cannot; what the pane
+    // shows of it is then the form's surface scaled down, which the control
+    // must keep up to date itself. Called by the form before it presents,
+    // for a control that asked (TCustomForm::DrawInPaneAtPresent) and
+    // again whenever the form scaled pixels down over it.
+    virtual TRect DrawInPane(TBitmap& /*pane*/, const TPixelScaler& /*scaler*/) { return {}; }
 
 private:
     TWinControl* parent_ = nullptr;

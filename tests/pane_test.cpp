@@ -1,0 +1,162 @@
+// The scene in a preview pane: a window that shows it at less than half its
+// size composes what it shows at its own size, the trains' rows from their
+// pictures averaged down once, and shows at every tick the pixels that
+// scaling the whole frame down shows; and the loop wakes at the pane's rate,
+// the trains moving the ticks they owe.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/Settings.h"
+#include "platform/backend/Viewport.h"
+#include "scene/USalva.h"
+#include "tests/support/Headless.h"
+
+using namespace zemtor;
+using zemtor::test::HeadlessApp;
+using zemtor::test::WriteFileBytes;
+
+namespace {
+
+// A headless screen of our size standing for a pane of view.Physical, as the
+// display's driver tells of a preview pane; with a frame every `every` ticks
+// it also holds frames back between them, as that driver does.
+class TPaneBackend : public THeadlessBackend {
+public:
+    explicit TPaneBackend(const TViewport& view, int every = 1)
+        : THeadlessBackend(view.Logical), view_(view), every_(every) {}
+    std::optional<TViewport> PaneViewport(TWindowId) override { return view_; }
+    std::optional<uint64_t> HeldUntilUs(TWindowId) override {
+        if (every_ <= 1 || !shown_) return std::nullopt;
+        // Shown again from a little before its next frame is due.
+        const uint64_t until = *shown_ + every_ * TApplication::TimerTickUs - 4000;
+        if (NowUs() >= until) return std::nullopt;
+        return until;
+    }
+    void PresentRegions(TWindowId id, const TBitmap& surface, const TRect* regions, int count) override {
+        presented_ = &surface;
+        shown_ = NowUs();
+        frames_.push_back(NowUs());
+        THeadlessBackend::PresentRegions(id, surface, regions, count);
+    }
+    const TBitmap* Presented() const { return presented_; }
+    const std::vector<uint64_t>& Frames() const { return frames_; }
+
+private:
+    TViewport view_;
+    int every_;
+    std::optional<uint64_t> shown_;
+    const TBitmap* presented_ = nullptr;
+    std::vector<uint64_t> frames_;
+};
+
+// Six trains of lengths from one vehicle to a dozen, both directions, every
+// speed: one wraps round within the first 300 ticks of a pane 893 wide.
+const std::string kTrains =
+    "[Tren1]\nTitular=269\nDT=269\nComposicion=9000,9001,9002,9004,\nDireccion=Izquierda\nVelocidad=3\n"
+    "[Tren2]\nTitular=333\nComposicion=TOLVA,TOLVA,J,X,CON1,CON2,\nDireccion=Derecha\nVelocidad=2\n"
+    "[Tren3]\nTitular=EUROMED\nDireccion=Izquierda\nVelocidad=5\n"
+    "[Tren4]\nTitular=311\nComposicion=CIS1,CIS2,J,X,J,X,J,X,\nDireccion=Derecha\nVelocidad=1\n"
+    "[Tren5]\nTitular=470\nDireccion=Izquierda\nVelocidad=4\n"
+    "[Tren6]\nTitular=Ttaller\nDireccion=Derecha\nVelocidad=5\n";
+
+// The whole frame of ours as the banners' positions make it, from a model
+// of gap mode (not the banner's painters): the frame the scene started
+// with, every band black with its train's picture where its position puts
+// it.
+TBitmap ModelFrame(const TSalvapantallas& scene, const TBitmap& start, const std::vector<TBitmap>& trains) {
+    TBitmap frame = start;
+    for (int k = 1; k <= 6; ++k) {
+        const TBanner& b = *scene.TrackBanner(k);
+        const TBitmap& pic = trains[static_cast<size_t>(k - 1)];
+        const int w = b.Width(), p = b.ScrollPosition();
+        const int origin = b.ScrollDirection() == sdRightToLeft ? w - p : p - pic.Width();
+        frame.FillRect(Bounds(0, b.Top(), w, b.Height()), clBlack);
+        for (int y = 0; y < std::min(pic.Height(), b.Height()); ++y)
+            for (int x = std::max(origin, 0); x < std::min(origin + pic.Width(), w); ++x)
+                frame.SetPixel(x, b.Top() + y, pic.Pixel(x - origin, y));
+    }
+    return frame;
+}
+
+TBitmap ScaledDown(const TBitmap& frame, const TViewport& view) {
+    TPixelScaler scaler;
+    scaler.SetViewport(view);
+    TBitmap out(view.Physical.cx, view.Physical.cy);
+    out.FillRect({0, 0, out.Width(), out.Height()}, clBlack);
+    scaler.Draw(frame, {0, 0, out.Width(), out.Height()}, out.ScanLine(0), static_cast<size_t>(out.Stride()));
+    return out;
+}
+
+// The first pixel where the two differ, or nothing.
+std::optional<std::string> FirstDifference(const TBitmap& got, const TBitmap& want) {
+    if (got.Width() != want.Width() || got.Height() != want.Height())
+        return "size " + std::to_string(got.Width()) + "x" + std::to_string(got.Height()) + ", expected " +
+               std::to_string(want.Width()) + "x" + std::to_string(want.Height());
+    for (int y = 0; y < want.Height(); ++y)
+        for (int x = 0; x < want.Width(); ++x)
+            if (got.Pixel(x, y) != want.Pixel(x, y))
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                       HeadlessApp::Hex(got.Pixel(x, y)) + ", expected " + HeadlessApp::Hex(want.Pixel(x, y));
+    return std::nullopt;
+}
+
+class PaneTest : public zemtor::test::SettingsDirTest {
+protected:
+    void SetUp() override {
+        SettingsDirTest::SetUp();
+        WriteFileBytes(SettingsFile(), kTrains);
+    }
+};
+
+}  // namespace
+
+// Every tick of a cycle (all the places a train of speed 1 can stand at on
+// the pane's pixels, and a pass that ends and starts again), for panes of
+// several shapes: the pane's pixels are the whole frame scaled down.
+TEST_F(PaneTest, EveryTickShowsTheWholeFrameScaledDown) {
+    const struct {
+        TSize pane;
+        int ticks;
+    } cases[] = {
+        {{320, 200}, 300},  // xscreensaver's preview: 100/279 of our size
+        {{160, 93}, 300},   // a sixth
+        {{400, 270}, 300},  // 15/31: at most three of ours per pane pixel
+        {{250, 150}, 300},  // 25/93
+        {{97, 61}, 120},    // a width that is no multiple of anything
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pane.cx) + "x" + std::to_string(c.pane.cy));
+        const TViewport view = MakeViewport(c.pane, 1, TSalvapantallas::kSceneRows);
+        ASSERT_LT(2 * view.Num, view.Den) << "not a pane";
+        auto owned = std::make_unique<TPaneBackend>(view);
+        TPaneBackend& backend = *owned;
+        HeadlessApp ui(std::move(owned));
+        auto* scene = ui.App().CreateForm<TSalvapantallas>();
+        ui.Show(scene);
+        ASSERT_NE(scene->Pane(), nullptr);
+        std::vector<TBitmap> trains;
+        for (int k = 1; k <= 6; ++k) trains.push_back(*scene->TrackBanner(k)->Bitmap());
+        // What the scene painted at its start, at our size: the lines, the
+        // rails and the trains where they start.
+        const TBitmap start = scene->Surface();
+        ASSERT_EQ(FirstDifference(*backend.Presented(), ScaledDown(start, view)).value_or("same"), "same");
+        for (int tick = 1; tick <= c.ticks; ++tick) {
+            ui.Ticks(1);
+            ASSERT_EQ(backend.Presented(), &scene->PresentedSurface());
+            const auto diff = FirstDifference(*backend.Presented(),
+                                              ScaledDown(ModelFrame(*scene, start, trains), view));
+            ASSERT_FALSE(diff) << "tick " << tick << ": " << *diff;
+        }
+        // Drawn at the pane's size alone: the rows in the middle of each band
+        // on our surface still hold the frame the scene started with.
+        for (int k = 1; k <= 6; ++k) {
+            const int y = scene->TrackBanner(k)->Top() + 25;
+            bool same = true;
+            for (int x = 0; x < start.Width() && same; ++x) same = scene->Surface().Pixel(x, y) == start.Pixel(x, y);
+            EXPECT_TRUE(same) << "row " << y << " was composed at our size";
+        }
+    }
+}
