@@ -160,3 +160,90 @@ TEST_F(PaneTest, EveryTickShowsTheWholeFrameScaledDown) {
         }
     }
 }
+
+namespace {
+
+// One run of the scene for a second of the clock, the loop waking only for
+// what it waits for: how often it woke, and at each frame the pane showed,
+// the time, the trains' positions and the pane's pixels.
+struct TRun {
+    int wakes = 0;
+    struct Frame {
+        uint64_t us;
+        std::vector<uint16_t> positions;
+        TBitmap pane;
+    };
+    std::vector<Frame> frames;
+};
+
+TRun RunFor(const TViewport& view, int every, uint64_t us) {
+    auto owned = std::make_unique<TPaneBackend>(view, every);
+    TPaneBackend& backend = *owned;
+    HeadlessApp ui(std::move(owned));
+    auto* scene = ui.App().CreateForm<TSalvapantallas>();
+    ui.Show(scene);
+    TRun run;
+    size_t seen = backend.Frames().size();
+    for (;;) {
+        ui.App().ProcessMessages();
+        if (backend.Frames().size() != seen) {
+            seen = backend.Frames().size();
+            TRun::Frame f{backend.NowUs(), {}, *backend.Presented()};
+            for (int k = 1; k <= 6; ++k) f.positions.push_back(scene->TrackBanner(k)->ScrollPosition());
+            run.frames.push_back(std::move(f));
+        }
+        const auto next = ui.App().NextDeadlineUs();
+        if (!next || *next > us) break;
+        backend.SetNowUs(std::max(*next, backend.NowUs()));
+        ++run.wakes;
+    }
+    return run;
+}
+
+}  // namespace
+
+// A pane that shows every other tick (or every third) wakes the loop that
+// often, and each frame it shows is the one the scene has at that tick at
+// the full rate: the trains moved every tick they owed.
+TEST_F(PaneTest, TheLoopWakesAtThePanesRateAndTheTrainsMoveEveryTick) {
+    const TViewport view = MakeViewport({320, 200}, 1, TSalvapantallas::kSceneRows);
+    const TRun full = RunFor(view, 1, 1'000'000);
+    EXPECT_EQ(full.wakes, 64);
+    for (const int every : {2, 3}) {
+        SCOPED_TRACE("a frame every " + std::to_string(every) + " ticks");
+        const TRun pane = RunFor(view, every, 1'000'000);
+        EXPECT_EQ(pane.wakes, 64 / every);
+        // Each frame at a tick of the grid, every `every` ticks, and as the
+        // full rate has it then.
+        ASSERT_GE(pane.frames.size(), static_cast<size_t>(64 / every));
+        for (size_t i = 1; i < pane.frames.size(); ++i) {
+            const TRun::Frame& f = pane.frames[i];
+            EXPECT_EQ(f.us - pane.frames[i - 1].us, every * TApplication::TimerTickUs) << "frame " << i;
+            const auto same = std::find_if(full.frames.begin(), full.frames.end(),
+                                           [&](const TRun::Frame& g) { return g.us == f.us; });
+            ASSERT_NE(same, full.frames.end()) << "frame " << i << " at " << f.us << " us, off the ticks";
+            EXPECT_EQ(f.positions, same->positions) << "frame " << i;
+            const auto diff = FirstDifference(f.pane, same->pane);
+            EXPECT_FALSE(diff) << "frame " << i << ": " << diff.value_or("");
+        }
+    }
+}
+
+// A loop that comes late misses ticks as every late timer does: a pane's
+// trains then move the ticks of one of its frames, not all those missed.
+TEST_F(PaneTest, ALateLoopSkipsTheTicksItMissed) {
+    const TViewport view = MakeViewport({320, 200}, 1, TSalvapantallas::kSceneRows);
+    auto owned = std::make_unique<TPaneBackend>(view, 2);
+    TPaneBackend& backend = *owned;
+    HeadlessApp ui(std::move(owned));
+    auto* scene = ui.App().CreateForm<TSalvapantallas>();
+    ui.Show(scene);
+    ui.Ticks(8);
+    const TBanner& b = *scene->TrackBanner(4);  // speed 1, a long pass
+    const uint16_t before = b.ScrollPosition();
+    // Past its next frame and ten ticks more before the loop runs again.
+    backend.AdvanceUs(12 * TApplication::TimerTickUs);
+    ui.Process();
+    EXPECT_GE(b.ScrollPosition() - before, 1);
+    EXPECT_LE(b.ScrollPosition() - before, 2);
+}
