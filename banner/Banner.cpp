@@ -496,28 +496,45 @@ TRect TBanner::ComposeInPane(TBitmap& pane, const TPixelScaler& scaler) {
         paneRows_.picture != picture_.get() || paneRows_.gen != pictureGen_ || paneRows_.color != color ||
         paneRows_.firstRow != rows.Top || paneRows_.rows.size() != static_cast<size_t>(rows.Height())) {
         paneRows_ = PaneRows{view, top, h, rows.Top, picture_.get(), pictureGen_, color, {}};
-        const std::vector<uint32_t> plain(TPixelScaler::DownRoom(static_cast<size_t>(pw)), color);
+        // A piece of the picture at a time: copying out of a picture that
+        // shares its vehicles' pixels reads them where they are, where its
+        // rows would be a copy of the whole train.
+        constexpr int kPiece = 1024;  // a multiple of four: averaged down in fours
+        TBitmap piece(std::min(pw, kPiece), h);
+        const std::vector<uint32_t> plain(static_cast<size_t>(kPiece), color);
         for (int dy = rows.Top; dy < rows.Bottom; ++dy) {
             const TPixelScaler::TSpan span = scaler.RowsOf(dy);
             std::vector<uint32_t>& row = paneRows_.rows.emplace_back();
             if (span.first < top || span.first + span.count > top + h || pw == 0) continue;
-            paneIn_.resize(static_cast<size_t>(span.count));
-            for (int j = 0; j < span.count; ++j) {
-                const int b = span.first + j - top;
-                paneIn_[static_cast<size_t>(j)] = b < ph ? picture_->ScanLine(b) : plain.data();
-            }
             row.resize(TPixelScaler::DownRoom(static_cast<size_t>(pw)));
-            scaler.AverageDown(dy, paneIn_.data(), static_cast<size_t>(pw), row.data());
+        }
+        for (int x = 0; x < pw; x += kPiece) {
+            const int n = std::min(kPiece, pw - x);
+            piece.CopyRect(0, 0, *picture_, {x, 0, x + n, ph});
+            for (int dy = rows.Top; dy < rows.Bottom; ++dy) {
+                std::vector<uint32_t>& row = paneRows_.rows[static_cast<size_t>(dy - rows.Top)];
+                if (row.empty()) continue;
+                const TPixelScaler::TSpan span = scaler.RowsOf(dy);
+                paneIn_.resize(static_cast<size_t>(span.count));
+                for (int j = 0; j < span.count; ++j) {
+                    const int b = span.first + j - top;
+                    paneIn_[static_cast<size_t>(j)] = b < ph ? piece.ScanLine(b) : plain.data();
+                }
+                scaler.AverageDown(dy, paneIn_.data(), static_cast<size_t>(n), row.data() + x);
+            }
         }
     }
 
     // Our rows that the pane's rows shared with rows above or below us
     // cover: composed at our size as the painters would, and left on the
     // surface too, where a neighbour's pane rows read them.
-    const auto compose = [&](int b, uint32_t* out) {
-        std::fill_n(out, w, color);
+    const auto compose = [&](int y) {
+        std::fill_n(surface.ScanLine(y), w, color);
+        const int b = y - top;
         if (b < ph)
-            for (const PaneCopy& c : paneCopyList_) std::copy_n(picture_->ScanLine(b) + c.src, c.n, out + c.dst);
+            for (const PaneCopy& c : paneCopyList_)
+                surface.CopyRect(c.dst, y, *picture_, {c.src, b, c.src + c.n, b + 1});
+        return surface.ScanLine(y);
     };
     paneDown_.resize(room);
     for (int dy = rows.Top; dy < rows.Bottom; ++dy) {
@@ -533,13 +550,7 @@ TRect TBanner::ComposeInPane(TBitmap& pane, const TPixelScaler& scaler) {
             paneIn_.resize(static_cast<size_t>(span.count));
             for (int j = 0; j < span.count; ++j) {
                 const int y = span.first + j;
-                if (y >= top && y < top + h) {
-                    uint32_t* mine = surface.ScanLine(y);
-                    compose(y - top, mine);
-                    paneIn_[static_cast<size_t>(j)] = mine;
-                } else {
-                    paneIn_[static_cast<size_t>(j)] = surface.ScanLine(y);
-                }
+                paneIn_[static_cast<size_t>(j)] = y >= top && y < top + h ? compose(y) : surface.ScanLine(y);
             }
             scaler.AverageDown(dy, paneIn_.data(), static_cast<size_t>(w), paneDown_.data());
         }
