@@ -449,18 +449,18 @@ bool TBanner::DrawsInPane() const {
     return fo.x == 0 && Width() == f->Surface().Width() && VisibleRectInForm() == Bounds(0, fo.y, Width(), Height());
 }
 
-TRect TBanner::DrawInPane(TBitmap& pane, const TPixelScaler& scaler) {
-    if (DrawsInPane()) return ComposeInPane(pane, scaler);
+std::optional<TRect> TBanner::DrawInPane(TBitmap& pane, const TPixelScaler& scaler, bool whole) {
+    if (DrawsInPane()) return ComposeInPane(pane, scaler, whole);
     // The surface may hold an old frame of ours, from before: the pane
     // shows what it holds now.
     if (paneStale_) {
         paneStale_ = false;
         Repaint();
     }
-    return {};
+    return std::nullopt;
 }
 
-TRect TBanner::ComposeInPane(TBitmap& pane, const TPixelScaler& scaler) {
+TRect TBanner::ComposeInPane(TBitmap& pane, const TPixelScaler& scaler, bool whole) {
     TCustomForm& form = *ParentForm();
     TBitmap& surface = form.MutableSurface();
     const TViewport& view = scaler.Viewport();
@@ -489,13 +489,16 @@ TRect TBanner::ComposeInPane(TBitmap& pane, const TPixelScaler& scaler) {
     const TColor color = Color();
     const int ph = picture_ ? std::min(picture_->Height(), h) : 0;
     const int pw = picture_ ? picture_->Width() : 0;
-    const size_t room = TPixelScaler::DownRoom(static_cast<size_t>(w));
+    // Pane columns a little wider than ours on either side of the picture's
+    // columns, in Color: a pane pixel at its ends reads them.
+    const int pad = view.Den / std::max(view.Num, 1) + 5;
     // A pane row inside our rows averages the picture's columns alone: made
     // once per picture and place.
     if (!(paneRows_.view == view) || paneRows_.top != top || paneRows_.height != h ||
         paneRows_.picture != picture_.get() || paneRows_.gen != pictureGen_ || paneRows_.color != color ||
         paneRows_.firstRow != rows.Top || paneRows_.rows.size() != static_cast<size_t>(rows.Height())) {
         paneRows_ = PaneRows{view, top, h, rows.Top, picture_.get(), pictureGen_, color, {}};
+        whole = true;
         // A piece of the picture at a time: copying out of a picture that
         // shares its vehicles' pixels reads them where they are, where its
         // rows would be a copy of the whole train.
@@ -505,8 +508,8 @@ TRect TBanner::ComposeInPane(TBitmap& pane, const TPixelScaler& scaler) {
         for (int dy = rows.Top; dy < rows.Bottom; ++dy) {
             const TPixelScaler::TSpan span = scaler.RowsOf(dy);
             std::vector<uint32_t>& row = paneRows_.rows.emplace_back();
-            if (span.first < top || span.first + span.count > top + h || pw == 0) continue;
-            row.resize(TPixelScaler::DownRoom(static_cast<size_t>(pw)));
+            if (span.first < top || span.first + span.count > top + h) continue;
+            row.assign(static_cast<size_t>(pad) + TPixelScaler::DownRoom(static_cast<size_t>(pw + pad)), color);
         }
         for (int x = 0; x < pw; x += kPiece) {
             const int n = std::min(kPiece, pw - x);
@@ -520,43 +523,97 @@ TRect TBanner::ComposeInPane(TBitmap& pane, const TPixelScaler& scaler) {
                     const int b = span.first + j - top;
                     paneIn_[static_cast<size_t>(j)] = b < ph ? piece.ScanLine(b) : plain.data();
                 }
-                scaler.AverageDown(dy, paneIn_.data(), static_cast<size_t>(n), row.data() + x);
+                scaler.AverageDown(dy, paneIn_.data(), static_cast<size_t>(n),
+                                   row.data() + static_cast<size_t>(pad + x));
             }
         }
+        // AverageDown writes in fours: past the picture, Color again.
+        for (std::vector<uint32_t>& row : paneRows_.rows)
+            if (!row.empty()) std::fill(row.begin() + pad + pw, row.end(), color);
     }
 
-    // Our rows that the pane's rows shared with rows above or below us
-    // cover: composed at our size as the painters would, and left on the
-    // surface too, where a neighbour's pane rows read them.
+    // Where the picture lies now and lay when last drawn here: only there
+    // can the pane's pixels change.
+    int a = w, b = 0;
+    for (const PaneCopy& c : paneCopyList_) {
+        a = std::min(a, c.dst);
+        b = std::max(b, c.dst + c.n);
+    }
+    const PaneShown now{view, top, w, h, color, noGap_, a, b};
+    int ca = a, cb = b;
+    if (whole || !paneShown_ || !paneShown_->SamePlace(now)) {
+        ca = 0, cb = w;
+    } else if (paneShown_->a < paneShown_->b) {
+        ca = cb > ca ? std::min(ca, paneShown_->a) : paneShown_->a;
+        cb = std::max(cb, paneShown_->b);
+    }
+    paneShown_ = now;
+    if (cb <= ca) return {};  // Color before and after
+    TRect part = ToPhysical(view, {ca, 0, cb, 1});
+    part = {std::max(part.Left, rows.Left), rows.Top, std::min(part.Right, rows.Right), rows.Bottom};
+    if (part.Empty()) return {};
+    // Our columns those pane columns cover.
+    const int xa = scaler.ColumnsOf(part.Left).first;
+    const TPixelScaler::TSpan lastCol = scaler.ColumnsOf(part.Right - 1);
+    const int xb = lastCol.first + lastCol.count;
+    const size_t cols = static_cast<size_t>(xb - xa);
+
+    // Our rows that the pane's rows share with rows above or below us: the
+    // frame composed at our size there, as the painters would, and left on
+    // the surface, where a neighbour's pane rows read them.
     const auto compose = [&](int y) {
-        std::fill_n(surface.ScanLine(y), w, color);
-        const int b = y - top;
-        if (b < ph)
-            for (const PaneCopy& c : paneCopyList_)
-                surface.CopyRect(c.dst, y, *picture_, {c.src, b, c.src + c.n, b + 1});
-        return surface.ScanLine(y);
+        std::fill_n(surface.ScanLine(y) + xa, cols, color);
+        const int r = y - top;
+        if (r < ph)
+            for (const PaneCopy& c : paneCopyList_) {
+                const int from = std::max(c.dst, xa), to = std::min(c.dst + c.n, xb);
+                if (from < to)
+                    surface.CopyRect(from, y, *picture_, {c.src + from - c.dst, r, c.src + to - c.dst, r + 1});
+            }
+        return surface.ScanLine(y) + xa;
     };
-    paneDown_.resize(room);
-    for (int dy = rows.Top; dy < rows.Bottom; ++dy) {
+    // In gap mode the one copy's pane pixels read the picture averaged down
+    // straight (its columns padded with Color), the others are Color.
+    const PaneCopy* only = !noGap_ && paneCopyList_.size() == 1 ? &paneCopyList_[0] : nullptr;
+    TRect onPicture;
+    if (only) {
+        const TRect p = ToPhysical(view, {only->dst, 0, only->dst + only->n, 1});
+        onPicture = {std::max(p.Left, part.Left), 0, std::min(p.Right, part.Right), 1};
+    }
+    paneDown_.resize(TPixelScaler::DownRoom(cols));
+    for (int dy = part.Top; dy < part.Bottom; ++dy) {
         const TPixelScaler::TSpan span = scaler.RowsOf(dy);
         const std::vector<uint32_t>& own = paneRows_.rows[static_cast<size_t>(dy - rows.Top)];
-        if (!own.empty() || (pw == 0 && span.first >= top && span.first + span.count <= top + h)) {
+        uint32_t* out = pane.ScanLine(dy);
+        if (!own.empty() && (only || paneCopyList_.empty())) {
+            std::fill(out + part.Left, out + part.Right, color);
+            if (only && onPicture.Left < onPicture.Right)
+                scaler.AverageAcross(own.data(), only->dst - only->src - pad, onPicture.Left, onPicture.Right,
+                                     out + onPicture.Left);
+            continue;
+        }
+        if (!own.empty()) {
             // Ours alone: the picture's columns averaged down where the
             // copies put them, Color elsewhere (a column of one colour
             // averages to that colour).
-            std::fill_n(paneDown_.begin(), w, color);
-            for (const PaneCopy& c : paneCopyList_) std::copy_n(own.begin() + c.src, c.n, paneDown_.begin() + c.dst);
+            std::fill_n(paneDown_.begin(), cols, color);
+            for (const PaneCopy& c : paneCopyList_) {
+                const int from = std::max(c.dst, xa), to = std::min(c.dst + c.n, xb);
+                if (from < to)
+                    std::copy(own.begin() + pad + c.src + from - c.dst, own.begin() + pad + c.src + to - c.dst,
+                              paneDown_.begin() + (from - xa));
+            }
         } else {
             paneIn_.resize(static_cast<size_t>(span.count));
             for (int j = 0; j < span.count; ++j) {
                 const int y = span.first + j;
-                paneIn_[static_cast<size_t>(j)] = y >= top && y < top + h ? compose(y) : surface.ScanLine(y);
+                paneIn_[static_cast<size_t>(j)] = y >= top && y < top + h ? compose(y) : surface.ScanLine(y) + xa;
             }
-            scaler.AverageDown(dy, paneIn_.data(), static_cast<size_t>(w), paneDown_.data());
+            scaler.AverageDown(dy, paneIn_.data(), cols, paneDown_.data());
         }
-        scaler.AverageAcross(paneDown_.data(), 0, rows.Left, rows.Right, pane.ScanLine(dy) + rows.Left);
+        scaler.AverageAcross(paneDown_.data(), xa, part.Left, part.Right, out + part.Left);
     }
-    return rows;
+    return part;
 }
 
 }  // namespace zemtor

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,7 @@ protected:
 public:
     // In a preview pane (TCustomForm::Pane) a tick draws the pane's rows of
     // the banner at the pane's size, from the picture averaged down once.
-    TRect DrawInPane(TBitmap& pane, const TPixelScaler& scaler) override;
+    std::optional<TRect> DrawInPane(TBitmap& pane, const TPixelScaler& scaler, bool whole) override;
 
 private:
     // Whether the painters in use are the banner's own, which draw nothing
@@ -148,8 +149,8 @@ private:
     // and below it.
     bool DrawsInPane() const;
     // The pane's rows of the frame, composed from what the painters would
-    // copy.
-    TRect ComposeInPane(TBitmap& pane, const TPixelScaler& scaler);
+    // copy: all of them when whole, else where the picture is or was.
+    TRect ComposeInPane(TBitmap& pane, const TPixelScaler& scaler, bool whole);
 
     bool autoEnable_ = true;
     bool enabled_ = false;
@@ -224,6 +225,19 @@ private:
     uint64_t pictureGen_ = 0;
     // The surface holds an old frame of ours, the pane the new one.
     bool paneStale_ = false;
+    // What the pane holds of ours: where, and the columns of ours the
+    // picture covered ([a, b), empty when a >= b).
+    struct PaneShown {
+        TViewport view;
+        int top, w, h;
+        TColor color;
+        bool noGap;
+        int a, b;
+        bool SamePlace(const PaneShown& o) const {
+            return view == o.view && top == o.top && w == o.w && h == o.h && color == o.color && noGap == o.noGap;
+        }
+    };
+    std::optional<PaneShown> paneShown_;
     // One pane row averaged down, and the rows of ours it covers.
     std::vector<uint32_t> paneDown_;
     std::vector<const uint32_t*> paneIn_;

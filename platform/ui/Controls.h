@@ -21,6 +21,7 @@
 // screen in one frame.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -219,13 +220,16 @@ protected:
 public:
     // A control that can draw what the pane shows of it at the pane's own
     // size draws it into pane (display pixels of the form's surface) and
-    // says where: the rectangle within the pane, all of the control's
-    // display rows that the pane shows. Empty when it cannot; what the pane
-    // shows of it is then the form's surface scaled down, which the control
-    // must keep up to date itself. Called by the form before it presents,
-    // for a control that asked (TCustomForm::DrawInPaneAtPresent) and
-    // again whenever the form scaled pixels down over it.
-    virtual TRect DrawInPane(TBitmap& /*pane*/, const TPixelScaler& /*scaler*/) { return {}; }
+    // says where: a part of the control's display rows, all of them when
+    // whole, else where its picture changed since it last drew there
+    // (empty: nowhere). Nothing when it cannot; what the pane shows of it is
+    // then the form's surface scaled down, which the control must keep up
+    // to date itself. Called by the form before it presents, for a control
+    // that asked (TCustomForm::DrawInPaneAtPresent), and whole whenever the
+    // form scaled pixels down over it.
+    virtual std::optional<TRect> DrawInPane(TBitmap& /*pane*/, const TPixelScaler& /*scaler*/, bool /*whole*/) {
+        return std::nullopt;
+    }
 
 private:
     TWinControl* parent_ = nullptr;

@@ -419,13 +419,11 @@ bool TCustomForm::TakePresents(std::vector<TRect>& out) {
         for (size_t i = 0; i < paneDrawers_.size(); ++i) {
             TControl* c = paneDrawers_[i];
             const TRect mine = ToPhysical(pane_->Viewport(), c->VisibleRectInForm().Offset(0, clientTop_));
-            const bool wants = std::find(asked.begin(), asked.end(), c) != asked.end() ||
-                               std::any_of(paneScratch_.begin() + static_cast<ptrdiff_t>(scaledFrom),
-                                           paneScratch_.end(),
-                                           [&](const TRect& d) { return !d.Intersect(mine).Empty(); });
-            if (!wants || mine.Empty()) continue;
-            const TRect drawn = c->DrawInPane(paneSurface_, *pane_);
-            if (!drawn.Empty()) AddRegion(panePresents_, drawn);
+            const bool over = std::any_of(paneScratch_.begin() + static_cast<ptrdiff_t>(scaledFrom), paneScratch_.end(),
+                                          [&](const TRect& d) { return !d.Intersect(mine).Empty(); });
+            if ((!over && std::find(asked.begin(), asked.end(), c) == asked.end()) || mine.Empty()) continue;
+            const auto drawn = c->DrawInPane(paneSurface_, *pane_, over);
+            if (drawn && !drawn->Empty()) AddRegion(panePresents_, *drawn);
         }
     }
     out.swap(panePresents_);
