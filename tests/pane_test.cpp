@@ -27,7 +27,20 @@ class TPaneBackend : public THeadlessBackend {
 public:
     explicit TPaneBackend(const TViewport& view, int every = 1)
         : THeadlessBackend(view.Logical), view_(view), every_(every) {}
-    std::optional<TViewport> PaneViewport(TWindowId) override { return view_; }
+    std::optional<TViewport> PaneViewport(TWindowId) override {
+        return 2 * view_.Num < view_.Den ? std::optional<TViewport>(view_) : std::nullopt;
+    }
+    // The pane resized by its owner: the form hears of it as from a window
+    // manager.
+    void Resize(const TViewport& view, TWindowId id) {
+        view_ = view;
+        TBackendEvent e;
+        e.kind = TBackendEvent::Resized;
+        e.window = id;
+        e.X = view.Logical.cx;
+        e.Y = view.Logical.cy;
+        Inject(e);
+    }
     std::optional<uint64_t> HeldUntilUs(TWindowId) override {
         if (every_ <= 1 || !shown_) return std::nullopt;
         // Shown again from a little before its next frame is due.
@@ -246,4 +259,36 @@ TEST_F(PaneTest, ALateLoopSkipsTheTicksItMissed) {
     ui.Process();
     EXPECT_GE(b.ScrollPosition() - before, 1);
     EXPECT_LE(b.ScrollPosition() - before, 2);
+}
+
+// A pane resized to another pane, then to a window that shows the scene at
+// our size: each frame is the whole frame scaled down at the size of the
+// time (at the new size the banners no longer span the window, and are
+// scaled down from our surface), and the last is ours as it is.
+TEST_F(PaneTest, AResizedPaneShowsTheFrameAtItsNewSize) {
+    const TViewport first = MakeViewport({320, 200}, 1, TSalvapantallas::kSceneRows);
+    auto owned = std::make_unique<TPaneBackend>(first);
+    TPaneBackend& backend = *owned;
+    HeadlessApp ui(std::move(owned));
+    auto* scene = ui.App().CreateForm<TSalvapantallas>();
+    ui.Show(scene);
+    std::vector<TBitmap> trains;
+    for (int k = 1; k <= 6; ++k) trains.push_back(*scene->TrackBanner(k)->Bitmap());
+    ui.Ticks(5);
+    for (const TSize size : {TSize{160, 93}, TSize{1000, 600}}) {
+        SCOPED_TRACE(std::to_string(size.cx) + "x" + std::to_string(size.cy));
+        const TViewport view = MakeViewport(size, 1, TSalvapantallas::kSceneRows);
+        backend.Resize(view, scene->BackendWindow());
+        ui.Process();
+        ASSERT_EQ(scene->Width(), view.Logical.cx);
+        EXPECT_EQ(scene->Pane() != nullptr, 2 * view.Num < view.Den);
+        const TBitmap start = ModelFrame(*scene, scene->Surface(), trains);
+        for (int tick = 1; tick <= 40; ++tick) {
+            ui.Ticks(1);
+            const TBitmap want = scene->Pane() ? ScaledDown(ModelFrame(*scene, start, trains), view)
+                                               : ModelFrame(*scene, start, trains);
+            const auto diff = FirstDifference(scene->PresentedSurface(), want);
+            ASSERT_FALSE(diff) << "tick " << tick << ": " << *diff;
+        }
+    }
 }

@@ -71,6 +71,9 @@ bool TSdlBackend::CopyIntoWindowSurface(Window& w, const TBitmap& surface, const
     if (w.scaler.Viewport().Physical != TSize{ws->w, ws->h}) SetPhysicalSize(w, {ws->w, ws->h});
     const TViewport& view = w.scaler.Viewport();
     const bool oneToOne = AsIs(w, surface);
+    // A pane's own pixels of a size gone by (the window was resized since
+    // its form last asked): its form draws them anew at the new size.
+    if (!oneToOne && Thumbnail(w) && surface.Width() != view.Logical.cx) return false;
     // On the display, where parts of ours meet or overlap (a train's places
     // over the ticks a thumbnail waited, rows shared when shrinking), each
     // display pixel is still drawn once.
