@@ -223,6 +223,7 @@ bool TBanner::BeginFrame() {
     if (paneCopies_) return picture_ && Visible() && w > 0 && h > 0;  // only the copies are wanted
     TCanvas& own = Canvas();
     shown_.valid = false;  // until this frame is drawn whole
+    paneShown_.reset();    // a pane shows this frame scaled down, if any
     if (!picture_ || !Visible()) {
         own.Pen.Color = Color();
         own.Brush.Color = Color();

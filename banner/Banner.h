@@ -18,6 +18,10 @@
 // size. A tick in gap mode repaints, and so shows, only where the picture
 // was and where it is now, the rest being background in both frames; that
 // holds for the banner's own painters, and a descendant's are repainted whole.
+// In a preview pane (a window that shows the form at less than half its
+// size) a tick draws the banner's rows of the pane at the pane's size
+// instead, from the picture averaged down once for each pane row, the same
+// pixels that scaling the whole frame down gives.
 
 #include <cstdint>
 #include <memory>

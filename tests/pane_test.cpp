@@ -5,11 +5,13 @@
 // the trains moving the ticks they owe.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/Settings.h"
+#include "banner/Banner.h"
 #include "platform/backend/Viewport.h"
 #include "scene/USalva.h"
 #include "tests/support/Headless.h"
@@ -289,6 +291,56 @@ TEST_F(PaneTest, AResizedPaneShowsTheFrameAtItsNewSize) {
                                                : ModelFrame(*scene, start, trains);
             const auto diff = FirstDifference(scene->PresentedSurface(), want);
             ASSERT_FALSE(diff) << "tick " << tick << ": " << *diff;
+        }
+    }
+}
+
+// One banner across a pane, its direction, its mode and its colour changed
+// as it runs: each tick's pane is what scaling our whole frame, painted as
+// the banner paints it, down gives (drawn where the picture moved only, or
+// scaled down from our surface while the banner runs up or down).
+TEST_F(PaneTest, ABannerChangingItsWayInAPaneShowsWhatItsFrameScaledDownShows) {
+    const TViewport view = MakeViewport({320, 200}, 1, TSalvapantallas::kSceneRows);
+    HeadlessApp ui(std::make_unique<TPaneBackend>(view));
+    TForm* form = ui.App().CreateForm<TForm>();
+    form->SetBorderStyle(bsNone);
+    form->SetColor(RGB(20, 60, 20));
+    form->SetBounds(0, 0, view.Logical.cx, view.Logical.cy);
+    auto* banner = form->Make<TBanner>();
+    banner->SetParent(form);
+    banner->SetBounds(0, 150, view.Logical.cx, 50);
+    banner->SetColor(RGB(0, 0, 90));
+    banner->SetParentColor(false);
+    banner->SetScrollInterval(1);
+    banner->SetScrollPixels(7);
+    TBitmap picture(301, 44);
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) picture.SetPixel(x, y, RGB(x * 7 + y, y * 5, x ^ (y * 3)));
+    banner->SetBitmap(picture);
+    ui.Show(form);
+    ASSERT_NE(form->Pane(), nullptr);
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"right to left", [] {}},
+        {"left to right", [&] { banner->SetScrollDirection(sdLeftToRight); }},
+        {"top to bottom", [&] { banner->SetScrollDirection(sdTopToBottom); }},
+        {"right to left again", [&] { banner->SetScrollDirection(sdRightToLeft); }},
+        {"without a gap", [&] { banner->SetNoGap(true); }},
+        {"another colour", [&] { banner->SetColor(RGB(90, 0, 0)); }},
+        {"with a gap", [&] { banner->SetNoGap(false); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        for (int tick = 1; tick <= 12; ++tick) {
+            ui.Ticks(1);
+            const TBitmap got = form->PresentedSurface();
+            form->PaintRegion({0, 0, form->Width(), form->Height()});
+            const auto diff = FirstDifference(got, ScaledDown(form->Surface(), view));
+            ASSERT_FALSE(diff) << "tick " << tick << ", position " << banner->ScrollPosition() << ": " << *diff;
+            ui.Process();  // that paint shown too
         }
     }
 }
