@@ -510,7 +510,9 @@ TRect TBanner::ComposeInPane(TBitmap& pane, const TPixelScaler& scaler, bool who
             const TPixelScaler::TSpan span = scaler.RowsOf(dy);
             std::vector<uint32_t>& row = paneRows_.rows.emplace_back();
             if (span.first < top || span.first + span.count > top + h) continue;
-            row.assign(static_cast<size_t>(pad) + TPixelScaler::DownRoom(static_cast<size_t>(pw + pad)), color);
+            row.assign(static_cast<size_t>(pad) +
+                           TPixelScaler::DownRoom(static_cast<size_t>(pw) + static_cast<size_t>(pad)),
+                       color);
         }
         for (int x = 0; x < pw; x += kPiece) {
             const int n = std::min(kPiece, pw - x);
