@@ -361,13 +361,48 @@ _e2e_runtime_dir() {  # NAME: sets _E2E_RT
     chown nobody:"$(id -gn nobody)" "$_E2E_RT"
   fi
 }
+# Runs the command as a child and takes in whatever it starts in turn: sway
+# starts swaybar and swaybg through a double fork, out of the reach of
+# _e2e_tree, and swaybar spins on, deaf to SIGTERM, once sway is gone. As
+# the subreaper of the command's descendants, this one stays their parent;
+# on SIGTERM it passes the signal on, and once the command has ended it kills
+# what is left of them and exits with the command's status.
+_e2e_reaper='
+  use POSIX ();
+  syscall(157, 36, 1, 0, 0, 0) == 0 or die "prctl(PR_SET_CHILD_SUBREAPER): $!";
+  my $main = fork() // die "fork: $!";
+  if (!$main) { exec { $ARGV[0] } @ARGV or die "exec $ARGV[0]: $!" }
+  $SIG{TERM} = $SIG{INT} = sub { kill "TERM", $main };
+  my ($status, $gone) = (0, 0);
+  sub children {
+    my @c;
+    for my $st (glob "/proc/[0-9]*/stat") {
+      open(my $f, "<", $st) or next;
+      my $l = <$f>;
+      push @c, $1 if defined $l && $l =~ /^(\d+) \(.*\) \S (\d+) / && $2 == $$;
+    }
+    @c;
+  }
+  while (1) {
+    my $w = waitpid(-1, 0);
+    if ($w == $main) {
+      $status = POSIX::WIFEXITED($?) ? POSIX::WEXITSTATUS($?) : 128 + POSIX::WTERMSIG($?);
+      $gone = 1;
+    } elsif ($w < 0) {
+      next if $!{EINTR};
+      last;
+    }
+    kill "KILL", children() if $gone;
+  }
+  exit $status;
+'
 # The command as the compositor's user: nobody when the script runs as root
-# (CI does; sway will not run as root), else the caller.
+# (CI does; sway will not run as root), else the caller; under _e2e_reaper.
 _e2e_as_user() {
   if [ "$(id -u)" -eq 0 ]; then
-    setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups "$@"
+    perl -e "$_e2e_reaper" setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups "$@"
   else
-    "$@"
+    perl -e "$_e2e_reaper" "$@"
   fi
 }
 
@@ -393,7 +428,8 @@ start_sway() {  # SIZE...
       x=$((x + ${size%x*}))
     done
     if [ "${SWAY_BAR:-1}" != 0 ]; then
-      printf 'bar {\n  position top\n  status_command echo zemtor-e2e\n}\n'
+      # No status command: swaybar spins in its read of one that has ended.
+      printf 'bar {\n  position top\n}\n'
     fi
     printf '%s\n' "${SWAY_CONFIG:-}"
   } >"$cfg"
@@ -437,7 +473,8 @@ output_shot() {  # OUTPUT FILE.png
 output_pixel() {  # OUTPUT X Y
   local f=$E2E_TMP/pixel-$1.png
   grim -o "$1" "$f" 2>/dev/null || return 1
-  convert "$f" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1 | tr -d '#'
+  convert "$f" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1 | tr -d '#' |
+    tr A-F a-f
 }
 
 # tests/e2e/wlinput (the build's tests/wlinput) on the compositor's seat:
