@@ -4,7 +4,7 @@
 #                          and to make the README's Debian package
 #   scripts/deps.sh test   that, and every tool the tests use: Xvfb and its
 #                          helpers, the Windows cross build and wine, clang
-#                          for the fuzzers, weston, lintian, perf, clang-format
+#                          for the fuzzers, weston, sway, lintian, perf, clang-format
 #                          and clang-tidy (scripts/test.sh)
 set -euo pipefail
 # The compiler, CMake and the libraries the program links, with the faces
@@ -23,6 +23,9 @@ test=(git
       xvfb xdotool x11-utils x11-apps x11-xkb-utils imagemagick xdg-utils clang
       libxml2-utils desktop-file-utils  # zemtor.xml and the desktop entry checked after installing
       weston                            # the scene on Wayland, end to end
+      sway swayidle grim wtype foot jq  # sway headless: its outputs, idle, shots, keys, a window
+      libxkbcommon-dev                  # the keymap of the tests' virtual keyboard (tests/e2e/wlinput)
+      wayland-protocols plasma-wayland-protocols  # the protocols' XML the Wayland driver builds on
       x11-xserver-utils                 # xrandr makes several monitors in the tests
       lintian                           # checks the Debian package cpack makes
       linux-perf                        # where the time goes: bench/figures.sh with PERF=
