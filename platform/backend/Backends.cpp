@@ -27,7 +27,7 @@ std::unique_ptr<TBackend> CreateBackendFrom(std::span<const TDriverEntry* const>
         if (named->Serves != request.Driver)
             return fail(said + (named->Serves == TDriver::Headless ? " shows nothing: it only draws snapshots"
                                                                    : " shows a display: it draws no snapshots"));
-        if (!named->CanServe(request, &why)) return fail(why);
+        if (!named->CanServe(request, &why)) return fail(why.empty() ? said + " is not for this run" : why);
         auto b = named->Create(request, &why);
         return b ? std::move(b) : fail(why);
     }

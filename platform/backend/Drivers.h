@@ -76,7 +76,8 @@ struct TDriverEntry {
     const char* Name;  // as ZEMTOR_DRIVER names it
     TDriver Serves;    // the kind of run it is for
     // Whether it can serve this run here (its display is named, the
-    // request is one it takes); false with the reason.
+    // request is one it takes); false with the reason, or with none for a
+    // run it is simply not for, so that the next entry's reason is told.
     bool (*CanServe)(const TBackendRequest& request, std::string* whyNot);
     // The driver, started; nullptr with the reason when it cannot start.
     // May raise an error for a request it cannot meet (a screen too large).
