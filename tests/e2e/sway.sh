@@ -26,7 +26,7 @@ zpid=""
 mkdir -p "$tmp/cfg/zemtor"
 cp "$here/../data/scene/Zemtor.INI" "$tmp/cfg/zemtor/Zemtor.INI"
 export XDG_CONFIG_HOME="$tmp/cfg"
-show_on_fail "$tmp/err" "$tmp/sway.log"
+show_on_fail "$tmp/err" "$tmp/sway.log" "$tmp/why-not"
 
 # HEADLESS-3 is made while a scene runs (swaymsg create_output).
 SWAY_CONFIG="output HEADLESS-3 mode 640x480 position 1824 0"
@@ -52,7 +52,7 @@ differ() {  # A B Y H
 # What of the scene stands still, on the output as on the headless
 # snapshot of a screen of its buffer's size: each track's overhead line, its
 # rails and the black rows below them, for every track the output has room
-# for; and the bar's pixel is gone. WHY_NOT says what differs.
+# for; and the bar's pixel is gone. What differs goes to why-not.
 still_parts_as_snapshot() {  # OUTPUT
   local out=$1 size h k top n=0
   size=$(buffer_size "$out")
@@ -61,7 +61,7 @@ still_parts_as_snapshot() {  # OUTPUT
   local ref=$tmp/ref-$size.png
   [ -s "$ref" ] || "$zemtor" /s --snapshot="$ref" --screen="$size" || fail "no headless snapshot of $size"
   [ "$(convert "$tmp/$out.png" -format %wx%h info:)" = "$size" ] || {
-    WHY_NOT="$out: a shot of $(convert "$tmp/$out.png" -format %wx%h info:), not $size"
+    echo "$out: a shot of $(convert "$tmp/$out.png" -format %wx%h info:), not $size" >"$tmp/why-not"
     return 1
   }
   for k in 1 2 3 4 5 6; do
@@ -69,14 +69,14 @@ still_parts_as_snapshot() {  # OUTPUT
     [ $((top + 100)) -le "$h" ] || break
     n=$k
     [ "$(differ "$tmp/$out.png" "$ref" "$top" 1)" = 0 ] ||
-      { WHY_NOT="$out, track $k: overhead line not as on a screen of $size"; return 1; }
+      { echo "$out, track $k: overhead line not as on a screen of $size" >"$tmp/why-not"; return 1; }
     [ "$(differ "$tmp/$out.png" "$ref" $((top + 51)) 7)" = 0 ] ||
-      { WHY_NOT="$out, track $k: rails not as on a screen of $size"; return 1; }
+      { echo "$out, track $k: rails not as on a screen of $size" >"$tmp/why-not"; return 1; }
     [ "$(differ "$tmp/$out.png" "$ref" $((top + 58)) 42)" = 0 ] ||
-      { WHY_NOT="$out, track $k: rows below it not as on a screen of $size"; return 1; }
+      { echo "$out, track $k: rows below it not as on a screen of $size" >"$tmp/why-not"; return 1; }
   done
   SHOWN_TRACKS=$n
-  [ "$(output_pixel "$out" 4 4)" != 285577 ] || { WHY_NOT="$out: the bar shows"; return 1; }
+  [ "$(output_pixel "$out" 4 4)" != 285577 ] || { echo "$out: the bar shows" >"$tmp/why-not"; return 1; }
 }
 
 # Every output named shows the scene; fails at once when the program ends.
@@ -86,8 +86,7 @@ scene_on() {  # OUTPUT...
   for o; do still_parts_as_snapshot "$o" || return 1; done
 }
 wait_scene_on() {  # OUTPUT...
-  WHY_NOT=""
-  wait_until "the scene on $* (last seen: $WHY_NOT)" scene_on "$@"
+  wait_until "the scene on $* (why-not: what was last seen)" scene_on "$@"
 }
 
 # The scene goes on: three new pictures on OUTPUT, the program running.
