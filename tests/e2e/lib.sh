@@ -614,6 +614,9 @@ row_span() {  # FILE Y
 # program, CONFIG its XDG_CONFIG_HOME; the pictures are left in OUT as
 # NAME.png, NAME-linux.png and, when they differ, NAME-diff.png.
 #
+# SCENE_SHOT, if set, is the command that takes the shot (given the file),
+# instead of the root window's: "output_shot HEADLESS-1" on Wayland.
+#
 # A frame reaches the server as one picture per rectangle, the top track's
 # first: a shot can come between two of them, the tracks above the cut a
 # tick further than those below. Such a shot shows no fault; another is
@@ -623,14 +626,14 @@ scene_as_linux() {  # NAME ZEMTOR CONFIG ROW DIR OUT
   local size shot=$E2E_TMP/$name.png ref=$E2E_TMP/$name-linux.png next=$E2E_TMP/$name-next.png
   local a0 a1 b0 b1 ticks ae torn=0
   while :; do
-    xwd_shot "$shot"
+    ${SCENE_SHOT:-xwd_shot} "$shot"
     size=$(convert "$shot" -format "%wx%h" info:)
     # Calibrated on the snapshot after 100 ticks: a left-running train is
     # still outside the screen at 0.
     XDG_CONFIG_HOME=$cfg "$zemtor" /s --snapshot="$ref" --ticks=100 --screen="$size" || fail "no headless snapshot"
     read -r a0 a1 <<<"$(row_span "$ref" "$row")"
     read -r b0 b1 <<<"$(row_span "$shot" "$row")"
-    [ "$a0" != none ] && [ "$b0" != none ] || fail "$name: no train on row $row (wine: $b0 $b1, Linux: $a0 $a1)"
+    [ "$a0" != none ] && [ "$b0" != none ] || fail "$name: no train on row $row (on the screen: $b0 $b1, Linux: $a0 $a1)"
     if [ "$dir" = right ]; then ticks=$((100 + b1 - a1)); else ticks=$((100 + a0 - b0)); fi
     [ "$ticks" -ge 0 ] || fail "$name: the train on row $row stands behind its start"
     XDG_CONFIG_HOME=$cfg "$zemtor" /s --snapshot="$ref" --ticks="$ticks" --screen="$size" ||

@@ -118,10 +118,23 @@ ends_on() {  # WHAT
 
 # ---------------------------------------------------------------- the checks
 
-# Each output at its own size, the bar covered; a key ends it.
+# Each output at its own size, the bar covered; every pixel of each as the
+# headless snapshot of a screen of its size after as many ticks (the train
+# of track 4 runs right at speed 1: where its front stands tells the
+# ticks); a key ends it.
+train_on_track_4() {  # OUTPUT
+  output_shot "$1" "$tmp/track4.png"
+  [ "$(row_span "$tmp/track4.png" 326)" != none ]
+}
 check_scene_and_key() {
   start_scene
   wait_scene_on HEADLESS-1 HEADLESS-2
+  local o
+  mkdir -p "$tmp/pictures"
+  for o in HEADLESS-1 HEADLESS-2; do
+    wait_until "the train of track 4 on $o" train_on_track_4 "$o"
+    SCENE_SHOT="output_shot $o" scene_as_linux "sway-$o" "$zemtor" "$tmp/cfg" 326 right "$tmp/pictures"
+  done
   wl_input key a
   ends_on "a key"
   echo "ok: a scene on each output as on a screen of its size, the bar covered; a key ends it"
