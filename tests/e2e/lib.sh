@@ -397,12 +397,14 @@ _e2e_reaper='
   exit $status;
 '
 # The command as the compositor's user: nobody when the script runs as root
-# (CI does; sway will not run as root), else the caller; under _e2e_reaper.
+# (CI does; sway will not run as root), else the caller; under _e2e_reaper,
+# which takes the place of the shell it runs in: run it in the background,
+# and $! is the reaper, the command its only child.
 _e2e_as_user() {
   if [ "$(id -u)" -eq 0 ]; then
-    perl -e "$_e2e_reaper" setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups "$@"
+    exec perl -e "$_e2e_reaper" setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups "$@"
   else
-    perl -e "$_e2e_reaper" "$@"
+    exec perl -e "$_e2e_reaper" "$@"
   fi
 }
 
