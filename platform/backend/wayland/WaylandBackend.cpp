@@ -118,7 +118,11 @@ TWaylandBackend::~TWaylandBackend() {
     if (seat_) wl_seat_destroy(seat_);
     for (auto& [n, o] : outputs_)
         if (o.wl) wl_output_destroy(o.wl);
-    if (layerShell_) zwlr_layer_shell_v1_destroy(layerShell_);
+    // Its destroy request is version 3's; before that the proxy only goes.
+    if (layerShell_) {
+        if (layerShellVersion_ >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION) zwlr_layer_shell_v1_destroy(layerShell_);
+        else wl_proxy_destroy(reinterpret_cast<wl_proxy*>(layerShell_));
+    }
     if (shm_) wl_shm_destroy(shm_);
     if (compositor_) wl_compositor_destroy(compositor_);
     if (registry_) wl_registry_destroy(registry_);

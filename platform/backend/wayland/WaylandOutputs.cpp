@@ -77,6 +77,10 @@ void TWaylandBackend::AddMonitor(uint32_t name, Output& o) {
     o.monitor = static_cast<int>(monitors_.size());
     monitors_.push_back({right, 0, right + s.cx, s.cy});
     monitorOutputs_.push_back(name);
+    TBackendEvent e;
+    e.kind = TBackendEvent::MonitorAdded;
+    e.X = o.monitor;
+    queue_.Push(e);
 }
 
 void TWaylandBackend::GlobalRemoved(uint32_t name) {
