@@ -13,7 +13,8 @@ run=(build-essential cmake pkg-config
      libfreetype-dev libfontconfig-dev fontconfig libpng-dev
      zlib1g-dev                            # the icon tool packs its PNG pictures
      libsdl2-dev libx11-dev libxrandr-dev  # the window; the monitors of an X screen
-     libwayland-dev                        # the SDL driver sees the compositor go away
+     libwayland-dev                        # the Wayland driver; the SDL driver sees the compositor go away
+     wayland-protocols                     # xdg-shell's XML, which the Wayland driver's layer shell names
      fonts-liberation fonts-dejavu-core
      file)  # cpack -G DEB finds the package's dependencies with it (the README's package)
 test=(git

@@ -162,6 +162,8 @@ bool WaylandCanServe(const TBackendRequest& request, std::string* whyNot) {
 extern const TDriverEntry kWaylandDriver{"wayland", TDriver::Display, WaylandCanServe,
                                          [](const TBackendRequest& request, std::string* whyNot) {
                                              return CreateWaylandBackend(whyNot, request.Display);
-                                         }};
+                                         },
+                                         // SDL says best why nothing shows: it tries X11 too.
+                                         /*GivesWay=*/true};
 
 }  // namespace zemtor

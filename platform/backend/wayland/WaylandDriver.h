@@ -148,6 +148,7 @@ private:
     void Pump(int timeoutMs);
     void Lost();
     Window* WindowOf(wl_surface* surface);
+    TPoint InBuffer(const Window& w, wl_fixed_t x, wl_fixed_t y) const;
     TWindowId KeyWindow() const;
     void HideCursorNow();
     kit::TModifiers Mods() const { return {shift_ > 0, ctrl_ > 0, alt_ > 0}; }

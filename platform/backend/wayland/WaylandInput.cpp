@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <thread>
 
 #include "platform/backend/wayland/WaylandDriver.h"
@@ -75,6 +76,14 @@ TWaylandBackend::Window* TWaylandBackend::WindowOf(wl_surface* surface) {
     return surface ? windows_.Find(windows_.IdOf(surface)) : nullptr;
 }
 
+TPoint TWaylandBackend::InBuffer(const Window& w, wl_fixed_t x, wl_fixed_t y) const {
+    // Surface coordinates are the output's logical pixels, fractions of them
+    // too: the buffer pixel under the pointer, then ours.
+    const double s = w.bufferScale;
+    return scale_.ToOurs(TPoint{static_cast<int>(std::floor(wl_fixed_to_double(x) * s)),
+                                static_cast<int>(std::floor(wl_fixed_to_double(y) * s))});
+}
+
 void TWaylandBackend::HideCursorNow() {
     // No surface for the cursor: none is drawn over ours.
     if (wlPointer_ && pointerSurface_ && cursorHidden_)
@@ -97,8 +106,7 @@ void TWaylandBackend::PointerEntered(uint32_t serial, wl_surface* surface, wl_fi
     // comes in continues from where it was, and only what it does from
     // here is a movement.
     pointer_.NewReference();
-    const int s = w->bufferScale;
-    pointerClient_ = scale_.ToOurs(TPoint{wl_fixed_to_int(x) * s, wl_fixed_to_int(y) * s});
+    pointerClient_ = InBuffer(*w, x, y);
     pointer_.Seen(pointerClient_);
     HideCursorNow();
 }
@@ -110,8 +118,7 @@ void TWaylandBackend::PointerLeft(wl_surface* surface) {
 void TWaylandBackend::PointerMoved(wl_fixed_t x, wl_fixed_t y) {
     Window* w = WindowOf(pointerSurface_);
     if (!w) return;
-    const int s = w->bufferScale;
-    pointerClient_ = scale_.ToOurs(TPoint{wl_fixed_to_int(x) * s, wl_fixed_to_int(y) * s});
+    pointerClient_ = InBuffer(*w, x, y);
     const TPoint screen = pointer_.Seen(pointerClient_);
     queue_.Push(
         kit::PointerEvent(TBackendEvent::MouseMove, windows_.IdOf(pointerSurface_), pointerClient_, screen, Mods()));
