@@ -45,7 +45,7 @@ public:
         const wl_interface* interface;
         int version;
     };
-    explicit TFakeCompositor(std::vector<TGlobal> globals)
+    explicit TFakeCompositor(const std::vector<TGlobal>& globals)
         : runtime_(zemtor::test::MakeTempDir("zemtor-wl")), env_("XDG_RUNTIME_DIR", runtime_.c_str()) {
         std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
         display_ = wl_display_create();
