@@ -126,10 +126,11 @@ namespace {
 // damage shows.
 struct TModel {
     static constexpr int W = 8, H = 6;
+    static constexpr size_t kPixels = size_t{W} * H;
     using TPicture = std::vector<int>;
-    TPicture truth = TPicture(W * H, 0);
-    TPicture buffers[2] = {TPicture(W * H, -1), TPicture(W* H, -1)};
-    TPicture shown = TPicture(W * H, -1);
+    TPicture truth = TPicture(kPixels, 0);
+    TPicture buffers[2] = {TPicture(kPixels, -1), TPicture(kPixels, -1)};
+    TPicture shown = TPicture(kPixels, -1);
     TBufferPair pair;
     bool framePending = false;
 
