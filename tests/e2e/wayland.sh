@@ -102,18 +102,17 @@ grep -q "the Wayland display $WAYLAND_SOCKET_NAME went away" "$tmp/err" || fail 
 
 # Weston's headless backend offers no input seat, without which SDL's
 # Wayland driver cannot start (nor layer shell, for the native one): one
-# line naming the display and exit code 1, for the scene and the dialog
-# alike, through whichever driver, never a crash; SDL's own says why.
+# line that says so and exit code 1, for the scene and the dialog alike,
+# chosen by the table or asked for, never a crash.
 start_weston_headless 800 600
 for how in "/s" "/c" "/s sdl" "/c sdl"; do
   read -r arg driver <<<"$how"
   rc=0
   env -u DISPLAY ${driver:+ZEMTOR_DRIVER=$driver} "$zemtor" "$arg" 2>"$tmp/err" || rc=$?
   [ "$rc" -eq 1 ] || fail "$how on Weston headless: exit code $rc, not 1"
-  [ "$(grep -c . "$tmp/err")" -eq 1 ] && grep -q "display $WAYLAND_DISPLAY offers no" "$tmp/err" ||
-    fail "$how on Weston headless said: $(cat "$tmp/err")"
-  [ -z "$driver" ] || grep -q "offers no input seat, without which SDL's Wayland driver cannot start" "$tmp/err" ||
-    fail "$how on Weston headless said: $(cat "$tmp/err")"
+  [ "$(grep -c . "$tmp/err")" -eq 1 ] &&
+    grep -q "display $WAYLAND_DISPLAY offers no input seat, without which SDL's Wayland driver cannot start" \
+      "$tmp/err" || fail "$how on Weston headless said: $(cat "$tmp/err")"
 done
 
 echo "wayland end to end: ok"
