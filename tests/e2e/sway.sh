@@ -2,7 +2,8 @@
 # The scene on a wlroots desktop: sway headless with two outputs of other
 # sizes and a bar, a keyboard and a pointer of our own on its seat
 # (wlinput). zemtor /s covers each output, bar and all, with the scene a
-# screen of that output's size shows; a key ends it; movements of 5 pixels
+# screen of that output's size shows, and is no window of sway's; a key
+# ends it; movements of 5 pixels
 # do not, one of 6 does; a full-screen window is still full screen after it;
 # an output of scale 2 shows all six tracks at its buffer's resolution; an
 # output that arrives while it runs gets its scene; and after a virtual
@@ -129,6 +130,9 @@ train_on_track_4() {  # OUTPUT
 check_scene_and_key() {
   start_scene
   wait_scene_on HEADLESS-1 HEADLESS-2
+  # Overlay surfaces, not windows: sway's tree of windows has none of it.
+  swaymsg -t get_tree -r | jq -e --argjson p "$zpid" '[.. | objects | select(.pid? == $p)] | length == 0' \
+    >/dev/null || fail "the scene is a window of sway's: $(swaymsg -t get_tree -r | jq -c "[.. | objects | select(.pid? == $zpid) | .name]")"
   local o
   mkdir -p "$tmp/pictures"
   for o in HEADLESS-1 HEADLESS-2; do
