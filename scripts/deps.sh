@@ -26,7 +26,7 @@ test=(git
       weston                            # the scene on Wayland, end to end
       sway swayidle grim wtype foot jq  # sway headless: its outputs, idle, shots, keys, a window
       libxkbcommon-dev                  # the keymap of the tests' virtual keyboard (tests/e2e/wlinput)
-      wayland-protocols plasma-wayland-protocols  # the protocols' XML the Wayland driver builds on
+      plasma-wayland-protocols          # org_kde_kwin_idle's XML, for --idle on KDE Plasma
       x11-xserver-utils                 # xrandr makes several monitors in the tests
       lintian                           # checks the Debian package cpack makes
       linux-perf                        # where the time goes: bench/figures.sh with PERF=

@@ -501,6 +501,9 @@ _e2e_wlinput_answered() {
   return 1
 }
 wl_input() {  # COMMAND...
+  # A write to the pipe of a client that has gone would end the script
+  # without a word.
+  process_running "$WLINPUT_PID" || fail "wlinput has ended: $(cat "$E2E_TMP/wlinput.err")"
   echo "$*" >&"$WLINPUT_FD"
   _wlinput_lines=$((_wlinput_lines + 1))
   wait_until "wlinput to send: $*" _e2e_wlinput_answered

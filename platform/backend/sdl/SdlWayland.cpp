@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 #include <wayland-client.h>
 
+#include <cstdlib>
 #include <cstring>
 #endif
 
@@ -39,6 +40,9 @@ bool WaylandDisplayAnswers(const std::string& name) {
 
 WaylandSeat FindWaylandSeat(const std::string& name) {
 #if defined(ZEMTOR_HAVE_WAYLAND) && defined(SDL_VIDEO_DRIVER_WAYLAND)
+    // A connection handed down in WAYLAND_SOCKET is there once: it is SDL's.
+    const char* handed = std::getenv("WAYLAND_SOCKET");
+    if (handed && *handed) return WaylandSeat::Unknown;
     wl_display* d = wl_display_connect(name.c_str());
     if (!d) return WaylandSeat::Unknown;
     bool seat = false;

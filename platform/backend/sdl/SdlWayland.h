@@ -31,7 +31,8 @@ bool WaylandDisplayAnswers(const std::string& name);
 enum class WaylandSeat { Offered, Missing, Unknown };
 // Whether the compositor on the Wayland display name offers an input seat
 // (a connection of our own, closed at once); Unknown when it does not
-// answer or this build cannot tell, which SDL then finds out itself.
+// answer, when the connection is handed down (WAYLAND_SOCKET, good for one
+// connect) or this build cannot tell, which SDL then finds out itself.
 WaylandSeat FindWaylandSeat(const std::string& name);
 
 class TWaylandWatch {
