@@ -150,10 +150,12 @@ namespace {
 
 // Only a screensaver's own windows, on a named Wayland display. Any other
 // run is not this driver's at all: no reason, so that the next driver's is
-// the one told.
+// the one told. A connection handed down in WAYLAND_SOCKET is good for one
+// connect, which a driver that then gives way would have used up: SDL's.
 bool WaylandCanServe(const TBackendRequest& request, std::string* whyNot) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
-    if (!name || !*name || request.Display.Embed || !request.Display.HoldInput) {
+    const char* handed = std::getenv("WAYLAND_SOCKET");
+    if (!name || !*name || (handed && *handed) || request.Display.Embed || !request.Display.HoldInput) {
         if (whyNot) whyNot->clear();
         return false;
     }
