@@ -103,6 +103,7 @@ TEST(WaylandDriver, TriedBeforeSdlForAScreensaversOwnRunOnAWaylandDisplayOnly) {
         const char* waylandDisplay;
         bool holdInput, embed;
         bool serves;
+        const char* handedDown = nullptr;  // WAYLAND_SOCKET
     };
     const Case cases[] = {
         {"/s on Wayland", "wayland-9", true, false, true},
@@ -110,10 +111,12 @@ TEST(WaylandDriver, TriedBeforeSdlForAScreensaversOwnRunOnAWaylandDisplayOnly) {
         {"embedded: X11's", "wayland-9", true, true, false},
         {"no Wayland display", nullptr, true, false, false},
         {"an empty name names none", "", true, false, false},
+        {"a connection handed down, good for one connect: SDL's", "wayland-9", true, false, false, "3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         zemtor::test::TEnv env("WAYLAND_DISPLAY", c.waylandDisplay);
+        zemtor::test::TEnv socket("WAYLAND_SOCKET", c.handedDown);
         TBackendRequest r = SaverRequest();
         r.Display.HoldInput = c.holdInput;
         r.Display.Embed = c.embed;

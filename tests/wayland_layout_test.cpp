@@ -72,6 +72,38 @@ TEST(WaylandLayout, ABufferIsTheSurfaceTimesTheOutputsScale) {
     EXPECT_EQ(BufferSize({800, 600}, 0), (TSize{800, 600})) << "a scale never told is 1";
 }
 
+TEST(WaylandLayout, AFractionalScaleGetsTheOutputsOwnPixelsThroughAViewport) {
+    struct Case {
+        const char* what;
+        TSize surface;
+        int scale;
+        TSize output;
+        bool covers, viewports;
+        TBufferChoice got;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"scale 2", {960, 540}, 2, {1920, 1080}, true, true, {{1920, 1080}, 2, false}},
+        {"scale 1", {800, 600}, 1, {800, 600}, true, true, {{800, 600}, 1, false}},
+        // 1920x1080 at 1.5: 1280x720 logical, told as scale 2.
+        {"1.5", {1280, 720}, 2, {1920, 1080}, true, true, {{1920, 1080}, 1, true}},
+        {"1.5 without viewports", {1280, 720}, 2, {1920, 1080}, true, false, {{2560, 1440}, 2, false}},
+        {"1.5, a box in the middle", {300, 200}, 2, {1920, 1080}, false, true, {{600, 400}, 2, false}},
+        // A configure that does not fit the output told (its mode changing
+        // on the way): as the scale says.
+        {"larger than the output", {2000, 1200}, 1, {1920, 1080}, true, true, {{2000, 1200}, 1, false}},
+        {"no mode told", {1280, 720}, 2, {0, 0}, true, true, {{2560, 1440}, 2, false}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TBufferChoice got = ChooseBuffer(c.surface, c.scale, c.output, c.covers, c.viewports);
+        EXPECT_EQ(got.Buffer, c.got.Buffer);
+        EXPECT_EQ(got.Scale, c.got.Scale);
+        EXPECT_EQ(got.Viewport, c.got.Viewport);
+    }
+}
+
 TEST(WaylandLayout, KeysByTheirPlaceOnAUsKeyboard) {
     // The US layout's rows, an independent model of the codes.
     const struct {

@@ -12,7 +12,8 @@ endif()
 # The protocols the driver speaks besides Wayland's own, one file each (the
 # folder's own definitions, or those of wayland-protocols). Each gives a
 # header <name>-client.h and its code in the build tree. xdg-shell only
-# because a layer surface names xdg_popup in a request we never make.
+# because a layer surface names xdg_popup in a request we never make;
+# viewporter for outputs of a fractional scale.
 pkg_get_variable(wayland_protocols_dir wayland-protocols pkgdatadir)
 if(NOT wayland_protocols_dir)
   message(STATUS "No wayland-protocols: this build has no wayland driver")
@@ -20,6 +21,7 @@ if(NOT wayland_protocols_dir)
 endif()
 set(zemtor_wayland_protocols
     ${wayland_protocols_dir}/stable/xdg-shell/xdg-shell.xml
+    ${wayland_protocols_dir}/stable/viewporter/viewporter.xml
     ${CMAKE_SOURCE_DIR}/platform/backend/wayland/wlr-layer-shell-unstable-v1.xml)
 set(wayland_generated ${CMAKE_BINARY_DIR}/generated/wayland)
 file(MAKE_DIRECTORY ${wayland_generated})

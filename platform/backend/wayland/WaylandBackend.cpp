@@ -59,6 +59,8 @@ void TWaylandBackend::Global(wl_registry* r, uint32_t name, const char* interfac
     } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 && !layerShell_) {
         layerShellVersion_ = std::min(version, kLayerShellVersion);
         layerShell_ = static_cast<zwlr_layer_shell_v1*>(bind(&zwlr_layer_shell_v1_interface, kLayerShellVersion));
+    } else if (std::strcmp(interface, wp_viewporter_interface.name) == 0 && !viewporter_) {
+        viewporter_ = static_cast<wp_viewporter*>(bind(&wp_viewporter_interface, kViewporterVersion));
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !seat_) {
         // One seat is the user's: a second (rare) would only add its keys.
         seat_ = static_cast<wl_seat*>(bind(&wl_seat_interface, kSeatVersion));
@@ -123,6 +125,7 @@ TWaylandBackend::~TWaylandBackend() {
         if (layerShellVersion_ >= ZWLR_LAYER_SHELL_V1_DESTROY_SINCE_VERSION) zwlr_layer_shell_v1_destroy(layerShell_);
         else wl_proxy_destroy(reinterpret_cast<wl_proxy*>(layerShell_));
     }
+    if (viewporter_) wp_viewporter_destroy(viewporter_);
     if (shm_) wl_shm_destroy(shm_);
     if (compositor_) wl_compositor_destroy(compositor_);
     if (registry_) wl_registry_destroy(registry_);
@@ -147,10 +150,12 @@ namespace {
 
 // Only a screensaver's own windows, on a named Wayland display. Any other
 // run is not this driver's at all: no reason, so that the next driver's is
-// the one told.
+// the one told. A connection handed down in WAYLAND_SOCKET is good for one
+// connect, which a driver that then gives way would have used up: SDL's.
 bool WaylandCanServe(const TBackendRequest& request, std::string* whyNot) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
-    if (!name || !*name || request.Display.Embed || !request.Display.HoldInput) {
+    const char* handed = std::getenv("WAYLAND_SOCKET");
+    if (!name || !*name || (handed && *handed) || request.Display.Embed || !request.Display.HoldInput) {
         if (whyNot) whyNot->clear();
         return false;
     }

@@ -20,6 +20,7 @@
 #include "platform/backend/kit/DriverKit.h"
 #include "platform/backend/kit/PointerFrame.h"
 #include "platform/backend/wayland/WaylandLayout.h"
+#include "viewporter-client.h"
 #include "wlr-layer-shell-unstable-v1-client.h"
 
 namespace zemtor::wayland {
@@ -32,6 +33,7 @@ constexpr uint32_t kShmVersion = 1;
 constexpr uint32_t kLayerShellVersion = 4;
 constexpr uint32_t kSeatVersion = 5;
 constexpr uint32_t kOutputVersion = 3;
+constexpr uint32_t kViewporterVersion = 1;
 
 // What the compositor lists our layer surfaces as.
 constexpr const char* kLayerNamespace = "zemtor";
@@ -116,6 +118,8 @@ private:
         bool configured = false;  // the first configure acknowledged
         bool closed = false;      // the compositor closed the layer surface
         int bufferScale = 1;
+        TSize surfaceSize{};              // as the last configure said
+        wp_viewport* viewport = nullptr;  // the buffer stretched to it (see ChooseBuffer)
         Buffer buffers[TBufferPair::kBuffers];
         TBufferPair pair;
         TPixelScaler scaler;  // the viewport: our pixels on the buffer's
@@ -166,6 +170,7 @@ private:
     uint32_t compositorVersion_ = 0;
     wl_shm* shm_ = nullptr;
     zwlr_layer_shell_v1* layerShell_ = nullptr;
+    wp_viewporter* viewporter_ = nullptr;
     uint32_t layerShellVersion_ = 0;
     wl_seat* seat_ = nullptr;
     uint32_t seatName_ = 0;

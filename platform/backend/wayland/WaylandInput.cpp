@@ -79,9 +79,11 @@ TWaylandBackend::Window* TWaylandBackend::WindowOf(wl_surface* surface) {
 TPoint TWaylandBackend::InBuffer(const Window& w, wl_fixed_t x, wl_fixed_t y) const {
     // Surface coordinates are the output's logical pixels, fractions of them
     // too: the buffer pixel under the pointer, then ours.
-    const double s = w.bufferScale;
-    return scale_.ToOurs(TPoint{static_cast<int>(std::floor(wl_fixed_to_double(x) * s)),
-                                static_cast<int>(std::floor(wl_fixed_to_double(y) * s))});
+    const TSize buffer = w.pair.Size();
+    const double sx = w.surfaceSize.cx > 0 ? static_cast<double>(buffer.cx) / w.surfaceSize.cx : w.bufferScale;
+    const double sy = w.surfaceSize.cy > 0 ? static_cast<double>(buffer.cy) / w.surfaceSize.cy : w.bufferScale;
+    return scale_.ToOurs(TPoint{static_cast<int>(std::floor(wl_fixed_to_double(x) * sx)),
+                                static_cast<int>(std::floor(wl_fixed_to_double(y) * sy))});
 }
 
 void TWaylandBackend::HideCursorNow() {

@@ -38,6 +38,18 @@ TSize BufferSize(TSize surface, int scale) {
     return {std::max(0, surface.cx) * s, std::max(0, surface.cy) * s};
 }
 
+TBufferChoice ChooseBuffer(TSize surface, int scale, TSize outputPixels, bool coversOutput, bool viewports) {
+    const TBufferChoice scaled{BufferSize(surface, scale), std::max(1, scale), false};
+    // Only where the output's pixels lie between the surface's and the
+    // scaled buffer's on both sides: the surface is the whole output, seen
+    // at a scale that was rounded up.
+    const TSize& o = outputPixels;
+    if (!coversOutput || !viewports || o == scaled.Buffer || o.cx < surface.cx || o.cy < surface.cy ||
+        o.cx > scaled.Buffer.cx || o.cy > scaled.Buffer.cy || surface.cx <= 0 || surface.cy <= 0)
+        return scaled;
+    return {o, 1, true};
+}
+
 namespace {
 
 struct TKeyCode {

@@ -38,6 +38,19 @@ std::vector<TRect> LayOutOutputs(const std::vector<TOutputInfo>& outputs, std::v
 // output of that scale: every surface pixel as scale by scale.
 TSize BufferSize(TSize surface, int scale);
 
+// How a surface's buffer meets the output. A fractional scale (1.5) is told
+// rounded up (2): buffers of the surface times 2 would be more pixels than
+// the output has, shrunk by the compositor and blurred. A surface that
+// covers its output, where the compositor offers viewports, then takes the
+// output's own pixels, stretched to the surface by its viewport.
+struct TBufferChoice {
+    TSize Buffer;
+    int Scale = 1;          // wl_surface.set_buffer_scale
+    bool Viewport = false;  // the buffer stretched to the surface's size
+    bool operator==(const TBufferChoice&) const = default;
+};
+TBufferChoice ChooseBuffer(TSize surface, int scale, TSize outputPixels, bool coversOutput, bool viewports);
+
 // The Windows virtual key of an evdev key code, by the key's place on a US
 // keyboard (no keymap is read, so none can fail us): 0xFF for a key that
 // has no code of its own.

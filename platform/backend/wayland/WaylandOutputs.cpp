@@ -219,6 +219,7 @@ void TWaylandBackend::MakeSurface(TWindowId id, Window& w) {
 void TWaylandBackend::DropSurface(Window& w) {
     if (w.frame) wl_callback_destroy(w.frame), w.frame = nullptr;
     DropBuffers(w);
+    if (w.viewport) wp_viewport_destroy(w.viewport), w.viewport = nullptr;
     if (w.layer) zwlr_layer_surface_v1_destroy(w.layer), w.layer = nullptr;
     if (w.surface) {
         if (pointerSurface_ == w.surface) pointerSurface_ = nullptr;
@@ -235,11 +236,17 @@ void TWaylandBackend::LayerConfigured(zwlr_layer_surface_v1* layer, uint32_t ser
         if (w.layer != layer) continue;
         zwlr_layer_surface_v1_ack_configure(layer, serial);
         auto it = outputs_.find(w.output);
-        const int scale = it != outputs_.end() ? std::max(1, it->second.info.Scale) : 1;
-        const TSize buffer = BufferSize({static_cast<int>(width), static_cast<int>(height)}, scale);
+        const TOutputInfo info = it != outputs_.end() ? it->second.info : TOutputInfo{};
+        const TSize surface{static_cast<int>(width), static_cast<int>(height)};
+        // Damage in buffer pixels (wl_surface 4) goes with a viewport.
+        const bool viewports = viewporter_ && compositorVersion_ >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION;
+        const TBufferChoice choice = ChooseBuffer(surface, info.Scale, OutputPixels(info), w.covers, viewports);
+        const TSize buffer = choice.Buffer;
         if (buffer.cx <= 0 || buffer.cy <= 0) return;  // a size of 0 is ours to choose: we asked for one
         w.configured = true;
-        if (buffer == w.pair.Size() && scale == w.bufferScale && w.buffers[0].wl) {
+        w.surfaceSize = surface;
+        if (buffer == w.pair.Size() && choice.Scale == w.bufferScale && choice.Viewport == (w.viewport != nullptr) &&
+            w.buffers[0].wl) {
             // The same size again: the frame as it is, acknowledged.
             wl_surface_commit(w.surface);
             return;
@@ -249,9 +256,16 @@ void TWaylandBackend::LayerConfigured(zwlr_layer_surface_v1* layer, uint32_t ser
             DropSurface(w);
             return;
         }
-        w.bufferScale = scale;
+        w.bufferScale = choice.Scale;
         if (compositorVersion_ >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION)
-            wl_surface_set_buffer_scale(w.surface, scale);
+            wl_surface_set_buffer_scale(w.surface, choice.Scale);
+        if (choice.Viewport) {
+            if (!w.viewport) w.viewport = wp_viewporter_get_viewport(viewporter_, w.surface);
+            wp_viewport_set_destination(w.viewport, surface.cx, surface.cy);
+        } else if (w.viewport) {
+            wp_viewport_destroy(w.viewport);
+            w.viewport = nullptr;
+        }
         const TViewport before = w.scaler.Viewport();
         w.scaler.SetViewport(scale_.ViewportOf(buffer));
         const TViewport& view = w.scaler.Viewport();
