@@ -563,7 +563,10 @@ void StartForms(TApplication& app, TStartMode mode, const std::string& programPa
     app.SetHelpPage(FindHelpPage(programPath, ZEMTOR_DATADIR));
     switch (mode) {
         case TStartMode::Saver:
-            if (auto* scene = app.CreateForm<TSalvapantallas>()) CoverOtherMonitors(*scene);
+            if (auto* scene = app.CreateForm<TSalvapantallas>()) {
+                CoverOtherMonitors(*scene);
+                app.OnMonitorAdded = [scene](int monitor) { CoverNewMonitor(*scene, monitor); };
+            }
             break;
         case TStartMode::Config:
             app.CreateForm<TConfiguracion>();

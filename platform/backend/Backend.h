@@ -73,6 +73,9 @@ struct TBackendEvent {
         // The desktop's handler took a path from OpenWithDesktop and then
         // ended with failure, having shown nothing. Text: that path.
         OpenFailed,
+        // A monitor came after the start (a driver that follows them): X is
+        // its index in Monitors(), at the end of the list.
+        MonitorAdded,
     };
     Kind kind = None;
     TWindowId window = 0;
@@ -102,8 +105,10 @@ public:
     // ---- screen
     virtual TSize ScreenSize() = 0;  // the primary monitor in pixels
     // Every monitor's rectangle in screen coordinates, the primary first, as
-    // the display told at start: monitors that come or go later are not
-    // followed. Never empty: one monitor is the whole screen.
+    // the display told at start. A driver that follows monitors coming
+    // later adds them at the end and tells MonitorAdded; one that goes keeps
+    // its place (its windows show nowhere). Never empty: one monitor is the
+    // whole screen.
     virtual std::vector<TRect> Monitors() { return {TRect{0, 0, ScreenSize().cx, ScreenSize().cy}}; }
 
     // ---- window

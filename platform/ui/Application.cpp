@@ -486,6 +486,9 @@ void TApplication::Translate(const TBackendEvent& ev) {
             Post(0, CM_OPENFAILED, id, 0);
             break;
         }
+        case TBackendEvent::MonitorAdded:
+            if (OnMonitorAdded) OnMonitorAdded(ev.X);
+            break;
         case TBackendEvent::Quit:
             displayGone_ = true;
             Terminate();

@@ -166,6 +166,9 @@ public:
     // by start-up, else to stderr as it stands.
     std::function<void(const std::string& line)> OnReport;
     void Report(const std::string& line);
+    // A monitor came while the program runs (the display's driver follows
+    // them): its index, for TScreen::Monitors. Unset: nothing happens.
+    std::function<void(int monitor)> OnMonitorAdded;
     // A modal box with one OK button, centred on the active
     // window or the screen; what was drawn is shown first. It returns once
     // the box is dismissed or the application is terminated. Meanwhile the
