@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/Viewport.h"
 #include "platform/graphics/Graphics.h"
 
 namespace zemtor {
@@ -140,6 +141,13 @@ public:
     // certain (fresh from the system, nothing drawn in it yet): rows of the
     // form that are black then need no writing at all. False when unsure.
     virtual bool SurfaceMemoryBlack(TWindowId) { return false; }
+    // The viewport of a window that shows our pixels at less than half their
+    // size (a preview pane), so that its form can compose what it shows at
+    // the pane's own size; none for every other window. A surface of that
+    // viewport's Physical size, given to PresentRegions for such a window,
+    // holds display pixels already: its regions are display pixels, shown
+    // as they are.
+    virtual std::optional<TViewport> PaneViewport(TWindowId) { return std::nullopt; }
     // Where what is presented to the window now would be held back, not
     // shown by the next flush (a window shown less often than the loop
     // ticks): the time from which a present shows again, so that painting
