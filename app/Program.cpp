@@ -416,9 +416,11 @@ std::vector<std::string> OptionWords() {
 
 namespace {
 
-// The options among args; idleStart: args is a whole line that begins with
-// --idle, the one place where --idle stands.
-std::optional<TRunOptions> ParseWords(const std::vector<std::string>& args, bool idleStart, std::string* error) {
+// Where the words parsed stand: after the switch, or a whole line that
+// begins with --idle, the one place where --idle stands.
+enum class TWordsAt { AfterSwitch, IdleStart };
+
+std::optional<TRunOptions> ParseWords(const std::vector<std::string>& args, TWordsAt at, std::string* error) {
     TParse p;
     auto fail = [&](const std::string& why) -> std::optional<TRunOptions> {
         if (error) *error = why;
@@ -431,7 +433,7 @@ std::optional<TRunOptions> ParseWords(const std::vector<std::string>& args, bool
         bool joined = false;
         const TOption* opt = FindOption(word, false, value, joined);
         if (!opt) return fail("unknown option " + args[i] + " (known: " + KnownOptions() + ")");
-        if (opt->scope == TOptionScope::Idle && !(idleStart && i == 0))
+        if (opt->scope == TOptionScope::Idle && !(at == TWordsAt::IdleStart && i == 0))
             return fail(std::string(opt->name) + " comes first, instead of /s: zemtor " + std::string(opt->synopsis));
         if (opt->kind == TValueKind::JoinedOrNext && !joined) {
             if (i + 1 >= args.size()) return fail(std::string(opt->missing));
@@ -447,11 +449,11 @@ std::optional<TRunOptions> ParseWords(const std::vector<std::string>& args, bool
 }  // namespace
 
 std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args, std::string* error) {
-    return ParseWords(args, false, error);
+    return ParseWords(args, TWordsAt::AfterSwitch, error);
 }
 
 std::optional<TRunOptions> ParseIdleStart(const std::vector<std::string>& args, std::string* error) {
-    return ParseWords(args, true, error);
+    return ParseWords(args, TWordsAt::IdleStart, error);
 }
 
 std::optional<uint64_t> ParseIdleMinutes(std::string_view s) {
@@ -745,8 +747,10 @@ int ScaleFromSettings(const TIniFile& ini, std::string* why) {
 int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
     if (const auto answered = AnswerLinuxWords(argc, argv, out)) return *answered;
 #ifndef _WIN32
-    if (argc > 1 && argv[1] && StartsWith(argv[1], "--idle") &&
-        (argv[1] == std::string_view("--idle") || argv[1][6] == '=')) {
+    std::string_view value;
+    bool joined = false;
+    const TOption* first = argc > 1 && argv[1] ? FindOption(argv[1], false, value, joined) : nullptr;
+    if (first && first->scope == TOptionScope::Idle) {
         std::vector<std::string> args;
         for (int i = 1; i < argc; ++i)
             if (argv[i]) args.emplace_back(argv[i]);

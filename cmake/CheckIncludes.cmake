@@ -1,6 +1,7 @@
 # cmake -DROOT=source -DDIRS=a,b -DOUTSIDE_DIRS=c,d -DSTAMP=file -P CheckIncludes.cmake
 # Stops the build when a source of the program outside platform/backend/sdl/
-# includes a header of SDL, X11 or Wayland: their types stay in the driver.
+# includes a header of SDL, X11 or Wayland: their types stay in the driver
+# (and Wayland's in platform/backend/wayland/ too).
 # Nor does anything outside that folder, tests and tools (OUTSIDE_DIRS) too,
 # include a header of the driver's own but SdlBackend.h: the rest is its
 # insides, reached through the backend interface.
@@ -72,7 +73,8 @@ foreach(d ${DIRS} ${OUTSIDE_DIRS})
 endforeach()
 if(bad)
   list(JOIN bad "\n  " text)
-  message(FATAL_ERROR "Only the SDL driver (platform/backend/sdl/) includes SDL, X11 or Wayland, "
+  message(FATAL_ERROR "Only the SDL driver (platform/backend/sdl/) includes SDL, X11 or Wayland (and "
+                      "platform/backend/wayland/ Wayland), "
                       "only its SdlBackend.h is included from outside it, nothing above platform/backend/ "
                       "includes a driver's or the kit's headers, the Windows API stays in the "
                       "Windows-only sources, and no include climbs with ../:\n  ${text}")

@@ -43,13 +43,14 @@ public:
         if (offer.seat) wl_global_create(display_, &wl_seat_interface, 1, this, &TFakeCompositor::BindSeat);
         if (offer.ext) wl_global_create(display_, &ext_idle_notifier_v1_interface, 1, this, &TFakeCompositor::BindExt);
         if (offer.kde) wl_global_create(display_, &org_kde_kwin_idle_interface, 1, this, &TFakeCompositor::BindKde);
-        wl_event_loop_add_fd(wl_display_get_event_loop(display_), wake_, WL_EVENT_READABLE, &TFakeCompositor::OnWake,
-                             this);
+        source_ = wl_event_loop_add_fd(wl_display_get_event_loop(display_), wake_, WL_EVENT_READABLE,
+                                       &TFakeCompositor::OnWake, this);
         thread_ = std::thread([this] { wl_display_run(display_); });
     }
     ~TFakeCompositor() {
         Do([this] { wl_display_terminate(display_); });
         thread_.join();
+        wl_event_source_remove(source_);
         wl_display_destroy(display_);
         close(wake_);
     }
@@ -168,6 +169,7 @@ private:
     test::TEnv env_;
     int wake_;
     wl_display* display_ = nullptr;
+    wl_event_source* source_ = nullptr;
     std::thread thread_;
     std::mutex mutex_;
     std::vector<std::function<void()>> jobs_;
