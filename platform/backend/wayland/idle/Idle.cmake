@@ -1,9 +1,10 @@
 # The seat's idle time on Wayland (IdleWatch.cpp, for zemtor --idle): a
-# library of its own beside the driver, from the two protocols' XML as
-# Debian ships them (wayland-protocols, plasma-wayland-protocols), through
+# library of its own, apart from the driver (a folder of its own, which the
+# driver's sources do not take in), from the two protocols' XML as Debian
+# ships them (wayland-protocols, plasma-wayland-protocols), through
 # wayland-scanner. Without them the library only says that this build has
 # no Wayland.
-add_library(zemtor_idle STATIC ${CMAKE_SOURCE_DIR}/platform/backend/wayland/IdleWatch.cpp)
+add_library(zemtor_idle STATIC ${CMAKE_CURRENT_LIST_DIR}/IdleWatch.cpp)
 target_link_libraries(zemtor_idle PUBLIC zemtor_backend)
 add_dependencies(zemtor_idle zemtor_include_check)
 pkg_check_modules(IDLE_SCANNER wayland-scanner)
