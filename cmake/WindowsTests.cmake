@@ -23,6 +23,7 @@ set(linux_only
   program_test      # the program on Xvfb and POSIX environment variables
   text_freetype_test  # the faces fontconfig finds, read by FreeType
   together_test     # dialog and scene in forked processes, on shared memory
+  idle_test         # a Wayland compositor's idle time
 )
 
 # A test of a lower layer links that layer alone, not the whole program:
