@@ -457,7 +457,7 @@ std::optional<TRunOptions> ParseIdleStart(const std::vector<std::string>& args, 
 }
 
 std::optional<uint64_t> ParseIdleMinutes(std::string_view s) {
-    constexpr uint64_t kLeast = 10, kMost = 1440 * 100;  // in hundredths of a minute
+    constexpr uint64_t kLeast = 10, kMost = uint64_t{1440} * 100;  // in hundredths of a minute
     const size_t point = s.find('.');
     uint64_t whole = 0, hundredths = 0;
     if (!ParseCount(s.substr(0, point), kMost, whole)) return std::nullopt;
