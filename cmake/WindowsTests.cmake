@@ -25,6 +25,7 @@ set(linux_only
   together_test     # dialog and scene in forked processes, on shared memory
   wayland_driver_test  # the Wayland driver, on a compositor of Wayland's server library
   wayland_layout_test  # the Wayland driver's arithmetic
+  idle_test         # a Wayland compositor's idle time
 )
 
 # A test of a lower layer links that layer alone, not the whole program:

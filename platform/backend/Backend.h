@@ -10,6 +10,8 @@
 // implementing it too (asked for with DesktopOf, MemoryScreenOf):
 //   DesktopServices.h  boxes, opening files, the bell, the system's screensaver
 //   MemoryScreen.h     a screen in memory: the picture, the boxes nobody saw
+// Apart from any driver, for a screensaver that starts itself:
+//   IdleWatch.h        the seat's idle time, as a Wayland compositor tells it
 // What the display drivers share in how they do it (their window table,
 // event queue, our events from theirs, the scaling) is the drivers' kit,
 // platform/backend/kit/, theirs alone.
