@@ -14,7 +14,8 @@ run=(build-essential cmake pkg-config
      zlib1g-dev                            # the icon tool packs its PNG pictures
      libsdl2-dev libx11-dev libxrandr-dev  # the window; the monitors of an X screen
      libwayland-dev                        # the Wayland driver; the SDL driver sees the compositor go away
-     wayland-protocols                     # xdg-shell's XML, which the Wayland driver's layer shell names
+     wayland-protocols                     # xdg-shell's XML, which the Wayland driver's layer shell names; ext-idle-notify's
+     plasma-wayland-protocols              # org_kde_kwin_idle's XML: zemtor --idle on sway and KDE Plasma
      fonts-liberation fonts-dejavu-core
      file)  # cpack -G DEB finds the package's dependencies with it (the README's package)
 test=(git
@@ -26,7 +27,6 @@ test=(git
       weston                            # the scene on Wayland, end to end
       sway swayidle grim wtype foot jq  # sway headless: its outputs, idle, shots, keys, a window
       libxkbcommon-dev                  # the keymap of the tests' virtual keyboard (tests/e2e/wlinput)
-      plasma-wayland-protocols          # org_kde_kwin_idle's XML, for --idle on KDE Plasma
       x11-xserver-utils                 # xrandr makes several monitors in the tests
       lintian                           # checks the Debian package cpack makes
       linux-perf                        # where the time goes: bench/figures.sh with PERF=

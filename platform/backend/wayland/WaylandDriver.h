@@ -20,8 +20,8 @@
 #include "platform/backend/kit/DriverKit.h"
 #include "platform/backend/kit/PointerFrame.h"
 #include "platform/backend/wayland/WaylandLayout.h"
-#include "viewporter-client.h"
-#include "wlr-layer-shell-unstable-v1-client.h"
+#include "viewporter-client-protocol.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
 namespace zemtor::wayland {
 

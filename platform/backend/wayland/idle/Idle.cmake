@@ -7,37 +7,21 @@
 add_library(zemtor_idle STATIC ${CMAKE_CURRENT_LIST_DIR}/IdleWatch.cpp)
 target_link_libraries(zemtor_idle PUBLIC zemtor_backend)
 add_dependencies(zemtor_idle zemtor_include_check)
-pkg_check_modules(IDLE_SCANNER wayland-scanner)
-pkg_check_modules(IDLE_PROTOCOLS wayland-protocols)
 find_package(PlasmaWaylandProtocols CONFIG QUIET)
 set(idle_xml)
-if(IDLE_PROTOCOLS_FOUND)
-  pkg_get_variable(idle_protocols_dir wayland-protocols pkgdatadir)
-  list(APPEND idle_xml ${idle_protocols_dir}/staging/ext-idle-notify/ext-idle-notify-v1.xml)
+if(ZEMTOR_WAYLAND_PROTOCOLS_DIR)
+  list(APPEND idle_xml ${ZEMTOR_WAYLAND_PROTOCOLS_DIR}/staging/ext-idle-notify/ext-idle-notify-v1.xml)
 endif()
 if(PLASMA_WAYLAND_PROTOCOLS_DIR)
   list(APPEND idle_xml ${PLASMA_WAYLAND_PROTOCOLS_DIR}/idle.xml)
 endif()
 list(LENGTH idle_xml idle_xml_count)
-if(NOT WAYLAND_FOUND OR NOT IDLE_SCANNER_FOUND OR NOT idle_xml_count EQUAL 2)
+if(NOT WAYLAND_FOUND OR NOT ZEMTOR_WAYLAND_SCANNER OR NOT idle_xml_count EQUAL 2)
   message(STATUS "No libwayland-client, wayland-scanner, wayland-protocols or plasma-wayland-protocols: "
                  "zemtor --idle says this build has no Wayland")
   return()
 endif()
-pkg_get_variable(idle_scanner wayland-scanner wayland_scanner)
-set(idle_gen ${CMAKE_BINARY_DIR}/generated/idle)
-file(MAKE_DIRECTORY ${idle_gen})
-foreach(xml ${idle_xml})
-  get_filename_component(p ${xml} NAME_WE)
-  add_custom_command(
-    OUTPUT ${idle_gen}/${p}-client-protocol.h ${idle_gen}/${p}-protocol.c
-    COMMAND ${idle_scanner} client-header ${xml} ${idle_gen}/${p}-client-protocol.h
-    COMMAND ${idle_scanner} private-code ${xml} ${idle_gen}/${p}-protocol.c
-    DEPENDS ${xml}
-    VERBATIM)
-  target_sources(zemtor_idle PRIVATE ${idle_gen}/${p}-client-protocol.h ${idle_gen}/${p}-protocol.c)
-endforeach()
-target_include_directories(zemtor_idle PRIVATE ${idle_gen})
+zemtor_wayland_protocols(zemtor_idle client ${idle_xml})
 target_compile_definitions(zemtor_idle PRIVATE ZEMTOR_HAVE_IDLE_PROTOCOLS=1)
 target_link_libraries(zemtor_idle PRIVATE PkgConfig::WAYLAND)
 # For the tests, which play the compositor.
