@@ -184,6 +184,31 @@ void TPixelScaler::SetViewport(const TViewport& v) {
     }
 }
 
+void TPixelScaler::DrawOverBlack(const TBitmap& src, const TRect& displayRect, uint32_t* dst, size_t stride,
+                                 std::vector<bool>& blackRows) const {
+    const TRect r = displayRect.Intersect({0, 0, view_.Physical.cx, view_.Physical.cy});
+    if (r.Empty() || !src.HasPixelMemory()) return;
+    const auto keep = [&](int dy) {
+        if (static_cast<size_t>(dy) >= blackRows.size() || !blackRows[static_cast<size_t>(dy)]) return false;
+        const TTaps& t = yTaps_[static_cast<size_t>(dy)];
+        for (int sy = t.first; sy < t.first + t.count; ++sy)
+            if (sy >= src.Height() || !src.RowKnownBlack(sy)) return false;
+        return true;
+    };
+    for (int y = r.Top; y < r.Bottom;) {
+        if (keep(y)) {
+            ++y;
+            continue;
+        }
+        int end = y + 1;
+        while (end < r.Bottom && !keep(end)) ++end;
+        Draw(src, {r.Left, y, r.Right, end}, dst, stride);
+        for (int k = y; k < end && static_cast<size_t>(k) < blackRows.size(); ++k)
+            blackRows[static_cast<size_t>(k)] = false;
+        y = end;
+    }
+}
+
 void TPixelScaler::Draw(const TBitmap& src, const TRect& displayRect, uint32_t* dst, size_t stride, uint32_t orMask,
                         TPoint origin) const {
     if (!src.HasPixelMemory()) return;

@@ -104,13 +104,18 @@ void TSdlBackend::CopyRect(Window& w, SDL_Surface* ws, const TBitmap& surface, c
     if (surface.ScanLine(0) == ws->pixels) {
         // Drawn in place (SurfaceMemory): nothing to copy.
     } else if (!oneToOne) {
-        w.blackRows.clear();
         // Scaled: straight into a surface of our format, else through a
-        // buffer that SDL converts.
-        if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
+        // buffer that SDL converts. Into fresh shared memory, black rows of
+        // ours are not written (the first frame's whole screen of them).
+        if (fmt == SDL_PIXELFORMAT_RGB888 && !w.blackRows.empty()) {
+            w.scaler.DrawOverBlack(surface, r, reinterpret_cast<uint32_t*>(base), static_cast<size_t>(ws->pitch) / 4,
+                                   w.blackRows);
+        } else if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
+            w.blackRows.clear();
             w.scaler.Draw(surface, r, reinterpret_cast<uint32_t*>(base), static_cast<size_t>(ws->pitch) / 4,
                           fmt == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0);
         } else {
+            w.blackRows.clear();
             w.scratch.assign(static_cast<size_t>(r.Width()) * static_cast<size_t>(r.Height()), 0);
             w.scaler.Draw(surface, r, w.scratch.data(), static_cast<size_t>(r.Width()), 0, {r.Left, r.Top});
             SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888, w.scratch.data(), r.Width() * 4, fmt,
