@@ -13,6 +13,7 @@ run=(build-essential cmake pkg-config
      libfreetype-dev libfontconfig-dev fontconfig libpng-dev
      zlib1g-dev                            # the icon tool packs its PNG pictures
      libsdl2-dev libx11-dev libxrandr-dev  # the window; the monitors of an X screen
+     libxrender-dev libxext-dev  # a scaled window enlarged by the X server from shared memory
      libwayland-dev                        # the SDL driver sees the compositor go away
      fonts-liberation fonts-dejavu-core
      file)  # cpack -G DEB finds the package's dependencies with it (the README's package)

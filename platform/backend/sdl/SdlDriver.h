@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -163,6 +164,11 @@ private:
         // Rows of that surface that are black for certain, while we copy
         // our pixels into it (empty: none known).
         std::vector<bool> blackRows;
+        // Where the X server enlarges the window itself: the memory of our
+        // size that the form draws into, and whether the last frame was
+        // drawn there (then the server shows it, not SDL's surface).
+        std::unique_ptr<TX11ScaledShow> serverScaled;
+        bool serverShows = false;
         // A thumbnail's frames not shown yet (ours), from its form's surface.
         std::vector<TRect> deferred;
         const TBitmap* deferredFrom = nullptr;
@@ -211,6 +217,11 @@ private:
     bool CopyIntoWindowSurface(Window& w, const TBitmap& surface, const TRect* regions, int count);
     // One display rectangle of them, the surface locked.
     void CopyRect(Window& w, SDL_Surface* ws, const TBitmap& surface, const TRect& r);
+    // At a whole scale, the memory the server enlarges, size pixels of
+    // ours, for the form to draw into; nullptr where the server cannot.
+    uint32_t* LendServerScaled(Window& w, TSize size, int& stride);
+    void EndServerScale(Window& w);
+    bool serverCannotScale_ = false;  // it said so once: not asked again
     // A desktop helper, no shell; opened: the path it is handed, whose
     // failure is told (OpenFailed), empty for a helper nobody waits on.
     bool Spawn(std::vector<std::string> args, const std::string& opened = {});

@@ -65,6 +65,18 @@ bool TSdlBackend::CopyIntoWindowSurface(Window& w, const TBitmap& surface, const
     // A window gone under us gets no new surface: SDL would make its
     // drawing context on a window that is not there.
     if (!surface.HasPixelMemory() || w.gone || (w.kind == WindowKind::Host && HostWindowGone())) return false;
+    w.serverShows = w.serverScaled && surface.ScanLine(0) == w.serverScaled->Pixels();
+    if (w.serverShows) {
+        // Drawn in the memory the server enlarges: only the display's
+        // rectangles to tell.
+        for (int i = 0; i < count; ++i) {
+            const TRect r = ToPhysical(w.scaler.Viewport(),
+                                       regions[i].Intersect({0, 0, surface.Width(), surface.Height()}));
+            if (!r.Empty()) AddRegion(w.pending, r);
+        }
+        MergeOverlapping(w.pending);
+        return !w.pending.empty();
+    }
     SDL_Surface* ws = w.lent;
     if (!ws && !GuardX11([&] { ws = SDL_GetWindowSurface(w.sdl); })) return false;
     if (!ws) return false;
@@ -183,7 +195,7 @@ std::optional<uint64_t> TSdlBackend::HeldUntilUs(TWindowId id) {
 
 bool TSdlBackend::SurfaceMemoryBlack(TWindowId id) {
     const Window* w = windows_.Find(id);
-    return w && w->lent && w->lentBlack;
+    return w && w->lentBlack && (w->lent || (w->serverScaled && w->serverScaled->IsOpen()));
 }
 
 uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
@@ -191,9 +203,12 @@ uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
     if (!w || !DisplayAlive() || w->gone) return nullptr;
     w->lent = nullptr;
     w->lentBlack = false;
-    // Another program's window can change size under us, and a scaled
-    // viewport draws through the scaler: those keep their own surface.
+    // Another program's window can change size under us: it keeps its own
+    // surface.
     if (!Allows(w->kind, WindowDeed::LendSurface)) return nullptr;
+    if (const TViewport& v = w->scaler.Viewport(); v.Integral() && v.Num > 1)
+        if (uint32_t* m = LendServerScaled(*w, size, stride)) return m;
+    EndServerScale(*w);
     SDL_Surface* ws = nullptr;
     if (!GuardX11([&] { ws = SDL_GetWindowSurface(w->sdl); })) return nullptr;
     if (ws && w->scaler.Viewport().Physical != TSize{ws->w, ws->h}) SetPhysicalSize(*w, {ws->w, ws->h});
@@ -214,6 +229,35 @@ uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
     w->lent = ws;
     stride = ws->pitch / 4;
     return static_cast<uint32_t*>(ws->pixels);
+}
+
+uint32_t* TSdlBackend::LendServerScaled(Window& w, TSize size, int& stride) {
+    // The server's enlarging costs it about what reading the display-sized
+    // picture would, and spares us the scaling and the copy.
+    const TViewport& v = w.scaler.Viewport();
+    if (serverCannotScale_ || wayland_ || v.Logical != size) return nullptr;
+    if (!w.serverScaled) w.serverScaled = std::make_unique<TX11ScaledShow>();
+    TX11ScaledShow& s = *w.serverScaled;
+    const bool fresh = !s.IsOpen() || s.Width() != size.cx || s.Height() != size.cy || s.Scale() != v.Num;
+    if (fresh) {
+        bool open = false;
+        if (!GuardX11([&] { open = s.Open(w.sdl, size.cx, size.cy, v.Num); })) return nullptr;
+        if (!open) {
+            serverCannotScale_ = true;
+            return nullptr;
+        }
+    }
+    w.lentBlack = fresh;
+    w.blackRows.clear();
+    stride = size.cx;
+    return s.Pixels();
+}
+
+void TSdlBackend::EndServerScale(Window& w) {
+    if (!w.serverScaled) return;
+    if (!DisplayAlive() || w.gone || !GuardX11([&] { w.serverScaled->Close(); })) w.serverScaled->Forget();
+    w.serverScaled.reset();
+    w.serverShows = false;
 }
 
 void TSdlBackend::ShowDeferred(Window& w) {
@@ -237,7 +281,9 @@ void TSdlBackend::FlushWindow(Window& w) {
     if (w.pending.empty() || !DisplayAlive() || w.gone || (w.kind == WindowKind::Host && host_.gone)) return;
     update_.clear();
     for (const TRect& r : w.pending) update_.push_back({r.Left, r.Top, r.Width(), r.Height()});
-    GuardX11([&] { SDL_UpdateWindowSurfaceRects(w.sdl, update_.data(), static_cast<int>(update_.size())); });
+    if (w.serverShows && w.serverScaled)
+        GuardX11([&] { w.serverScaled->Show(update_.data(), static_cast<int>(update_.size())); });
+    else GuardX11([&] { SDL_UpdateWindowSurfaceRects(w.sdl, update_.data(), static_cast<int>(update_.size())); });
     w.pending.clear();
 }
 

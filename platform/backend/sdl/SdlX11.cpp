@@ -8,6 +8,12 @@
 #ifdef ZEMTOR_HAVE_X11
 #include <X11/Xproto.h>
 #endif
+#ifdef ZEMTOR_HAVE_XRENDER
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#endif
 
 #include <unistd.h>
 
@@ -486,7 +492,163 @@ bool X11IsDestroyed(const SDL_SysWMmsg* msg, uint64_t window) {
            msg->msg.x11.event.xdestroywindow.window == static_cast<Window>(window);
 }
 
+#ifdef ZEMTOR_HAVE_XRENDER
+
+namespace {
+
+// Errors of the requests of a scaled show, while one is waited for: a
+// server that cannot reach our memory (another machine's), a window
+// destroyed under us. Errors of any other connection go where they went.
+Display* gShowDisplay = nullptr;
+bool gShowFailed = false;
+XErrorHandler gBeforeShow = nullptr;
+
+int OnShowError(Display* d, XErrorEvent* e) {
+    if (d == gShowDisplay) {
+        gShowFailed = true;
+        return 0;
+    }
+    return gBeforeShow ? gBeforeShow(d, e) : 0;
+}
+
+// Runs body, then waits until the server has done it; false when any of
+// it failed.
+template <class F>
+bool SyncedWithoutErrors(Display* d, F&& body) {
+    gShowDisplay = d;
+    gShowFailed = false;
+    gBeforeShow = XSetErrorHandler(OnShowError);
+    body();
+    XSync(d, False);
+    XSetErrorHandler(gBeforeShow);
+    gShowDisplay = nullptr;
+    return !gShowFailed;
+}
+
+bool OurPixels(const XRenderPictFormat* f) {
+    return f && f->type == PictTypeDirect && f->depth == 24 && f->direct.red == 16 && f->direct.redMask == 0xFF &&
+           f->direct.green == 8 && f->direct.greenMask == 0xFF && f->direct.blue == 0 && f->direct.blueMask == 0xFF;
+}
+
+}  // namespace
+
+TX11ScaledShow::~TX11ScaledShow() { Close(); }
+
+bool TX11ScaledShow::Open(SDL_Window* window, int width, int height, int scale) {
+    Close();
+    Display* d = DisplayOf(window);
+    const Window xw = XWindowOf(window);
+    if (!d || !xw || width <= 0 || height <= 0 || scale < 1) return false;
+    int major = 0, minor = 0, event = 0, error = 0;
+    Bool sharedPixmaps = False;
+    if (!XShmQueryVersion(d, &major, &minor, &sharedPixmaps) || !sharedPixmaps || XShmPixmapFormat(d) != ZPixmap)
+        return false;
+    if (!XRenderQueryExtension(d, &event, &error) || !XRenderQueryVersion(d, &major, &minor) ||
+        (major == 0 && minor < 6))
+        return false;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, xw, &a) || a.depth != 24) return false;
+    const XRenderPictFormat* windowFormat = XRenderFindVisualFormat(d, a.visual);
+    const XRenderPictFormat* ours = XRenderFindStandardFormat(d, PictStandardRGB24);
+    if (!OurPixels(windowFormat) || !OurPixels(ours)) return false;
+
+    const size_t bytes = size_t{4} * static_cast<size_t>(width) * static_cast<size_t>(height);
+    shmId_ = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (shmId_ < 0) return false;
+    void* at = shmat(shmId_, nullptr, 0);
+    if (at == reinterpret_cast<void*>(-1)) {
+        shmctl(shmId_, IPC_RMID, nullptr);
+        shmId_ = -1;
+        return false;
+    }
+    pixels_ = static_cast<uint32_t*>(at);  // fresh segments are all zero: black
+    width_ = width;
+    height_ = height;
+    scale_ = scale;
+    display_ = d;
+    XShmSegmentInfo info{};
+    info.shmid = shmId_;
+    info.shmaddr = static_cast<char*>(at);
+    info.readOnly = False;  // the server makes pixmaps only of memory it may write
+    bool attached = false;
+    const bool made = SyncedWithoutErrors(d, [&] {
+        attached = XShmAttach(d, &info);
+        if (!attached) return;
+        segment_ = info.shmseg;
+        pixmap_ = XShmCreatePixmap(d, xw, info.shmaddr, &info, static_cast<unsigned>(width),
+                                   static_cast<unsigned>(height), 24);
+        from_ = XRenderCreatePicture(d, pixmap_, ours, 0, nullptr);
+        // Display pixel (x, y) shows ours at ((x + ½) / scale, (y + ½) /
+        // scale), the nearest pixel: the one whose block it is in.
+        XTransform t{};
+        t.matrix[0][0] = t.matrix[1][1] = XDoubleToFixed(1.0 / scale);
+        t.matrix[2][2] = XDoubleToFixed(1);
+        XRenderSetPictureTransform(d, from_, &t);
+        XRenderSetPictureFilter(d, from_, FilterNearest, nullptr, 0);
+        to_ = XRenderCreatePicture(d, xw, windowFormat, 0, nullptr);
+    });
+    // Attached (or not), the segment goes once both sides let go of it.
+    shmctl(shmId_, IPC_RMID, nullptr);
+    if (!attached || !made) {
+        if (!attached) segment_ = 0;
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void TX11ScaledShow::Close() {
+    if (auto* d = static_cast<Display*>(display_)) {
+        // Errors here (a window already gone takes its picture along) are
+        // part of the same end.
+        SyncedWithoutErrors(d, [&] {
+            if (to_) XRenderFreePicture(d, to_);
+            if (from_) XRenderFreePicture(d, from_);
+            if (pixmap_) XFreePixmap(d, pixmap_);
+            if (segment_) {
+                XShmSegmentInfo info{};
+                info.shmseg = segment_;
+                XShmDetach(d, &info);
+            }
+        });
+    }
+    if (pixels_) shmdt(pixels_);
+    display_ = nullptr;
+    pixels_ = nullptr;
+    shmId_ = -1;
+    segment_ = pixmap_ = from_ = to_ = 0;
+    width_ = height_ = 0;
+}
+
+bool TX11ScaledShow::Show(const SDL_Rect* rects, int count) {
+    auto* d = static_cast<Display*>(display_);
+    if (!d || !pixels_) return false;
+    // One request a rectangle, then a round trip: until the server has
+    // composed them it still reads our memory.
+    return SyncedWithoutErrors(d, [&] {
+        for (int i = 0; i < count; ++i) {
+            const SDL_Rect& r = rects[i];
+            XRenderComposite(d, PictOpSrc, from_, None, to_, r.x, r.y, 0, 0, r.x, r.y, static_cast<unsigned>(r.w),
+                             static_cast<unsigned>(r.h));
+        }
+    });
+}
+
 #else
+
+TX11ScaledShow::~TX11ScaledShow() = default;
+bool TX11ScaledShow::Open(SDL_Window*, int, int, int) { return false; }
+void TX11ScaledShow::Close() {}
+bool TX11ScaledShow::Show(const SDL_Rect*, int) { return false; }
+
+#endif
+
+#else
+
+TX11ScaledShow::~TX11ScaledShow() = default;
+bool TX11ScaledShow::Open(SDL_Window*, int, int, int) { return false; }
+void TX11ScaledShow::Close() {}
+bool TX11ScaledShow::Show(const SDL_Rect*, int) { return false; }
 
 TX11Hold::~TX11Hold() = default;
 bool TX11Hold::Open(SDL_Window*) { return false; }
