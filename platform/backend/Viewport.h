@@ -99,8 +99,6 @@ private:
     // One display row averaged down, kept between draws.
     mutable std::vector<const uint32_t*> rowsIn_;  // the rows of ours it covers
     mutable std::vector<uint32_t> down_;
-    // One display row of blocks, scaled once for the rows it repeats on.
-    mutable std::vector<uint32_t> row_;
 };
 
 }  // namespace zemtor
