@@ -498,17 +498,19 @@ namespace {
 
 // Errors of the requests of a scaled show, while one is waited for: a
 // server that cannot reach our memory (another machine's), a window
-// destroyed under us. Errors of any other connection go where they went.
+// destroyed under us. Errors of earlier requests (SDL's) and of any other
+// connection go where they went, and so does one that says a window or a
+// drawable is gone: that is how the driver learns of it.
 Display* gShowDisplay = nullptr;
+unsigned long gShowFrom = 0;  // the serial of our first request
 bool gShowFailed = false;
 XErrorHandler gBeforeShow = nullptr;
 
 int OnShowError(Display* d, XErrorEvent* e) {
-    if (d == gShowDisplay) {
-        gShowFailed = true;
-        return 0;
-    }
-    return gBeforeShow ? gBeforeShow(d, e) : 0;
+    if (d != gShowDisplay || e->serial < gShowFrom) return gBeforeShow ? gBeforeShow(d, e) : 0;
+    gShowFailed = true;
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) return gBeforeShow ? gBeforeShow(d, e) : 0;
+    return 0;
 }
 
 // Runs body, then waits until the server has done it; false when any of
@@ -516,6 +518,7 @@ int OnShowError(Display* d, XErrorEvent* e) {
 template <class F>
 bool SyncedWithoutErrors(Display* d, F&& body) {
     gShowDisplay = d;
+    gShowFrom = NextRequest(d);
     gShowFailed = false;
     gBeforeShow = XSetErrorHandler(OnShowError);
     body();
