@@ -39,24 +39,26 @@ void MergeOverlapping(std::vector<TRect>& list) {
 
 namespace {
 
-// Whether p lies in a System V shared memory segment: SDL's X11 window
-// surface is one where the server can share it (MIT-SHM), made anew for
-// each new surface, and such a segment starts all zero. Any other memory
-// SDL gives (plain heap memory elsewhere) may hold anything.
-bool InSharedSegment(const void* p) {
+// The System V shared memory segment that p lies in (its id, the inode
+// /proc/self/maps shows), 0 for none. SDL's X11 window surface is one where
+// the server can share it (MIT-SHM), made anew for each new surface, and
+// such a segment starts all zero; a new one may come at the address of the
+// one it replaces, but never with its id. Any other memory SDL gives (plain
+// heap memory elsewhere) may hold anything.
+uint64_t SharedSegmentOf(const void* p) {
     std::FILE* maps = std::fopen("/proc/self/maps", "r");
-    if (!maps) return false;
+    if (!maps) return 0;
     const auto at = reinterpret_cast<uintptr_t>(p);
     char line[512];
-    bool shared = false;
+    uint64_t segment = 0;
     while (std::fgets(line, sizeof line, maps)) {
-        unsigned long long from = 0, to = 0;
-        if (std::sscanf(line, "%llx-%llx", &from, &to) != 2 || at < from || at >= to) continue;
-        shared = std::strstr(line, " /SYSV") != nullptr;
+        unsigned long long from = 0, to = 0, inode = 0;
+        if (std::sscanf(line, "%llx-%llx %*s %*s %*s %llu", &from, &to, &inode) != 3 || at < from || at >= to) continue;
+        if (std::strstr(line, " /SYSV")) segment = inode ? inode : 1;
         break;
     }
     std::fclose(maps);
-    return shared;
+    return segment;
 }
 
 }  // namespace
@@ -83,12 +85,10 @@ bool TSdlBackend::CopyIntoWindowSurface(Window& w, const TBitmap& surface, const
     if (copies_.empty()) return false;
     MergeOverlapping(copies_);
 
-    if (ws != w.seen || ws->pixels != w.seenPixels) {
+    if (bool fresh = false; FirstSight(w, ws, fresh)) {
         // A surface new to us: where it is fresh shared memory, all its rows
         // are black, and black rows of ours need not be copied there.
-        w.blackRows.assign(InSharedSegment(ws->pixels) ? static_cast<size_t>(ws->h) : 0, true);
-        w.seen = ws;
-        w.seenPixels = ws->pixels;
+        w.blackRows.assign(fresh ? static_cast<size_t>(ws->h) : 0, true);
     }
     if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
     for (const TRect& r : copies_) CopyRect(w, ws, surface, r);
@@ -186,9 +186,11 @@ uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
     if (!w || !DisplayAlive() || w->gone) return nullptr;
     w->lent = nullptr;
     w->lentBlack = false;
-    // Another program's window can change size under us, and a scaled
-    // viewport draws through the scaler: those keep their own surface.
-    if (!Allows(w->kind, WindowDeed::LendSurface)) return nullptr;
+    // Another program's window too, as long as it is there: when its owner
+    // resizes it, SDL makes a new surface only once asked, which the form
+    // does after the size has reached it, out of the old one first. A
+    // scaled viewport draws through the scaler and keeps its own.
+    if (!Allows(w->kind, WindowDeed::LendSurface) || (w->kind == WindowKind::Host && HostWindowGone())) return nullptr;
     SDL_Surface* ws = nullptr;
     if (!GuardX11([&] { ws = SDL_GetWindowSurface(w->sdl); })) return nullptr;
     if (ws && w->scaler.Viewport().Physical != TSize{ws->w, ws->h}) SetPhysicalSize(*w, {ws->w, ws->h});
@@ -200,15 +202,46 @@ uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
         return nullptr;
     // A surface we never drew into nor lent before, that SDL has just made
     // of fresh shared memory, is all black: the form's black rows need no
-    // writing. (A new surface at the address of the old one is taken for
-    // the old one: it is then written as usual.)
-    w->lentBlack = (ws != w->seen || ws->pixels != w->seenPixels) && InSharedSegment(ws->pixels);
-    w->seen = ws;
-    w->seenPixels = ws->pixels;
+    // writing.
+    bool fresh = false;
+    if (!FirstSight(*w, ws, fresh) && w->blackRows.size() == static_cast<size_t>(ws->h)) {
+        // Copied into so far, with the rows still black known (another
+        // program's window keeps the surface it had before the form took
+        // its size): black again where we drew, and so black for certain,
+        // for the price of those rows alone.
+        for (int y = 0; y < ws->h; ++y)
+            if (!w->blackRows[static_cast<size_t>(y)])
+                std::memset(static_cast<uint8_t*>(ws->pixels) + static_cast<ptrdiff_t>(y) * ws->pitch, 0,
+                            static_cast<size_t>(ws->w) * 4);
+        fresh = true;
+    }
+    w->lentBlack = fresh;
     w->blackRows.clear();  // the form draws there itself now
     w->lent = ws;
+    if (w->kind == WindowKind::Host) ForgetSizeHeld(id, size);
     stride = ws->pitch / 4;
     return static_cast<uint32_t*>(ws->pixels);
+}
+
+void TSdlBackend::ForgetSizeHeld(TWindowId id, TSize size) {
+    // Another program's window does not change its memory unless its size
+    // changes; a form told the size it has already, with that memory lent,
+    // would only ask again and be given the same, every row copied back.
+    // Told nothing, where some other size is still to come.
+    const auto resized = [id](const TBackendEvent& e) { return e.kind == TBackendEvent::Resized && e.window == id; };
+    if (!queue_.Any([&](const TBackendEvent& e) { return resized(e) && (e.X != size.cx || e.Y != size.cy); }))
+        queue_.DropFrom(0, resized);
+}
+
+bool TSdlBackend::FirstSight(Window& w, const SDL_Surface* ws, bool& fresh) {
+    const uint64_t segment = SharedSegmentOf(ws->pixels);
+    fresh = false;
+    if (ws == w.seen && ws->pixels == w.seenPixels && segment == w.seenSegment) return false;
+    fresh = segment != 0;
+    w.seen = ws;
+    w.seenPixels = ws->pixels;
+    w.seenSegment = segment;
+    return true;
 }
 
 void TSdlBackend::ShowDeferred(Window& w) {
