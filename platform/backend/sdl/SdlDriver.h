@@ -160,7 +160,6 @@ private:
         // lent last was a fresh one of all black memory.
         const SDL_Surface* seen = nullptr;
         const void* seenPixels = nullptr;
-        uint64_t seenSegment = 0;  // the shared memory it lies in; 0: none
         bool lentBlack = false;
         // Rows of that surface that are black for certain, while we copy
         // our pixels into it (empty: none known).
@@ -213,9 +212,10 @@ private:
     bool CopyIntoWindowSurface(Window& w, const TBitmap& surface, const TRect* regions, int count);
     // One display rectangle of them, the surface locked.
     void CopyRect(Window& w, SDL_Surface* ws, const TBitmap& surface, const TRect& r);
-    // Whether ws is a window surface we have not drawn into nor lent before
-    // (one at the address of the last, of new memory, counts as new), now
-    // noted as seen; fresh: new and of fresh shared memory, so all black.
+    // Whether ws is a window surface we have not drawn into nor lent before,
+    // now noted as seen; fresh: new and of fresh shared memory, so all black.
+    // (A new surface at the address of the old one is taken for the old one:
+    // it is then written as usual.)
     bool FirstSight(Window& w, const SDL_Surface* ws, bool& fresh);
     // The surface of another program's window, at size, is lent to window
     // id: the size, queued to be told, need not be.

@@ -39,26 +39,24 @@ void MergeOverlapping(std::vector<TRect>& list) {
 
 namespace {
 
-// The System V shared memory segment that p lies in (its id, the inode
-// /proc/self/maps shows), 0 for none. SDL's X11 window surface is one where
-// the server can share it (MIT-SHM), made anew for each new surface, and
-// such a segment starts all zero; a new one may come at the address of the
-// one it replaces, but never with its id. Any other memory SDL gives (plain
-// heap memory elsewhere) may hold anything.
-uint64_t SharedSegmentOf(const void* p) {
+// Whether p lies in a System V shared memory segment: SDL's X11 window
+// surface is one where the server can share it (MIT-SHM), made anew for
+// each new surface, and such a segment starts all zero. Any other memory
+// SDL gives (plain heap memory elsewhere) may hold anything.
+bool InSharedSegment(const void* p) {
     std::FILE* maps = std::fopen("/proc/self/maps", "r");
-    if (!maps) return 0;
+    if (!maps) return false;
     const auto at = reinterpret_cast<uintptr_t>(p);
     char line[512];
-    uint64_t segment = 0;
+    bool shared = false;
     while (std::fgets(line, sizeof line, maps)) {
-        unsigned long long from = 0, to = 0, inode = 0;
-        if (std::sscanf(line, "%llx-%llx %*s %*s %*s %llu", &from, &to, &inode) != 3 || at < from || at >= to) continue;
-        if (std::strstr(line, " /SYSV")) segment = inode ? inode : 1;
+        unsigned long long from = 0, to = 0;
+        if (std::sscanf(line, "%llx-%llx", &from, &to) != 2 || at < from || at >= to) continue;
+        shared = std::strstr(line, " /SYSV") != nullptr;
         break;
     }
     std::fclose(maps);
-    return segment;
+    return shared;
 }
 
 }  // namespace
@@ -234,13 +232,11 @@ void TSdlBackend::ForgetSizeHeld(TWindowId id, TSize size) {
 }
 
 bool TSdlBackend::FirstSight(Window& w, const SDL_Surface* ws, bool& fresh) {
-    const uint64_t segment = SharedSegmentOf(ws->pixels);
     fresh = false;
-    if (ws == w.seen && ws->pixels == w.seenPixels && segment == w.seenSegment) return false;
-    fresh = segment != 0;
+    if (ws == w.seen && ws->pixels == w.seenPixels) return false;
+    fresh = InSharedSegment(ws->pixels);
     w.seen = ws;
     w.seenPixels = ws->pixels;
-    w.seenSegment = segment;
     return true;
 }
 
