@@ -27,6 +27,7 @@ test=(git
       x11-xserver-utils                 # xrandr makes several monitors in the tests
       lintian                           # checks the Debian package cpack makes
       linux-perf                        # where the time goes: bench/figures.sh with PERF=
+      strace                            # the system calls of a tick: bench/tick_xvfb.sh
       g++-mingw-w64-x86-64-posix googletest wine wine64  # zemtor.scr, its tests under wine
       mingw-w64 e2fsprogs               # chattr: a folder that wine cannot write even as root
       libclang-rt-14-dev   # libFuzzer and the sanitizer runtimes for clang (fuzz/)

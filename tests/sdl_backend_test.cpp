@@ -442,6 +442,58 @@ TEST_F(SdlBackendTest, WaitBlocksUntilTheDeadlineOrAWake) {
     EXPECT_FALSE(backend->PollEvent(e));
 }
 
+// The loop reads the display only when it has something, and nothing that
+// came is left waiting: not what a present's round trip read before its
+// answer (the socket is empty then), nor what came while the loop was busy
+// after a wait, nor what a loop that polls without waiting looks for.
+TEST_F(SdlBackendTest, WhatTheDisplaySendsIsTakenWhereverItWasRead) {
+    const TWindowId id = ShownWindow(Bounds(10, 10, 100, 80), "reads");
+    const Window xw = FindWindow("reads");
+    ASSERT_NE(xw, 0u);
+    const TBitmap pic = Pattern(100, 80);
+    // An exposure of the whole window, sent to the driver's connection
+    // before the test goes on.
+    const auto expose = [&] {
+        XClearArea(x, xw, 0, 0, 0, 0, True);
+        XSync(x, False);
+    };
+    const auto exposed = [id](const TBackendEvent& e) { return e.kind == TBackendEvent::Exposed && e.window == id; };
+    enum class Then { PresentAndWait, WaitAfterAQuietWait, PollOnly };
+    for (const Then then : {Then::PresentAndWait, Then::WaitAfterAQuietWait, Then::PollOnly}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        Drain();
+        TBackendEvent e;
+        backend->WaitEvent(backend->NowUs() + 20'000);  // nothing comes: a quiet end
+        bool got = false;
+        const uint64_t deadline = backend->NowUs() + 3'000'000;
+        switch (then) {
+            case Then::PresentAndWait:
+                // The flush before the wait reads the exposure with its answer.
+                expose();
+                backend->Present(id, pic, {0, 0, 100, 80});
+                backend->WaitEvent(deadline);
+                break;
+            case Then::WaitAfterAQuietWait:
+                // Came while the loop was busy: its first poll does not look,
+                // the next wait wakes at once.
+                expose();
+                while (backend->PollEvent(e)) got = got || exposed(e);
+                if (!got) backend->WaitEvent(deadline);
+                break;
+            case Then::PollOnly:
+                // A loop that polls on and never waits still sees it.
+                while (backend->PollEvent(e)) got = got || exposed(e);
+                expose();
+                for (int i = 0; i < 1000 && !got && backend->NowUs() < deadline; ++i)
+                    while (backend->PollEvent(e)) got = got || exposed(e);
+                break;
+        }
+        while (backend->PollEvent(e)) got = got || exposed(e);
+        EXPECT_TRUE(got) << "the exposure did not come";
+        EXPECT_LT(backend->NowUs(), deadline) << "the wait ran to its deadline with the exposure read";
+    }
+}
+
 TEST_F(SdlBackendTest, LeavesTheSystemScreensaverAlone) {
     EXPECT_TRUE(SDL_IsScreenSaverEnabled());
     ShownWindow(Bounds(10, 10, 50, 50), "saver");

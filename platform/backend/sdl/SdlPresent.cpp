@@ -95,12 +95,10 @@ bool TSdlBackend::CopyIntoWindowSurface(Window& w, const TBitmap& surface, const
     if (copies_.empty()) return false;
     MergeOverlapping(copies_);
 
-    if (ws != w.seen || ws->pixels != w.seenPixels) {
+    if (bool fresh = false; FirstSight(w, ws, fresh)) {
         // A surface new to us: where it is fresh shared memory, all its rows
         // are black, and black rows of ours need not be copied there.
-        w.blackRows.assign(InSharedSegment(ws->pixels) ? static_cast<size_t>(ws->h) : 0, true);
-        w.seen = ws;
-        w.seenPixels = ws->pixels;
+        w.blackRows.assign(fresh ? static_cast<size_t>(ws->h) : 0, true);
     }
     if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
     for (const TRect& r : copies_) CopyRect(w, ws, surface, r);
@@ -203,10 +201,13 @@ uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
     if (!w || !DisplayAlive() || w->gone) return nullptr;
     w->lent = nullptr;
     w->lentBlack = false;
-    // Another program's window can change size under us: it keeps its own
-    // surface.
-    if (!Allows(w->kind, WindowDeed::LendSurface)) return nullptr;
-    if (const TViewport& v = w->scaler.Viewport(); v.Integral() && v.Num > 1)
+    // Another program's window too, as long as it is there: when its owner
+    // resizes it, SDL makes a new surface only once asked, which the form
+    // does after the size has reached it, out of the old one first. A
+    // scaled viewport draws through the scaler and keeps its own, unless
+    // the X server enlarges one of ours.
+    if (!Allows(w->kind, WindowDeed::LendSurface) || (w->kind == WindowKind::Host && HostWindowGone())) return nullptr;
+    if (const TViewport& v = w->scaler.Viewport(); w->kind != WindowKind::Host && v.Integral() && v.Num > 1)
         if (uint32_t* m = LendServerScaled(*w, size, stride)) return m;
     EndServerScale(*w);
     SDL_Surface* ws = nullptr;
@@ -220,13 +221,23 @@ uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
         return nullptr;
     // A surface we never drew into nor lent before, that SDL has just made
     // of fresh shared memory, is all black: the form's black rows need no
-    // writing. (A new surface at the address of the old one is taken for
-    // the old one: it is then written as usual.)
-    w->lentBlack = (ws != w->seen || ws->pixels != w->seenPixels) && InSharedSegment(ws->pixels);
-    w->seen = ws;
-    w->seenPixels = ws->pixels;
+    // writing.
+    bool fresh = false;
+    if (!FirstSight(*w, ws, fresh) && w->blackRows.size() == static_cast<size_t>(ws->h)) {
+        // Copied into so far, with the rows still black known (another
+        // program's window keeps the surface it had before the form took
+        // its size): black again where we drew, and so black for certain,
+        // for the price of those rows alone.
+        for (int y = 0; y < ws->h; ++y)
+            if (!w->blackRows[static_cast<size_t>(y)])
+                std::memset(static_cast<uint8_t*>(ws->pixels) + static_cast<ptrdiff_t>(y) * ws->pitch, 0,
+                            static_cast<size_t>(ws->w) * 4);
+        fresh = true;
+    }
+    w->lentBlack = fresh;
     w->blackRows.clear();  // the form draws there itself now
     w->lent = ws;
+    if (w->kind == WindowKind::Host) ForgetSizeHeld(id, size);
     stride = ws->pitch / 4;
     return static_cast<uint32_t*>(ws->pixels);
 }
@@ -258,6 +269,25 @@ void TSdlBackend::EndServerScale(Window& w) {
     if (!DisplayAlive() || w.gone || !GuardX11([&] { w.serverScaled->Close(); })) w.serverScaled->Forget();
     w.serverScaled.reset();
     w.serverShows = false;
+}
+
+void TSdlBackend::ForgetSizeHeld(TWindowId id, TSize size) {
+    // Another program's window does not change its memory unless its size
+    // changes; a form told the size it has already, with that memory lent,
+    // would only ask again and be given the same, every row copied back.
+    // Told nothing, where some other size is still to come.
+    const auto resized = [id](const TBackendEvent& e) { return e.kind == TBackendEvent::Resized && e.window == id; };
+    if (!queue_.Any([&](const TBackendEvent& e) { return resized(e) && (e.X != size.cx || e.Y != size.cy); }))
+        queue_.DropFrom(0, resized);
+}
+
+bool TSdlBackend::FirstSight(Window& w, const SDL_Surface* ws, bool& fresh) {
+    fresh = false;
+    if (ws == w.seen && ws->pixels == w.seenPixels) return false;
+    fresh = InSharedSegment(ws->pixels);
+    w.seen = ws;
+    w.seenPixels = ws->pixels;
+    return true;
 }
 
 void TSdlBackend::ShowDeferred(Window& w) {

@@ -81,6 +81,12 @@ int X11ConnectionOf(SDL_Window* window) {
     return d ? ConnectionNumber(d) : -1;
 }
 
+void* X11DisplayOf(SDL_Window* window) { return DisplayOf(window); }
+
+int X11QueuedEvents(void* display) {
+    return display ? XEventsQueued(static_cast<Display*>(display), QueuedAlready) : 0;
+}
+
 bool GuardX11(void (*body)(void*), void* context) {
     std::jmp_buf here;
     std::jmp_buf* outer = gGuard;
@@ -296,9 +302,13 @@ void TX11Hold::Ungrab() {
     XSync(d, True);
 }
 
-bool TX11Hold::PassOn(SDL_Window* const* ours, size_t count) {
+bool TX11Hold::PassOn(SDL_Window* const* ours, size_t count, bool readable) {
     Display* d = static_cast<Display*>(display_);
     if (!d) return false;
+    // A read of a socket with nothing in it costs the same as one that finds
+    // something: only when the wait saw data. Replies read meanwhile (a
+    // grab's) have put their events in Xlib's queue already.
+    if (readable) XEventsQueued(d, QueuedAfterReading);
     // The pointer's events come relative to the window that holds the
     // grab; SDL takes a movement outside a window as none of its own. So
     // each goes to the window of ours it is over (a follower on another
@@ -317,7 +327,7 @@ bool TX11Hold::PassOn(SDL_Window* const* ours, size_t count) {
         }
     };
     bool any = false;
-    while (XPending(d) > 0) {
+    while (XEventsQueued(d, QueuedAlready) > 0) {
         XEvent e;
         XNextEvent(d, &e);
         long mask = 0;
@@ -660,7 +670,7 @@ void TX11Hold::ReadFocus(TX11Focus& out) { out = {}; }
 void TX11Hold::RestoreFocus(const TX11Focus&) {}
 TX11Grabs TX11Hold::Grab(SDL_Window*, bool, bool) { return {}; }
 void TX11Hold::Ungrab() {}
-bool TX11Hold::PassOn(SDL_Window* const*, size_t) { return false; }
+bool TX11Hold::PassOn(SDL_Window* const*, size_t, bool) { return false; }
 
 bool X11LookUpWindow(uint64_t&, int&, int&, std::string* why) {
     if (why) *why = "this build cannot draw into another program's window (it has no X11 support)";
@@ -678,6 +688,8 @@ bool X11IsDestroyed(const SDL_SysWMmsg*, uint64_t) { return false; }
 
 void X11HandleDisplayLoss(void (*)(void*), void*) {}
 int X11ConnectionOf(SDL_Window*) { return -1; }
+void* X11DisplayOf(SDL_Window*) { return nullptr; }
+int X11QueuedEvents(void*) { return 0; }
 bool GuardX11(void (*body)(void*), void* context) {
     body(context);
     return true;

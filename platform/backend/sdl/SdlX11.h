@@ -23,6 +23,13 @@ void X11HandleDisplayLoss(void (*gone)(void* context), void* context);
 // The file descriptor of the X connection behind window, to wait on; -1 when
 // the window is not on X11.
 int X11ConnectionOf(SDL_Window* window);
+// That connection itself, kept by the driver to ask X11QueuedEvents of it;
+// nullptr when window is not on X11. Valid until SDL closes it.
+void* X11DisplayOf(SDL_Window* window);
+// How many events Xlib has read from the connection and not handed out yet:
+// a wait on the socket does not see them. Asks nothing of the server and
+// reads nothing.
+int X11QueuedEvents(void* display);
 
 // Runs body(context). When the X server goes away inside it, SDL and Xlib
 // would go on with a dead connection, and SDL can then read through null
@@ -139,9 +146,10 @@ public:
     // Passes on what the grabs brought since the last call: the keys to
     // the window that holds them, the pointer to the first of ours (count
     // of them, in SDL's place and size) that it is over, else to the one
-    // that holds them. True when anything was, and it has reached SDL's
-    // connection by now.
-    bool PassOn(SDL_Window* const* ours, size_t count);
+    // that holds them. The socket is read only when readable (a wait said
+    // so); what Xlib has read already goes on in any case. True when
+    // anything was, and it has reached SDL's connection by now.
+    bool PassOn(SDL_Window* const* ours, size_t count, bool readable);
     // The display went away: nothing is said to it any more.
     void Forget() { display_ = nullptr; }
 
