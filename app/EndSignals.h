@@ -27,6 +27,10 @@ public:
     TEndSignals(const TEndSignals&) = delete;
     TEndSignals& operator=(const TEndSignals&) = delete;
 
+    // Readable from the first signal on, for a wait of the program's own
+    // while no watch lives (a watch reads it); never to be read.
+    int WakeFd() const;
+
     // While it lives, a signal ends app's loop, one noted before it too.
     // It must end before app does.
     class TWatch {

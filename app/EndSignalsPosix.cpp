@@ -96,6 +96,8 @@ TEndSignals::TWatch::~TWatch() {
     close(stop_[1]);
 }
 
+int TEndSignals::WakeFd() const { return g_pipe[0]; }
+
 int EndSignalReceived() { return g_received; }
 
 }  // namespace zemtor

@@ -25,6 +25,7 @@
 #include "platform/files/IniFile.h"
 #include "platform/files/WholeFile.h"
 #include "platform/backend/Drivers.h"
+#include "platform/backend/IdleWatch.h"
 #include "platform/backend/MemoryScreen.h"
 #include "platform/backend/Viewport.h"
 #include "scene/USalva.h"
@@ -177,7 +178,8 @@ enum class TValueKind {
 enum class TOptionScope {
     Scene,   // after /s only
     Either,  // after /s or /c
-    Alone    // instead of the switch, alone: words a Windows host never passes
+    Alone,   // instead of the switch, alone: words a Windows host never passes
+    Idle     // instead of the switch, with the scene's display options after it
 };
 
 struct TOption {
@@ -232,6 +234,13 @@ TSetResult SetScale(std::string_view value, TParse& p) {
     p.o.Scale = *scale;
     p.o.ScaleGiven = true;
     return std::nullopt;
+}
+
+[[maybe_unused]] TSetResult SetIdle(std::string_view value, TParse& p) {
+    p.o.IdleMs = ParseIdleMinutes(value);
+    if (p.o.IdleMs) return std::nullopt;
+    return "--idle takes minutes from 0.1 to 1440, with at most two decimals after a point (5, 2.5, 0.25), not \"" +
+           std::string(value) + "\"";
 }
 
 [[maybe_unused]] TSetResult SetPrintEntry(std::string_view, TParse& p) {
@@ -295,6 +304,11 @@ const std::vector<TOption>& Options() {
          SetWindowId},
         {"--print-xscreensaver-entry", K::None, S::Scene, "--print-xscreensaver-entry", "--print-xscreensaver-entry",
          "", {"prints the line for the programs list of ~/.xscreensaver"}, SetPrintEntry},
+        // Wayland's compositor tells idle time; neither X11 nor Windows needs it.
+        {"--idle", K::JoinedOrNext, S::Idle, "--idle MINUTES [--scale N]", "", "--idle needs minutes: --idle 5",
+         {"on Wayland without an idle daemon: the", "screensaver each time nobody has used the seat",
+          "for MINUTES (0.1 to 1440), until a signal ends", "the program"},
+         SetIdle},
 #endif
         {"--snapshot", K::Joined, S::Either, "--snapshot=FILE.png", "--snapshot=FILE.png", "",
          {"draws without a display and writes the screen to FILE.png"}, SetSnapshot},
@@ -380,6 +394,15 @@ TSetResult CheckTogether(TParse& p) {
     }
     if (o.Snapshot && (o.Root || o.WindowId))
         return "--snapshot draws without a display; it does not go with --root or --window-id";
+    if (o.IdleMs) {
+        const char* other = o.Snapshot                 ? "--snapshot"
+                            : o.Root                   ? "--root"
+                            : o.WindowId               ? "--window-id"
+                            : o.PrintXscreensaverEntry ? "--print-xscreensaver-entry"
+                                                       : nullptr;
+        if (other)
+            return std::string("--idle shows the scene on the compositor's outputs; it does not go with ") + other;
+    }
     return std::nullopt;
 }
 
@@ -391,7 +414,13 @@ std::vector<std::string> OptionWords() {
     return words;
 }
 
-std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args, std::string* error) {
+namespace {
+
+// Where the words parsed stand: after the switch, or a whole line that
+// begins with --idle, the one place where --idle stands.
+enum class TWordsAt { AfterSwitch, IdleStart };
+
+std::optional<TRunOptions> ParseWords(const std::vector<std::string>& args, TWordsAt at, std::string* error) {
     TParse p;
     auto fail = [&](const std::string& why) -> std::optional<TRunOptions> {
         if (error) *error = why;
@@ -404,6 +433,8 @@ std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args,
         bool joined = false;
         const TOption* opt = FindOption(word, false, value, joined);
         if (!opt) return fail("unknown option " + args[i] + " (known: " + KnownOptions() + ")");
+        if (opt->scope == TOptionScope::Idle && !(at == TWordsAt::IdleStart && i == 0))
+            return fail(std::string(opt->name) + " comes first, instead of /s: zemtor " + std::string(opt->synopsis));
         if (opt->kind == TValueKind::JoinedOrNext && !joined) {
             if (i + 1 >= args.size()) return fail(std::string(opt->missing));
             value = args[++i];
@@ -415,17 +446,48 @@ std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args,
     return p.o;
 }
 
+}  // namespace
+
+std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args, std::string* error) {
+    return ParseWords(args, TWordsAt::AfterSwitch, error);
+}
+
+std::optional<TRunOptions> ParseIdleStart(const std::vector<std::string>& args, std::string* error) {
+    return ParseWords(args, TWordsAt::IdleStart, error);
+}
+
+std::optional<uint64_t> ParseIdleMinutes(std::string_view s) {
+    constexpr uint64_t kLeast = 10, kMost = uint64_t{1440} * 100;  // in hundredths of a minute
+    const size_t point = s.find('.');
+    uint64_t whole = 0, hundredths = 0;
+    if (!ParseCount(s.substr(0, point), kMost, whole)) return std::nullopt;
+    if (point != std::string_view::npos) {
+        const std::string_view decimals = s.substr(point + 1);
+        if (decimals.empty() || decimals.size() > 2 || !ParseCount(decimals, 99, hundredths)) return std::nullopt;
+        if (decimals.size() == 1) hundredths *= 10;
+    }
+    const uint64_t all = whole * 100 + hundredths;
+    if (all < kLeast || all > kMost) return std::nullopt;
+    return all * 600;  // 60000 ms a minute
+}
+
 std::string Usage(const std::string& settingsFile, const std::string& helpPage) {
     std::string alone;
     for (const TOption& opt : Options())
         if (opt.scope == TOptionScope::Alone && !opt.synopsis.empty())
             alone += (alone.empty() ? "" : " | ") + std::string(opt.synopsis);
+    // Starts that come instead of the switch and run the scene.
+    std::string starts;
+    for (const TOption& opt : Options()) {
+        if (opt.scope != TOptionScope::Idle) continue;
+        starts += "       zemtor " + std::string(opt.synopsis) + "\n";
+        for (std::string_view line : opt.help) starts += std::string(31, ' ') + std::string(line) + "\n";
+    }
     std::string u =
         "Usage: zemtor /s [OPTION...]   the screensaver: the six trains full screen, until a key\n"
         "                               or a movement of the mouse\n"
-        "       zemtor /c [OPTION...]   the settings dialog, to compose the six trains\n"
-        "       zemtor " +
-        alone +
+        "       zemtor /c [OPTION...]   the settings dialog, to compose the six trains\n" +
+        starts + "       zemtor " + alone +
         "\n"
         "\n"
         "Only the first argument chooses: /s or /c (either case, anything may follow the\n"
@@ -563,7 +625,10 @@ void StartForms(TApplication& app, TStartMode mode, const std::string& programPa
     app.SetHelpPage(FindHelpPage(programPath, ZEMTOR_DATADIR));
     switch (mode) {
         case TStartMode::Saver:
-            if (auto* scene = app.CreateForm<TSalvapantallas>()) CoverOtherMonitors(*scene);
+            if (auto* scene = app.CreateForm<TSalvapantallas>()) {
+                CoverOtherMonitors(*scene);
+                app.OnMonitorAdded = [scene](int monitor) { CoverNewMonitor(*scene, monitor); };
+            }
             break;
         case TStartMode::Config:
             app.CreateForm<TConfiguracion>();
@@ -608,6 +673,65 @@ int RunToSnapshot(TApplication& app, const std::string& file, std::ostream& err)
     return 0;
 }
 
+// The run of one mode on the driver request asks for, to its end; signals
+// (nullptr: none) end it in order.
+int ShowMode(TStartMode mode, const TRunOptions& options, const TBackendRequest& request, TEndSignals* signals,
+             const std::string& programPath, std::ostream& err) {
+    std::string why;
+    std::unique_ptr<TBackend> backend = CreateBackend(request, &why);
+    if (!backend) {
+        err << "zemtor: cannot show the " << (mode == TStartMode::Saver ? "screensaver" : "dialog") << ": " << why
+            << "\n";
+        return 1;
+    }
+    TApplication app(std::move(backend));
+#ifndef _WIN32
+    std::optional<TEndSignals::TWatch> watch;
+    if (signals) watch.emplace(*signals, app);
+#else
+    (void)signals;
+#endif
+    app.OnReport = [&err](const std::string& line) { err << "zemtor: " << line << std::endl; };
+    StartForms(app, mode, programPath);
+    return options.Snapshot ? RunToSnapshot(app, *options.Snapshot, err) : RunOnDisplay(app, err);
+}
+
+#ifndef _WIN32
+// zemtor --idle: the scene each time the compositor says the seat has been
+// idle, each one on a driver of its own, as /s has it; in between the
+// process sleeps. A signal ends it in order, in the wait or in a scene.
+int RunOnIdle(const TRunOptions& options, const std::string& programPath, std::ostream& err) {
+    try {
+        TEndSignals signals;
+        std::string why;
+        const std::unique_ptr<TIdleWatch> idle = WatchIdle(*options.IdleMs, &why);
+        if (!idle) {
+            err << "zemtor: " << why << "\n";
+            return 1;
+        }
+        for (;;) {
+            switch (idle->WaitForIdle(signals.WakeFd())) {
+                case TIdleWake::Woken:
+                    return 0;  // the signal ends the program (main)
+                case TIdleWake::Lost:
+                    err << "zemtor: " << idle->LostLine() << "\n";
+                    return 1;
+                case TIdleWake::Idle:
+                    break;
+            }
+            // The settings as they are now: the dialog may have changed them.
+            const auto request = RequestFor(TStartMode::Saver, options, err);
+            if (!request) return 2;
+            const int code = ShowMode(TStartMode::Saver, options, *request, &signals, programPath, err);
+            if (code != 0 || EndSignalReceived()) return code;
+        }
+    } catch (const std::exception& e) {
+        err << "zemtor: " << e.what() << "\n";
+        return 1;
+    }
+}
+#endif
+
 }  // namespace
 
 int ScaleFromSettings(const TIniFile& ini, std::string* why) {
@@ -625,6 +749,23 @@ int ScaleFromSettings(const TIniFile& ini, std::string* why) {
 
 int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostream& err) {
     if (const auto answered = AnswerLinuxWords(argc, argv, out)) return *answered;
+#ifndef _WIN32
+    std::string_view value;
+    bool joined = false;
+    const TOption* first = argc > 1 && argv[1] ? FindOption(argv[1], false, value, joined) : nullptr;
+    if (first && first->scope == TOptionScope::Idle) {
+        std::vector<std::string> args;
+        for (int i = 1; i < argc; ++i)
+            if (argv[i]) args.emplace_back(argv[i]);
+        std::string why;
+        const auto options = ParseIdleStart(args, &why);
+        if (!options) {
+            err << "zemtor: " << why << "\n";
+            return 2;
+        }
+        return RunOnIdle(*options, ProgramPathOf(argc, argv), err);
+    }
+#endif
     const TStartMode mode = ChooseMode(ModeSwitch(argc, argv));
     const auto options = OptionsForMode(mode, argc, argv, err);
     if (!options) return 2;
@@ -650,22 +791,10 @@ int RunProgram(int argc, const char* const argv[], std::ostream& out, std::ostre
         // starts, so that one sent meanwhile counts too.
         std::optional<TEndSignals> signals;
         if (!options->Snapshot) signals.emplace();
+        return ShowMode(mode, *options, *request, signals ? &*signals : nullptr, ProgramPathOf(argc, argv), err);
+#else
+        return ShowMode(mode, *options, *request, nullptr, ProgramPathOf(argc, argv), err);
 #endif
-        std::string why;
-        std::unique_ptr<TBackend> backend = CreateBackend(*request, &why);
-        if (!backend) {
-            err << "zemtor: cannot show the " << (mode == TStartMode::Saver ? "screensaver" : "dialog") << ": " << why
-                << "\n";
-            return 1;
-        }
-        TApplication app(std::move(backend));
-#ifndef _WIN32
-        std::optional<TEndSignals::TWatch> watch;
-        if (signals) watch.emplace(*signals, app);
-#endif
-        app.OnReport = [&err](const std::string& line) { err << "zemtor: " << line << std::endl; };
-        StartForms(app, mode, ProgramPathOf(argc, argv));
-        return options->Snapshot ? RunToSnapshot(app, *options->Snapshot, err) : RunOnDisplay(app, err);
     } catch (const std::exception& e) {
         err << "zemtor: " << e.what() << "\n";
         return 1;

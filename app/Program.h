@@ -16,7 +16,11 @@
 //
 // Before the switch table, a first argument that is one of the table's
 // words that stand alone prints the usage or the version on stdout, and the
-// program ends with 0: words that a Windows host never passes.
+// program ends with 0: words that a Windows host never passes. So is
+// --idle MINUTES (Linux only), for a Wayland desktop without an idle daemon:
+// one process that sleeps until the compositor says the seat has been idle
+// that long, runs the scene as /s does, and waits again, until a signal
+// ends it; without a compositor that tells idle time, one line and 1.
 
 #include <cstdint>
 #include <iosfwd>
@@ -43,6 +47,9 @@ struct TRunOptions {
     bool Root = false;                 // --root
     std::optional<uint64_t> WindowId;  // --window-id
     bool PrintXscreensaverEntry = false;
+    // zemtor --idle MINUTES: the scene each time the seat has been idle so
+    // many milliseconds (Wayland's compositor tells).
+    std::optional<uint64_t> IdleMs;
     // Whether any option that only the scene takes was given.
     bool SceneOnly = false;
 };
@@ -54,6 +61,17 @@ std::vector<std::string> OptionWords();
 // The options among args (the arguments after the mode switch). nullopt with
 // a one-line reason in *error for an unknown option or a bad value.
 std::optional<TRunOptions> ParseRunOptions(const std::vector<std::string>& args, std::string* error);
+
+// The options of a start by idle time: args is the whole line after the
+// program's name, --idle MINUTES first (or --idle=MINUTES), then the scene's
+// options that go on a display (--scale). nullopt with a one-line reason in
+// *error otherwise.
+std::optional<TRunOptions> ParseIdleStart(const std::vector<std::string>& args, std::string* error);
+
+// MINUTES as --idle takes it, in milliseconds: a whole number or one with
+// one or two decimals after a point ("5", "2.5", "0.25"), from 0.1 to 1440
+// (a day). nullopt for anything else.
+std::optional<uint64_t> ParseIdleMinutes(std::string_view s);
 
 // A list of monitors as --monitors takes it: WxH+X+Y, comma-separated, as
 // xrandr writes a geometry; at least one, none empty. nullopt for anything

@@ -60,6 +60,7 @@ void TBanner::Loaded() {
 void TBanner::SetBitmap(const TBitmap* picture) {
     if (!picture_) picture_ = std::make_unique<TBitmap>();
     picture_->Assign(picture);
+    ++pictureGen_;
     scrollText_.clear();
     lines_->Clear();
     if (autoEnable_ && picture_->Width() != 0) SetEnabled(true);
@@ -67,6 +68,7 @@ void TBanner::SetBitmap(const TBitmap* picture) {
 
 void TBanner::NewRenderingPicture() {
     picture_ = std::make_unique<TBitmap>();
+    ++pictureGen_;
     TCanvas& c = picture_->Canvas();
     c.Font = Font();
     c.Pen.Color = Color();
@@ -196,8 +198,10 @@ void TBanner::ScrollTick() {
         else scrollPosition_ = 0;
     }
     // Every frame is drawn from the position alone, and the one put off
-    // repaints from where the last drawn frame had the picture.
-    if (!RepaintLater()) RepaintChanged();
+    // repaints from where the last drawn frame had the picture. In a pane
+    // the frame is drawn there, once for all ticks before its present.
+    if (DrawsInPane()) ParentForm()->DrawInPaneAtPresent(this);
+    else if (!RepaintLater()) RepaintChanged();
     if (OnScroll) OnScroll(this);
 }
 
@@ -216,8 +220,10 @@ void TBanner::Paint() {
 
 bool TBanner::BeginFrame() {
     const int w = Width(), h = Height();
+    if (paneCopies_) return picture_ && Visible() && w > 0 && h > 0;  // only the copies are wanted
     TCanvas& own = Canvas();
     shown_.valid = false;  // until this frame is drawn whole
+    paneShown_.reset();    // a pane shows this frame scaled down, if any
     if (!picture_ || !Visible()) {
         own.Pen.Color = Color();
         own.Brush.Color = Color();
@@ -260,6 +266,10 @@ void TBanner::CopyAlong(int srcA, int srcB, int dstA) {
     const int dx = wantX + (s.Left - want.Left), dy = wantY + (s.Top - want.Top);
     const TRect d = Bounds(dx, dy, s.Width(), s.Height()).Intersect({0, 0, Width(), Height()});
     if (d.Empty()) return;
+    if (paneCopies_) {
+        if (horizontal) paneCopies_->push_back({s.Left + d.Left - dx, d.Left, d.Width()});
+        return;
+    }
     frame_->CopyRect(d, pic, Bounds(s.Left + d.Left - dx, s.Top + d.Top - dy, d.Width(), d.Height()));
     if (horizontal) {
         covered_.push_back({d.Left, d.Right});
@@ -271,6 +281,7 @@ void TBanner::CopyAlong(int srcA, int srcB, int dstA) {
 }
 
 void TBanner::EndFrame() {
+    if (paneCopies_) return;
     // Only what no copy covered gets the background, so each pixel of the
     // frame is written once.
     const bool horizontal = IsHorizontal(direction_);
@@ -428,6 +439,184 @@ void TBanner::PaintNoGap() {
             break;
     }
     EndFrame();
+}
+
+// ---------------------------------------------------------------- in a preview pane
+
+bool TBanner::DrawsInPane() const {
+    const TCustomForm* f = ParentForm();
+    if (!f || !f->Pane() || !OwnPainters() || !IsHorizontal(direction_) || !Showing()) return false;
+    const TPoint fo = FormOrigin();
+    return fo.x == 0 && Width() == f->Surface().Width() && VisibleRectInForm() == Bounds(0, fo.y, Width(), Height());
+}
+
+std::optional<TRect> TBanner::DrawInPane(TBitmap& pane, const TPixelScaler& scaler, bool whole) {
+    if (DrawsInPane()) return ComposeInPane(pane, scaler, whole);
+    // The surface may hold an old frame of ours, from before: the pane
+    // shows what it holds now.
+    if (paneStale_) {
+        paneStale_ = false;
+        Repaint();
+    }
+    return std::nullopt;
+}
+
+TRect TBanner::ComposeInPane(TBitmap& pane, const TPixelScaler& scaler, bool whole) {
+    TCustomForm& form = *ParentForm();
+    TBitmap& surface = form.MutableSurface();
+    const TViewport& view = scaler.Viewport();
+    const int w = Width(), h = Height();
+    const int top = FormOrigin().y + form.ClientTop();  // our row 0 on the surface
+    // The pane's pixels that lie wholly on the surface, as scaling it draws.
+    TRect rows = ToPhysical(view, {0, top, w, top + h});
+    rows.Right = std::min<int>(rows.Right, static_cast<int>(int64_t{w} * view.Num / view.Den));
+    rows.Bottom = std::min<int>(rows.Bottom, static_cast<int>(int64_t{surface.Height()} * view.Num / view.Den));
+    if (rows.Empty()) return {};
+
+    // What the painters copy now.
+    paneCopyList_.clear();
+    paneCopies_ = &paneCopyList_;
+    struct Reset {
+        std::vector<PaneCopy>*& at;
+        ~Reset() { at = nullptr; }
+    } reset{paneCopies_};
+    if (noGap_) PaintNoGap();
+    else PaintWithGap();
+    paneCopies_ = nullptr;
+    // The surface no longer holds our frame (but for the rows kept below).
+    shown_.valid = false;
+    paneStale_ = true;
+
+    const TColor color = Color();
+    const int ph = picture_ ? std::min(picture_->Height(), h) : 0;
+    const int pw = picture_ ? picture_->Width() : 0;
+    // Pane columns a little wider than ours on either side of the picture's
+    // columns, in Color: a pane pixel at its ends reads them.
+    const int pad = view.Den / std::max(view.Num, 1) + 5;
+    // A pane row inside our rows averages the picture's columns alone: made
+    // once per picture and place.
+    if (!(paneRows_.view == view) || paneRows_.top != top || paneRows_.height != h ||
+        paneRows_.picture != picture_.get() || paneRows_.gen != pictureGen_ || paneRows_.color != color ||
+        paneRows_.firstRow != rows.Top || paneRows_.rows.size() != static_cast<size_t>(rows.Height())) {
+        paneRows_ = PaneRows{view, top, h, rows.Top, picture_.get(), pictureGen_, color, {}};
+        whole = true;
+        // A piece of the picture at a time: copying out of a picture that
+        // shares its vehicles' pixels reads them where they are, where its
+        // rows would be a copy of the whole train.
+        constexpr int kPiece = 1024;  // a multiple of four: averaged down in fours
+        TBitmap piece(std::min(pw, kPiece), h);
+        const std::vector<uint32_t> plain(static_cast<size_t>(kPiece), color);
+        for (int dy = rows.Top; dy < rows.Bottom; ++dy) {
+            const TPixelScaler::TSpan span = scaler.RowsOf(dy);
+            std::vector<uint32_t>& row = paneRows_.rows.emplace_back();
+            if (span.first < top || span.first + span.count > top + h) continue;
+            row.assign(static_cast<size_t>(pad) +
+                           TPixelScaler::DownRoom(static_cast<size_t>(pw) + static_cast<size_t>(pad)),
+                       color);
+        }
+        for (int x = 0; x < pw; x += kPiece) {
+            const int n = std::min(kPiece, pw - x);
+            piece.CopyRect(0, 0, *picture_, {x, 0, x + n, ph});
+            for (int dy = rows.Top; dy < rows.Bottom; ++dy) {
+                std::vector<uint32_t>& row = paneRows_.rows[static_cast<size_t>(dy - rows.Top)];
+                if (row.empty()) continue;
+                const TPixelScaler::TSpan span = scaler.RowsOf(dy);
+                paneIn_.resize(static_cast<size_t>(span.count));
+                for (int j = 0; j < span.count; ++j) {
+                    const int b = span.first + j - top;
+                    paneIn_[static_cast<size_t>(j)] = b < ph ? piece.ScanLine(b) : plain.data();
+                }
+                scaler.AverageDown(dy, paneIn_.data(), static_cast<size_t>(n),
+                                   row.data() + static_cast<size_t>(pad + x));
+            }
+        }
+        // AverageDown writes in fours: past the picture, Color again.
+        for (std::vector<uint32_t>& row : paneRows_.rows)
+            if (!row.empty()) std::fill(row.begin() + pad + pw, row.end(), color);
+    }
+
+    // Where the picture lies now and lay when last drawn here: only there
+    // can the pane's pixels change.
+    int a = w, b = 0;
+    for (const PaneCopy& c : paneCopyList_) {
+        a = std::min(a, c.dst);
+        b = std::max(b, c.dst + c.n);
+    }
+    const PaneShown now{view, top, w, h, color, noGap_, a, b};
+    int ca = a, cb = b;
+    if (whole || !paneShown_ || !paneShown_->SamePlace(now)) {
+        ca = 0, cb = w;
+    } else if (paneShown_->a < paneShown_->b) {
+        ca = cb > ca ? std::min(ca, paneShown_->a) : paneShown_->a;
+        cb = std::max(cb, paneShown_->b);
+    }
+    paneShown_ = now;
+    if (cb <= ca) return {};  // Color before and after
+    TRect part = ToPhysical(view, {ca, 0, cb, 1});
+    part = {std::max(part.Left, rows.Left), rows.Top, std::min(part.Right, rows.Right), rows.Bottom};
+    if (part.Empty()) return {};
+    // Our columns those pane columns cover.
+    const int xa = scaler.ColumnsOf(part.Left).first;
+    const TPixelScaler::TSpan lastCol = scaler.ColumnsOf(part.Right - 1);
+    const int xb = lastCol.first + lastCol.count;
+    const size_t cols = static_cast<size_t>(xb - xa);
+
+    // Our rows that the pane's rows share with rows above or below us: the
+    // frame composed at our size there, as the painters would, and left on
+    // the surface, where a neighbour's pane rows read them.
+    const auto compose = [&](int y) {
+        std::fill_n(surface.ScanLine(y) + xa, cols, color);
+        const int r = y - top;
+        if (r < ph)
+            for (const PaneCopy& c : paneCopyList_) {
+                const int from = std::max(c.dst, xa), to = std::min(c.dst + c.n, xb);
+                if (from < to)
+                    surface.CopyRect(from, y, *picture_, {c.src + from - c.dst, r, c.src + to - c.dst, r + 1});
+            }
+        return surface.ScanLine(y) + xa;
+    };
+    // In gap mode the one copy's pane pixels read the picture averaged down
+    // straight (its columns padded with Color), the others are Color.
+    const PaneCopy* only = !noGap_ && paneCopyList_.size() == 1 ? &paneCopyList_[0] : nullptr;
+    TRect onPicture;
+    if (only) {
+        const TRect p = ToPhysical(view, {only->dst, 0, only->dst + only->n, 1});
+        onPicture = {std::max(p.Left, part.Left), 0, std::min(p.Right, part.Right), 1};
+    }
+    paneDown_.resize(TPixelScaler::DownRoom(cols));
+    for (int dy = part.Top; dy < part.Bottom; ++dy) {
+        const TPixelScaler::TSpan span = scaler.RowsOf(dy);
+        const std::vector<uint32_t>& own = paneRows_.rows[static_cast<size_t>(dy - rows.Top)];
+        uint32_t* out = pane.ScanLine(dy);
+        if (!own.empty() && (only || paneCopyList_.empty())) {
+            std::fill(out + part.Left, out + part.Right, color);
+            if (only && onPicture.Left < onPicture.Right)
+                scaler.AverageAcross(own.data(), only->dst - only->src - pad, onPicture.Left, onPicture.Right,
+                                     out + onPicture.Left);
+            continue;
+        }
+        if (!own.empty()) {
+            // Ours alone: the picture's columns averaged down where the
+            // copies put them, Color elsewhere (a column of one colour
+            // averages to that colour).
+            std::fill_n(paneDown_.begin(), cols, color);
+            for (const PaneCopy& c : paneCopyList_) {
+                const int from = std::max(c.dst, xa), to = std::min(c.dst + c.n, xb);
+                if (from < to)
+                    std::copy(own.begin() + pad + c.src + from - c.dst, own.begin() + pad + c.src + to - c.dst,
+                              paneDown_.begin() + (from - xa));
+            }
+        } else {
+            paneIn_.resize(static_cast<size_t>(span.count));
+            for (int j = 0; j < span.count; ++j) {
+                const int y = span.first + j;
+                paneIn_[static_cast<size_t>(j)] = y >= top && y < top + h ? compose(y) : surface.ScanLine(y) + xa;
+            }
+            scaler.AverageDown(dy, paneIn_.data(), cols, paneDown_.data());
+        }
+        scaler.AverageAcross(paneDown_.data(), xa, part.Left, part.Right, out + part.Left);
+    }
+    return part;
 }
 
 }  // namespace zemtor

@@ -18,13 +18,19 @@
 // size. A tick in gap mode repaints, and so shows, only where the picture
 // was and where it is now, the rest being background in both frames; that
 // holds for the banner's own painters, and a descendant's are repainted whole.
+// In a preview pane (a window that shows the form at less than half its
+// size) a tick draws the banner's rows of the pane at the pane's size
+// instead, from the picture averaged down once for each pane row, the same
+// pixels that scaling the whole frame down gives.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/Forms.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/core/Strings.h"
 #include "platform/ui/Timer.h"
@@ -109,6 +115,11 @@ protected:
     virtual void PaintNoGap();
     void PaintOwed() override { RepaintChanged(); }
 
+public:
+    // In a preview pane (TCustomForm::Pane) a tick draws the pane's rows of
+    // the banner at the pane's size, from the picture averaged down once.
+    std::optional<TRect> DrawInPane(TBitmap& pane, const TPixelScaler& scaler, bool whole) override;
+
 private:
     // Whether the painters in use are the banner's own, which draw nothing
     // but the frame: only then may a frame be composed straight on the
@@ -135,6 +146,15 @@ private:
     // A tick's repaint: of the part that can differ from the frame the
     // surface holds, when that frame is known; else of everything.
     void RepaintChanged();
+    // Whether the form shows in a pane that the banner draws its part of
+    // itself: its own painters, a horizontal direction, and all of it shown
+    // across the whole width of the form, so that every pane pixel of its
+    // rows covers pixels of ours of this banner alone, or of the rows above
+    // and below it.
+    bool DrawsInPane() const;
+    // The pane's rows of the frame, composed from what the painters would
+    // copy: all of them when whole, else where the picture is or was.
+    TRect ComposeInPane(TBitmap& pane, const TPixelScaler& scaler, bool whole);
 
     bool autoEnable_ = true;
     bool enabled_ = false;
@@ -184,6 +204,47 @@ private:
     };
     std::vector<Span> covered_;
     int coveredAcross_ = 0;
+
+    // ---- in a preview pane
+    // The painters' copies along the axis, recorded instead of drawn while
+    // paneCopies_ is set: picture columns [src, src + n) at column dst.
+    struct PaneCopy {
+        int src, dst, n;
+    };
+    std::vector<PaneCopy>* paneCopies_ = nullptr;
+    std::vector<PaneCopy> paneCopyList_;
+    // The picture averaged down for each pane row that covers rows of the
+    // banner alone (columns of the picture, the rows below it in Color), for
+    // the pane and place it was made for. A new picture of the banner's
+    // (SetBitmap, a rendering) counts up pictureGen_.
+    struct PaneRows {
+        TViewport view;
+        int top = 0, height = 0, firstRow = 0;
+        const TBitmap* picture = nullptr;
+        uint64_t gen = 0;
+        TColor color = 0;
+        std::vector<std::vector<uint32_t>> rows;
+    };
+    PaneRows paneRows_;
+    uint64_t pictureGen_ = 0;
+    // The surface holds an old frame of ours, the pane the new one.
+    bool paneStale_ = false;
+    // What the pane holds of ours: where, and the columns of ours the
+    // picture covered ([a, b), empty when a >= b).
+    struct PaneShown {
+        TViewport view;
+        int top, w, h;
+        TColor color;
+        bool noGap;
+        int a, b;
+        bool SamePlace(const PaneShown& o) const {
+            return view == o.view && top == o.top && w == o.w && h == o.h && color == o.color && noGap == o.noGap;
+        }
+    };
+    std::optional<PaneShown> paneShown_;
+    // One pane row averaged down, and the rows of ours it covers.
+    std::vector<uint32_t> paneDown_;
+    std::vector<const uint32_t*> paneIn_;
 };
 
 }  // namespace zemtor

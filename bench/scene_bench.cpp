@@ -1,18 +1,20 @@
 // The scene's costs: building a train picture from the settings file (once
 // per run, and linear in the train's length), and one step of the animation
-// of six trains on a 1920 by 1080 screen (what every tick costs us before
-// the display takes over).
+// of six trains on a 1920 by 1080 screen and in a preview pane (what every
+// tick costs us before the display takes over).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "banner/Banner.h"
 #include "platform/ui/Application.h"
 #include "platform/files/IniFile.h"
+#include "platform/backend/Viewport.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "scene/TrainAssembly.h"
 #include "scene/USalva.h"
@@ -116,5 +118,64 @@ void BM_SceneStep1920(benchmark::State& state) {
                                                    benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SceneStep1920)->Unit(benchmark::kMicrosecond);
+
+// The same step for xscreensaver's 320 by 200 preview pane (our 893 by 558,
+// scaled down), two ways: the scene composed at our size and each frame's
+// regions scaled down as the display's driver did it, and the scene
+// composing at the pane's own size (the driver telling the form of the
+// pane). The frames are the same pixels (tests/pane_test.cpp).
+class TPreviewBackend : public THeadlessBackend {
+public:
+    TPreviewBackend(const TViewport& view, bool toldOfPane)
+        : THeadlessBackend(view.Logical), view_(view), told_(toldOfPane), pane_(view.Physical.cx, view.Physical.cy) {
+        scaler_.SetViewport(view);
+    }
+    std::optional<TViewport> PaneViewport(TWindowId) override {
+        return told_ ? std::optional<TViewport>(view_) : std::nullopt;
+    }
+    void PresentRegions(TWindowId, const TBitmap& surface, const TRect* regions, int count) override {
+        for (int i = 0; i < count; ++i) {
+            if (told_) {
+                // The pane's pixels already: copied as they are.
+                pane_.CopyRect(regions[i].Left, regions[i].Top, surface, regions[i]);
+                continue;
+            }
+            scaler_.Draw(surface, ToPhysical(view_, regions[i]), pane_.ScanLine(0),
+                         static_cast<size_t>(pane_.Stride()));
+        }
+    }
+
+private:
+    TViewport view_;
+    bool told_;
+    TPixelScaler scaler_;
+    TBitmap pane_;
+};
+
+void PreviewStep(benchmark::State& state, bool toldOfPane) {
+    TempSettings settings;
+    std::string ini;
+    for (int k = 1; k <= 6; ++k)
+        ini += "[Tren" + std::to_string(k) + "]\nTitular=269\nDT=269\nComposicion=" + TwoHundredWagons() +
+               "\nDireccion=" + (k % 2 ? "Izquierda" : "Derecha") + "\nVelocidad=" + std::to_string(k % 5 + 1) + "\n";
+    settings.Write(ini);
+    const TViewport view = MakeViewport({320, 200}, 1, TSalvapantallas::kSceneRows);
+    auto backend = std::make_unique<TPreviewBackend>(view, toldOfPane);
+    THeadlessBackend* screen = backend.get();
+    TApplication app(std::move(backend));
+    auto* form = app.CreateForm<TSalvapantallas>();
+    form->Show();
+    app.ProcessMessages();
+    for (auto _ : state) {
+        screen->AdvanceUs(TApplication::TimerTickUs);
+        app.ProcessMessages();
+    }
+    state.counters["ticks/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+}
+void BM_PreviewStepScaledDown(benchmark::State& state) { PreviewStep(state, false); }
+BENCHMARK(BM_PreviewStepScaledDown)->Unit(benchmark::kMicrosecond);
+void BM_PreviewStepComposedInPane(benchmark::State& state) { PreviewStep(state, true); }
+BENCHMARK(BM_PreviewStepComposedInPane)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

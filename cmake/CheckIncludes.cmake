@@ -1,6 +1,8 @@
 # cmake -DROOT=source -DDIRS=a,b -DOUTSIDE_DIRS=c,d -DSTAMP=file -P CheckIncludes.cmake
 # Stops the build when a source of the program outside platform/backend/sdl/
 # includes a header of SDL, X11 or Wayland: their types stay in the driver.
+# The native Wayland driver (platform/backend/wayland/) includes Wayland's
+# own headers and those made from its protocols, and nothing of SDL or X11.
 # Nor does anything outside that folder, tests and tools (OUTSIDE_DIRS) too,
 # include a header of the driver's own but SdlBackend.h: the rest is its
 # insides, reached through the backend interface.
@@ -52,7 +54,11 @@ foreach(d ${DIRS} ${OUTSIDE_DIRS})
     if(rel MATCHES "^platform/backend/sdl/")
       continue()
     endif()
-    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](platform/backend/sdl/|SDL|X11/|wayland-)")
+    set(system_headers "SDL|X11/|wayland-")
+    if(rel MATCHES "^platform/backend/wayland/")
+      set(system_headers "SDL|X11/")
+    endif()
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](platform/backend/sdl/|${system_headers})")
     foreach(l ${lines})
       string(STRIP "${l}" l)
       if(l MATCHES "[<\"]platform/backend/sdl/")
@@ -67,7 +73,8 @@ foreach(d ${DIRS} ${OUTSIDE_DIRS})
 endforeach()
 if(bad)
   list(JOIN bad "\n  " text)
-  message(FATAL_ERROR "Only the SDL driver (platform/backend/sdl/) includes SDL, X11 or Wayland, "
+  message(FATAL_ERROR "Only the SDL driver (platform/backend/sdl/) includes SDL, X11 or Wayland (the Wayland "
+                      "driver, platform/backend/wayland/, Wayland alone), "
                       "only its SdlBackend.h is included from outside it, nothing above platform/backend/ "
                       "includes a driver's or the kit's headers, the Windows API stays in the "
                       "Windows-only sources, and no include climbs with ../:\n  ${text}")

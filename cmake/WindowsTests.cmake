@@ -23,6 +23,9 @@ set(linux_only
   program_test      # the program on Xvfb and POSIX environment variables
   text_freetype_test  # the faces fontconfig finds, read by FreeType
   together_test     # dialog and scene in forked processes, on shared memory
+  wayland_driver_test  # the Wayland driver, on a compositor of Wayland's server library
+  wayland_layout_test  # the Wayland driver's arithmetic
+  idle_test         # a Wayland compositor's idle time
 )
 
 # A test of a lower layer links that layer alone, not the whole program:

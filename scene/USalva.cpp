@@ -126,10 +126,13 @@ void TSalvapantallas::PlaceOnMonitor(int i) {
 void CoverOtherMonitors(TSalvapantallas& scene) {
     if (!Application || !Screen) return;
     const int own = scene.Monitor().MonitorNum;
-    for (int i = 0; i < Screen->MonitorCount(); ++i) {
-        if (i == own) continue;
-        if (auto* follower = Application->CreateForm<TSalvapantallas>(&scene, i)) follower->Show();
-    }
+    for (int i = 0; i < Screen->MonitorCount(); ++i)
+        if (i != own) CoverNewMonitor(scene, i);
+}
+
+void CoverNewMonitor(TSalvapantallas& scene, int monitor) {
+    if (!Application || !Screen || monitor < 0 || monitor >= Screen->MonitorCount()) return;
+    if (auto* follower = Application->CreateForm<TSalvapantallas>(&scene, monitor)) follower->Show();
 }
 
 TBanner* TSalvapantallas::TrackBanner(int k) const {

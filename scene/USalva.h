@@ -101,5 +101,8 @@ private:
 // Start-up calls it right after creating the scene, so that the followers
 // are up when the loop shows the scene proper (which then has the keyboard).
 void CoverOtherMonitors(TSalvapantallas& scene);
+// A monitor that came while the scene runs gets a follower of it the same
+// way, shown at once (its trains start where a new scene's do).
+void CoverNewMonitor(TSalvapantallas& scene, int monitor);
 
 }  // namespace zemtor

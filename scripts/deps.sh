@@ -4,7 +4,7 @@
 #                          and to make the README's Debian package
 #   scripts/deps.sh test   that, and every tool the tests use: Xvfb and its
 #                          helpers, the Windows cross build and wine, clang
-#                          for the fuzzers, weston, lintian, perf, clang-format
+#                          for the fuzzers, weston, sway, lintian, perf, clang-format
 #                          and clang-tidy (scripts/test.sh)
 set -euo pipefail
 # The compiler, CMake and the libraries the program links, with the faces
@@ -13,8 +13,10 @@ run=(build-essential cmake pkg-config
      libfreetype-dev libfontconfig-dev fontconfig libpng-dev
      zlib1g-dev                            # the icon tool packs its PNG pictures
      libsdl2-dev libx11-dev libxrandr-dev  # the window; the monitors of an X screen
-     libxrender-dev libxext-dev  # a scaled window enlarged by the X server from shared memory
-     libwayland-dev                        # the SDL driver sees the compositor go away
+     libxrender-dev libxext-dev            # a scaled window enlarged by the X server from shared memory
+     libwayland-dev                        # the Wayland driver; the SDL driver sees the compositor go away
+     wayland-protocols                     # xdg-shell's XML, which the Wayland driver's layer shell names; ext-idle-notify's
+     plasma-wayland-protocols              # org_kde_kwin_idle's XML: zemtor --idle on sway and KDE Plasma
      fonts-liberation fonts-dejavu-core
      file)  # cpack -G DEB finds the package's dependencies with it (the README's package)
 test=(git
@@ -24,6 +26,8 @@ test=(git
       xvfb xdotool x11-utils x11-apps x11-xkb-utils imagemagick xdg-utils clang
       libxml2-utils desktop-file-utils  # zemtor.xml and the desktop entry checked after installing
       weston                            # the scene on Wayland, end to end
+      sway swayidle grim wtype foot jq  # sway headless: its outputs, idle, shots, keys, a window
+      libxkbcommon-dev                  # the keymap of the tests' virtual keyboard (tests/e2e/wlinput)
       x11-xserver-utils                 # xrandr makes several monitors in the tests
       lintian                           # checks the Debian package cpack makes
       linux-perf                        # where the time goes: bench/figures.sh with PERF=

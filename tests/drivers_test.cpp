@@ -93,6 +93,48 @@ TEST(Drivers, TheFirstThatServesAndStartsOrTheNamedOneAlone) {
     }
 }
 
+// A driver tried ahead of a more general one (the native Wayland driver
+// before SDL) leaves the telling to it, unless nobody else says why.
+TEST(Drivers, AnEntryThatGivesWayIsToldOnlyWhereNoOtherSaysWhy) {
+    const TDriverEntry ahead{"ahead", TDriver::Display, CanServe<0>, Create<0>, true};
+    const TDriverEntry* const table[] = {&ahead, &kSecond, &kMemory};
+    const TDriverEntry* const alone[] = {&ahead, &kMemory};
+    const TPlan ok, refuses{false, true}, fails{true, false};
+    struct Case {
+        const char* what;
+        TPlan ahead, second;
+        bool alone;
+        int got;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"it starts", ok, ok, false, 0, ""},
+        {"it fails, the next starts", fails, ok, false, 1, ""},
+        {"both fail: the next one's reason", fails, fails, false, -1, "entry 1 did not start"},
+        {"it refuses, the next fails", refuses, fails, false, -1, "entry 1 did not start"},
+        {"alone, it fails: its own reason", fails, ok, true, -1, "entry 0 did not start"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_plan[0] = c.ahead, g_plan[1] = c.second, g_plan[2] = ok;
+        std::string why;
+        const auto b = c.alone ? CreateBackendFrom(alone, TBackendRequest{}, "", &why)
+                               : CreateBackendFrom(table, TBackendRequest{}, "", &why);
+        if (c.got < 0) {
+            EXPECT_EQ(b, nullptr);
+            EXPECT_EQ(why, c.says);
+        } else {
+            ASSERT_NE(b, nullptr) << why;
+            EXPECT_EQ(b->ScreenSize().cx, 100 + c.got);
+        }
+    }
+    // Named, it says its own.
+    g_plan[0] = fails;
+    std::string why;
+    EXPECT_EQ(CreateBackendFrom(table, TBackendRequest{}, "ahead", &why), nullptr);
+    EXPECT_EQ(why, "entry 0 did not start");
+}
+
 // A build without a driver of the kind asked says so, in its own words.
 TEST(Drivers, NoDriverOfTheKindAsked) {
     const TDriverEntry* const onlyMemory[] = {&kMemory};

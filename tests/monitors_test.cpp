@@ -139,6 +139,41 @@ TEST_F(MonitorsTest, EveryMonitorShowsTheWholeSceneOfItsOwnSize) {
     }
 }
 
+// A compositor adds outputs while the scene runs: the monitor that comes
+// gets a follower of its own size, as start-up gives the others, and the
+// scene goes on.
+TEST_F(MonitorsTest, AMonitorThatComesWhileTheSceneRunsGetsAWholeSceneOfItsOwn) {
+    const TRect first = Bounds(0, 0, 1280, 720), later = Bounds(1280, 0, 800, 600);
+    const TBitmap ref = SingleScreen(SizeOf(later));
+    HeadlessApp ui(ScreenFor({first, later}));
+    ui.Backend().SetMonitors({first});
+    ui.Backend().MoveMouse(10, 10);
+    StartForms(ui.App(), TStartMode::Saver, "zemtor");
+    ASSERT_NE(ui.App().MainForm(), nullptr);
+    ui.Show(ui.App().MainForm());
+    ui.Ticks(10);
+    ASSERT_EQ(ui.Backend().StackingOrder().size(), 1u);
+
+    ui.Backend().SetMonitors({first, later});
+    TBackendEvent added;
+    added.kind = TBackendEvent::MonitorAdded;
+    added.X = 1;
+    ui.Backend().Inject(added);
+    ui.Process();
+    ui.Ticks(kTicks);
+    ui.App().FlushPresents();
+
+    EXPECT_FALSE(ui.App().Terminated()) << "a new follower's activation ended the scene";
+    std::vector<TRect> covered;
+    for (TWindowId w : ui.Backend().StackingOrder()) covered.push_back(ui.Backend().FindWindow(w)->bounds);
+    ASSERT_EQ(covered.size(), 2u);
+    EXPECT_EQ(std::count(covered.begin(), covered.end(), later), 1) << Name(later) << " is not covered once";
+    EXPECT_TRUE(SameAs(ui.Backend().Screen(), later, ref));
+    // The pointer still ends it, from where it was at the start.
+    ui.MoveMouse(16, 10);
+    EXPECT_TRUE(ui.App().Terminated());
+}
+
 TEST_F(MonitorsTest, TheInputEndsTheSceneAlikeOnEveryMonitor) {
     const std::vector<TRect> monitors{Bounds(0, 0, 1280, 720), Bounds(1280, 0, 1920, 1080)};
     struct Case {

@@ -101,6 +101,82 @@ TEST(ProgramOptions, HackOptionsAndTheirMistakes) {
     EXPECT_EQ(preview->WindowId, 0x200E22u);
 }
 
+TEST(ProgramOptions, IdleStartsAndTheirMistakes) {
+    struct Case {
+        std::vector<std::string> args;  // the whole line after the program's name
+        std::string error;              // empty: accepted
+        uint64_t ms = 0;
+    };
+    const Case cases[] = {
+        {{"--idle", "5"}, "", 300000},
+        {{"--idle=5"}, "", 300000},
+        {{"--idle", "2.5"}, "", 150000},
+        {{"--idle", "0.25"}, "", 15000},
+        {{"--idle", "0.1"}, "", 6000},       // the least
+        {{"--idle", "1440"}, "", 86400000},  // a day, the most
+        {{"--idle", "1440.00"}, "", 86400000},
+        {{"--idle", "007"}, "", 420000},
+        {{"--idle", "5", "--scale", "2"}, "", 300000},
+        {{"--idle", "5", "--scale=auto", "extra"}, "", 300000},  // words without -- are ignored, as after /s
+        {{"--idle"}, "--idle needs minutes: --idle 5"},
+        {{"--idle="}, "--idle takes minutes from 0.1 to 1440"},
+        {{"--idle", "0"}, "--idle takes minutes from 0.1 to 1440"},
+        {{"--idle", "0.09"}, "--idle takes minutes from 0.1 to 1440"},
+        {{"--idle", "1440.01"}, "--idle takes minutes from 0.1 to 1440"},
+        {{"--idle", "99999999999999999999"}, "--idle takes minutes from 0.1 to 1440"},
+        {{"--idle", "2.555"}, "--idle takes minutes from 0.1 to 1440"},
+        {{"--idle", "2,5"}, "--idle takes minutes from 0.1 to 1440"},
+        {{"--idle", ".5"}, "--idle takes minutes from 0.1 to 1440"},
+        {{"--idle", "5."}, "--idle takes minutes from 0.1 to 1440"},
+        {{"--idle", "-5"}, "--idle takes minutes from 0.1 to 1440"},
+        {{"--idle", "+5"}, "--idle takes minutes from 0.1 to 1440"},
+        {{"--idle", " 5"}, "--idle takes minutes from 0.1 to 1440"},
+        {{"--idle", "1e2"}, "--idle takes minutes from 0.1 to 1440"},
+        {{"--idle", "5", "--idle", "6"}, "--idle comes first, instead of /s: zemtor --idle MINUTES"},
+        {{"--idle", "5", "--scale", "9"}, "--scale takes a whole number from 1 to 4"},
+        {{"--idle", "5", "--root"}, "--idle shows the scene on the compositor's outputs; it does not go with --root"},
+        {{"--idle", "5", "--window-id", "0x10"},
+         "--idle shows the scene on the compositor's outputs; it does not go "
+         "with --window-id"},
+        {{"--idle", "5", "--print-xscreensaver-entry"}, "--idle shows the scene on the compositor's outputs"},
+        {{"--idle", "5", "--snapshot=a.png"},
+         "--idle shows the scene on the compositor's outputs; it does not go "
+         "with --snapshot"},
+        {{"--idle", "5", "--ticks=3"}, "--ticks and --screen go with --snapshot"},
+        {{"--idle", "5", "--bogus"}, "unknown option --bogus"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        const auto o = ParseIdleStart(c.args, &why);
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        ASSERT_EQ(o.has_value(), c.error.empty()) << line << ": " << why;
+        if (o) {
+            EXPECT_EQ(o->IdleMs, c.ms) << line;
+        } else {
+            EXPECT_EQ(why.rfind(c.error, 0), 0u) << line << ": " << why;
+        }
+    }
+    // Only first: after a switch it is a mistake that says where it goes.
+    std::string why;
+    EXPECT_FALSE(ParseRunOptions({"--idle", "5"}, &why));
+    EXPECT_EQ(why, "--idle comes first, instead of /s: zemtor --idle MINUTES [--scale N]");
+    const TRunResult after = RunZemtor({"/s", "--idle=5"});
+    EXPECT_EQ(after.code, 2);
+    EXPECT_EQ(after.err, "zemtor: --idle comes first, instead of /s: zemtor --idle MINUTES [--scale N]\n");
+    const TRunResult bad = RunZemtor({"--idle", "0"});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_EQ(bad.err.rfind("zemtor: --idle takes minutes", 0), 0u) << bad.err;
+    // Without a Wayland display: what is missing, in one line, and 1.
+    TEnv noWayland("WAYLAND_DISPLAY", nullptr);
+    const TRunResult none = RunZemtor({"--idle", "5", "--scale", "2"});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err,
+              "zemtor: --idle needs a Wayland compositor, and no Wayland display is named (WAYLAND_DISPLAY is not "
+              "set)\n");
+}
+
 TEST(ProgramOptions, WindowIds) {
     struct Case {
         const char* text;

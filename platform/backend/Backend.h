@@ -10,6 +10,8 @@
 // implementing it too (asked for with DesktopOf, MemoryScreenOf):
 //   DesktopServices.h  boxes, opening files, the bell, the system's screensaver
 //   MemoryScreen.h     a screen in memory: the picture, the boxes nobody saw
+// Apart from any driver, for a screensaver that starts itself:
+//   IdleWatch.h        the seat's idle time, as a Wayland compositor tells it
 // What the display drivers share in how they do it (their window table,
 // event queue, our events from theirs, the scaling) is the drivers' kit,
 // platform/backend/kit/, theirs alone.
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/Viewport.h"
 #include "platform/graphics/Graphics.h"
 
 namespace zemtor {
@@ -72,6 +75,9 @@ struct TBackendEvent {
         // The desktop's handler took a path from OpenWithDesktop and then
         // ended with failure, having shown nothing. Text: that path.
         OpenFailed,
+        // A monitor came after the start (a driver that follows them): X is
+        // its index in Monitors(), at the end of the list.
+        MonitorAdded,
     };
     Kind kind = None;
     TWindowId window = 0;
@@ -101,8 +107,10 @@ public:
     // ---- screen
     virtual TSize ScreenSize() = 0;  // the primary monitor in pixels
     // Every monitor's rectangle in screen coordinates, the primary first, as
-    // the display told at start: monitors that come or go later are not
-    // followed. Never empty: one monitor is the whole screen.
+    // the display told at start. A driver that follows monitors coming
+    // later adds them at the end and tells MonitorAdded; one that goes keeps
+    // its place (its windows show nowhere). Never empty: one monitor is the
+    // whole screen.
     virtual std::vector<TRect> Monitors() { return {TRect{0, 0, ScreenSize().cx, ScreenSize().cy}}; }
 
     // ---- window
@@ -135,6 +143,13 @@ public:
     // certain (fresh from the system, nothing drawn in it yet): rows of the
     // form that are black then need no writing at all. False when unsure.
     virtual bool SurfaceMemoryBlack(TWindowId) { return false; }
+    // The viewport of a window that shows our pixels at less than half their
+    // size (a preview pane), so that its form can compose what it shows at
+    // the pane's own size; none for every other window. A surface of that
+    // viewport's Physical size, given to PresentRegions for such a window,
+    // holds display pixels already: its regions are display pixels, shown
+    // as they are.
+    virtual std::optional<TViewport> PaneViewport(TWindowId) { return std::nullopt; }
     // Where what is presented to the window now would be held back, not
     // shown by the next flush (a window shown less often than the loop
     // ticks): the time from which a present shows again, so that painting

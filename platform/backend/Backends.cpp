@@ -27,20 +27,22 @@ std::unique_ptr<TBackend> CreateBackendFrom(std::span<const TDriverEntry* const>
         if (named->Serves != request.Driver)
             return fail(said + (named->Serves == TDriver::Headless ? " shows nothing: it only draws snapshots"
                                                                    : " shows a display: it draws no snapshots"));
-        if (!named->CanServe(request, &why)) return fail(why);
+        if (!named->CanServe(request, &why)) return fail(why.empty() ? said + " is not for this run" : why);
         auto b = named->Create(request, &why);
         return b ? std::move(b) : fail(why);
     }
     // The first reason an entry gave is the one told: the table's order is
     // that of the drivers a user most likely meant.
-    std::string first;
+    std::string first, gaveWay;
     for (const TDriverEntry* e : table) {
         if (e->Serves != request.Driver) continue;
         why.clear();
         if (e->CanServe(request, &why))
             if (auto b = e->Create(request, &why)) return b;
-        if (first.empty()) first = why;
+        std::string& told = e->GivesWay ? gaveWay : first;
+        if (told.empty()) told = why;
     }
+    if (first.empty()) first = gaveWay;
     if (!first.empty()) return fail(first);
     return fail(request.Driver == TDriver::Display
                     ? "this build has no display driver (none of their libraries was found when it was built)"

@@ -76,11 +76,17 @@ struct TDriverEntry {
     const char* Name;  // as ZEMTOR_DRIVER names it
     TDriver Serves;    // the kind of run it is for
     // Whether it can serve this run here (its display is named, the
-    // request is one it takes); false with the reason.
+    // request is one it takes); false with the reason, or with none for a
+    // run it is simply not for, so that the next entry's reason is told.
     bool (*CanServe)(const TBackendRequest& request, std::string* whyNot);
     // The driver, started; nullptr with the reason when it cannot start.
     // May raise an error for a request it cannot meet (a screen too large).
     std::unique_ptr<TBackend> (*Create)(const TBackendRequest& request, std::string* whyNot);
+    // Tried ahead of a more general driver for the runs it does better (the
+    // native Wayland driver before SDL): where it cannot serve or start, the
+    // reason told is the next entries', its own only where none of them
+    // gave one, or where it was named.
+    bool GivesWay = false;
 };
 
 // The drivers of this build, in the order they are tried.
@@ -89,7 +95,7 @@ std::span<const TDriverEntry* const> DriverTable();
 // From table: the entry named asked alone (empty: none named), else the
 // first of the request's kind that can serve it and starts. nullptr with
 // one line when none does: for a name the table lacks, the names it has;
-// else the first reason an entry gave.
+// else the first reason an entry gave (see GivesWay).
 std::unique_ptr<TBackend> CreateBackendFrom(std::span<const TDriverEntry* const> table, const TBackendRequest& request,
                                             std::string_view asked, std::string* whyNot);
 

@@ -214,83 +214,104 @@ void TPixelScaler::Draw(const TBitmap& src, const TRect& displayRect, uint32_t* 
     }
 
     // Averaged in two passes for each display row: the rows of ours it
-    // covers averaged down into one row (whole rows at one weight each), then
-    // that row averaged across into display columns, each pass rounded to 8
-    // bits. Weights sum to 256, so a channel times its weights never passes
-    // 0xFF00: down, four pixels go at a time as 16-bit lanes (blue and red,
-    // green and the spare byte); across, red and blue share one word.
+    // covers averaged down into one row (AverageDown), then that row averaged
+    // across into display columns (AverageAcross).
     const int x0 = xTaps_[static_cast<size_t>(r.Left)].first;
     const TTaps& lastX = xTaps_[static_cast<size_t>(r.Right - 1)];
     const size_t cols = static_cast<size_t>(lastX.first + lastX.count - x0);
-    const size_t groups = (cols + 3) / 4;
-    down_.assign(groups * 4 + 4, 0);  // room for the unrolled taps past the end
+    down_.assign(DownRoom(cols), 0);
     std::vector<const uint32_t*>& in = rowsIn_;
-    const U32x4 low = {0x00FF00FFu, 0x00FF00FFu, 0x00FF00FFu, 0x00FF00FFu};
     for (int dy = r.Top; dy < r.Bottom; ++dy) {
         const TTaps& ty = yTaps_[static_cast<size_t>(dy)];
-        const uint16_t* wy = yWeights_.data() + ty.weights;
         in.resize(static_cast<size_t>(ty.count));
         for (int j = 0; j < ty.count; ++j) in[static_cast<size_t>(j)] = src.ScanLine(ty.first + j) + x0;
-        // Four columns at a time, down all the rows at once: the sums stay
-        // in registers.
-        const auto down = [&](size_t q, const auto& load) {
-            U16x8 br{}, ga{};
-            for (size_t j = 0; j < in.size(); ++j) {
-                // Rows the scene drew a while ago are often out of the cache
-                // by now: asked for ahead, they are there when needed.
-                __builtin_prefetch(in[j] + 4 * q + 64);
-                const U32x4 p = load(in[j] + 4 * q);
-                br += reinterpret_cast<U16x8>(p & low) * wy[j];
-                ga += reinterpret_cast<U16x8>((p >> 8) & low) * wy[j];
-            }
-            const U32x4 px = reinterpret_cast<U32x4>((br + 128) >> 8) | (reinterpret_cast<U32x4>((ga + 128) >> 8) << 8);
-            std::memcpy(down_.data() + 4 * q, &px, sizeof px);
-        };
-        const size_t whole = cols / 4;
-        for (size_t q = 0; q < whole; ++q)
-            down(q, [](const uint32_t* at) {
-                U32x4 p;
-                std::memcpy(&p, at, sizeof p);
-                return p;
-            });
-        if (whole < groups)  // the last pixels, fewer than four
-            down(whole, [&](const uint32_t* at) {
-                U32x4 p{};
-                for (size_t i = 0; i < cols - 4 * whole; ++i) p[i] = at[i];
-                return p;
-            });
-        uint32_t* out = dst + static_cast<size_t>(dy - origin.y) * stride + (r.Left - origin.x);
-        const uint32_t* row = down_.data() - x0;
-        if (!xWeights4_.empty()) {
-            // At most four pixels of ours per display column (shrinking by
-            // up to 3, or growing): four taps always, the missing ones
-            // weighing nothing, the four pixels at once in 16-bit lanes (blue
-            // and red, green and the spare byte), then added up across.
-            for (int dx = r.Left; dx < r.Right; ++dx) {
-                U32x4 p;
-                std::memcpy(&p, row + xFirst_[static_cast<size_t>(dx)], sizeof p);
-                const U16x8 k = xWeights4_[static_cast<size_t>(dx)];
-                U32x4 br = reinterpret_cast<U32x4>(reinterpret_cast<U16x8>(p & low) * k);
-                U32x4 ga = reinterpret_cast<U32x4>(reinterpret_cast<U16x8>((p >> 8) & low) * k);
-                br += __builtin_shufflevector(br, br, 2, 3, 0, 1);
-                ga += __builtin_shufflevector(ga, ga, 2, 3, 0, 1);
-                br += __builtin_shufflevector(br, br, 1, 0, 3, 2);
-                ga += __builtin_shufflevector(ga, ga, 1, 0, 3, 2);
-                *out++ = (((br[0] + 0x800080u) >> 8) & 0xFF00FFu) | ((((ga[0] + 0x80u) >> 8) & 0xFFu) << 8) | orMask;
-            }
-            continue;
+        AverageDown(dy, in.data(), cols, down_.data());
+        AverageAcross(down_.data(), x0, r.Left, r.Right,
+                      dst + static_cast<size_t>(dy - origin.y) * stride + (r.Left - origin.x), orMask);
+    }
+}
+
+TPixelScaler::TSpan TPixelScaler::RowsOf(int dy) const {
+    const TTaps& t = yTaps_[static_cast<size_t>(dy)];
+    return {t.first, t.count};
+}
+
+TPixelScaler::TSpan TPixelScaler::ColumnsOf(int dx) const {
+    const TTaps& t = xTaps_[static_cast<size_t>(dx)];
+    return {t.first, t.count};
+}
+
+// Each pass is rounded to 8 bits. Weights sum to 256, so a channel times its
+// weights never passes 0xFF00: four pixels go at a time as 16-bit lanes (blue
+// and red, green and the spare byte).
+void TPixelScaler::AverageDown(int dy, const uint32_t* const* rows, size_t cols, uint32_t* out) const {
+    const TTaps& ty = yTaps_[static_cast<size_t>(dy)];
+    const uint16_t* wy = yWeights_.data() + ty.weights;
+    const size_t count = static_cast<size_t>(ty.count);
+    const U32x4 low = {0x00FF00FFu, 0x00FF00FFu, 0x00FF00FFu, 0x00FF00FFu};
+    // Four columns at a time, down all the rows at once: the sums stay in
+    // registers.
+    const auto down = [&](size_t q, const auto& load) {
+        U16x8 br{}, ga{};
+        for (size_t j = 0; j < count; ++j) {
+            // Rows the scene drew a while ago are often out of the cache by
+            // now: asked for ahead, they are there when needed.
+            __builtin_prefetch(rows[j] + 4 * q + 64);
+            const U32x4 p = load(rows[j] + 4 * q);
+            br += reinterpret_cast<U16x8>(p & low) * wy[j];
+            ga += reinterpret_cast<U16x8>((p >> 8) & low) * wy[j];
         }
-        for (int dx = r.Left; dx < r.Right; ++dx) {
-            const TTaps& tx = xTaps_[static_cast<size_t>(dx)];
-            const uint16_t* wx = xWeights_.data() + tx.weights;
-            const uint32_t* p = row + tx.first;
-            uint32_t rb = 0, g = 0;
-            for (int i = 0; i < tx.count; ++i) {
-                rb += (p[i] & 0xFF00FFu) * wx[i];
-                g += (p[i] & 0x00FF00u) * wx[i];
-            }
-            *out++ = (((rb + 0x800080u) >> 8) & 0xFF00FFu) | (((g + 0x8000u) >> 8) & 0x00FF00u) | orMask;
+        const U32x4 px = reinterpret_cast<U32x4>((br + 128) >> 8) | (reinterpret_cast<U32x4>((ga + 128) >> 8) << 8);
+        std::memcpy(out + 4 * q, &px, sizeof px);
+    };
+    const size_t whole = cols / 4;
+    for (size_t q = 0; q < whole; ++q)
+        down(q, [](const uint32_t* at) {
+            U32x4 p;
+            std::memcpy(&p, at, sizeof p);
+            return p;
+        });
+    if (whole * 4 < cols)  // the last pixels, fewer than four
+        down(whole, [&](const uint32_t* at) {
+            U32x4 p{};
+            for (size_t i = 0; i < cols - 4 * whole; ++i) p[i] = at[i];
+            return p;
+        });
+}
+
+void TPixelScaler::AverageAcross(const uint32_t* row, int x0, int left, int right, uint32_t* out,
+                                 uint32_t orMask) const {
+    const U32x4 low = {0x00FF00FFu, 0x00FF00FFu, 0x00FF00FFu, 0x00FF00FFu};
+    row -= x0;
+    if (!xWeights4_.empty()) {
+        // At most four pixels of ours per display column (shrinking by up to
+        // 3, or growing): four taps always, the missing ones weighing
+        // nothing, the four pixels at once in 16-bit lanes (blue and red,
+        // green and the spare byte), then added up across.
+        for (int dx = left; dx < right; ++dx) {
+            U32x4 p;
+            std::memcpy(&p, row + xFirst_[static_cast<size_t>(dx)], sizeof p);
+            const U16x8 k = xWeights4_[static_cast<size_t>(dx)];
+            U32x4 br = reinterpret_cast<U32x4>(reinterpret_cast<U16x8>(p & low) * k);
+            U32x4 ga = reinterpret_cast<U32x4>(reinterpret_cast<U16x8>((p >> 8) & low) * k);
+            br += __builtin_shufflevector(br, br, 2, 3, 0, 1);
+            ga += __builtin_shufflevector(ga, ga, 2, 3, 0, 1);
+            br += __builtin_shufflevector(br, br, 1, 0, 3, 2);
+            ga += __builtin_shufflevector(ga, ga, 1, 0, 3, 2);
+            *out++ = (((br[0] + 0x800080u) >> 8) & 0xFF00FFu) | ((((ga[0] + 0x80u) >> 8) & 0xFFu) << 8) | orMask;
         }
+        return;
+    }
+    for (int dx = left; dx < right; ++dx) {
+        const TTaps& tx = xTaps_[static_cast<size_t>(dx)];
+        const uint16_t* wx = xWeights_.data() + tx.weights;
+        const uint32_t* p = row + tx.first;
+        uint32_t rb = 0, g = 0;
+        for (int i = 0; i < tx.count; ++i) {
+            rb += (p[i] & 0xFF00FFu) * wx[i];
+            g += (p[i] & 0x00FF00u) * wx[i];
+        }
+        *out++ = (((rb + 0x800080u) >> 8) & 0xFF00FFu) | (((g + 0x8000u) >> 8) & 0x00FF00u) | orMask;
     }
 }
 

@@ -77,6 +77,30 @@ public:
     void DrawOverBlack(const TBitmap& src, const TRect& displayRect, uint32_t* dst, size_t stride,
                        std::vector<bool>& blackRows) const;
 
+    // The two passes of Draw's averaging, for whoever keeps rows of ours of
+    // its own (a preview that composes at the display's size): the same
+    // arithmetic, so the same pixels. Only for a viewport that is not
+    // Integral.
+    struct TSpan {
+        int first = 0, count = 0;
+    };
+    // The rows of ours that display row dy covers, and the columns of ours
+    // that display column dx covers.
+    TSpan RowsOf(int dy) const;
+    TSpan ColumnsOf(int dx) const;
+    // How many pixels a row averaged down from cols columns needs: AverageDown
+    // writes whole groups of four, and AverageAcross may read three past the
+    // last column it weighs.
+    static size_t DownRoom(size_t cols) { return (cols + 3) / 4 * 4 + 4; }
+    // Display row dy's rows of ours averaged down, column by column: rows[j]
+    // is RowsOf(dy).first + j, each from the same column of ours on; cols
+    // columns into out (DownRoom(cols) of room).
+    void AverageDown(int dy, const uint32_t* const* rows, size_t cols, uint32_t* out) const;
+    // A row averaged down (row[0] our column x0) across into display columns
+    // [left, right), from out on, each OR'd with orMask. row must hold every
+    // column those display columns cover, and be readable three past them.
+    void AverageAcross(const uint32_t* row, int x0, int left, int right, uint32_t* out, uint32_t orMask = 0) const;
+
 private:
     // For one display column or row: the pixels of ours it covers and their
     // weights, summing to 256.
@@ -91,9 +115,9 @@ private:
     TViewport view_;
     std::vector<TTaps> xTaps_, yTaps_;
     std::vector<uint16_t> xWeights_, yWeights_;
+    using U16x8 = uint16_t __attribute__((vector_size(16)));
     // Four per column, each twice (a weight for two channels), when no column
     // covers more.
-    using U16x8 = uint16_t __attribute__((vector_size(16)));
     std::vector<U16x8> xWeights4_;
     std::vector<int> xFirst_;  // each column's first pixel of ours, packed
     // One display row averaged down, kept between draws.

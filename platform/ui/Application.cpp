@@ -276,10 +276,28 @@ bool TApplication::TakeMessage(Entry& out) {
             out = {{f->Handle(), WM_PAINT, 0, 0, ms}, inputShift_};
             return true;
         }
-    Timer* due = nullptr;
     for (Timer& t : timers_)
-        if (t.dueUs <= now && (!due || t.dueUs < due->dueUs)) due = &t;
+        if (t.burst > 0) {
+            --t.burst;
+            out = {{0, WM_TIMER, t.id, 0, ms}, inputShift_};
+            return true;
+        }
+    Timer* due = nullptr;
+    for (Timer& t : timers_) {
+        if (t.dueUs > now) continue;
+        // Its window shows nothing new before then: neither does it.
+        if (const auto to = HeldTo(t)) {
+            t.owedToUs = *to;
+            continue;
+        }
+        if (!due || t.dueUs < due->dueUs) due = &t;
+    }
     if (!due) return false;
+    // The ticks it was put off over come now; any it missed besides, like a
+    // late timer's, are skipped.
+    const uint64_t owedTo = std::min(std::max(due->owedToUs, due->dueUs), now);
+    due->burst = static_cast<int>((owedTo - due->dueUs) / due->periodUs);
+    due->owedToUs = 0;
     // One message however late: the ticks it missed are skipped.
     due->dueUs += due->periodUs;
     if (due->dueUs <= now) due->dueUs += ((now - due->dueUs) / due->periodUs + 1) * due->periodUs;
@@ -302,6 +320,12 @@ void TApplication::Dispatch(const TMsg& msg) {
         // Looked up now: a timer killed since the message was made gets nothing.
         for (const Timer& t : timers_)
             if (t.id == msg.wParam) {
+                struct Restore {
+                    int& n;
+                    int was;
+                    ~Restore() { n = was; }
+                } restore{ticksToCome_, ticksToCome_};
+                ticksToCome_ = t.burst;
                 t.timer->Fire();
                 return;
             }
@@ -333,11 +357,12 @@ LRESULT TApplication::SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 
 void TApplication::FlushPresents() {
     for (TCustomForm* f : windows_) {
+        if (f->HandleAllocated()) f->FollowPane();
         // What was put off is painted before anything of the form is shown
         // or kept to be shown, so every frame that shows is whole.
         if (f->OwesPaint() && (f->HasPresents() || !f->HeldUntilUs())) f->PayOwedPaints();
         if (f->TakePresents(presentScratch_) && f->HandleAllocated() && f->Visible())
-            backend_->PresentRegions(f->BackendWindow(), f->Surface(), presentScratch_.data(),
+            backend_->PresentRegions(f->BackendWindow(), f->PresentedSurface(), presentScratch_.data(),
                                      static_cast<int>(presentScratch_.size()));
     }
 }
@@ -461,6 +486,9 @@ void TApplication::Translate(const TBackendEvent& ev) {
             Post(0, CM_OPENFAILED, id, 0);
             break;
         }
+        case TBackendEvent::MonitorAdded:
+            if (OnMonitorAdded) OnMonitorAdded(ev.X);
+            break;
         case TBackendEvent::Quit:
             displayGone_ = true;
             Terminate();
@@ -493,10 +521,23 @@ void TApplication::KillTimer(uint32_t id) {
                   timers_.end());
 }
 
+std::optional<uint64_t> TApplication::HeldTo(const Timer& t) const {
+    const TCustomForm* f = nullptr;
+    for (const TComponent* c = t.timer->Owner(); c && !f; c = c->Owner()) f = dynamic_cast<const TCustomForm*>(c);
+    if (!f) return std::nullopt;
+    const auto held = f->HeldUntilUs();
+    if (!held || *held <= t.dueUs) return std::nullopt;
+    return t.dueUs + (*held - t.dueUs + t.periodUs - 1) / t.periodUs * t.periodUs;
+}
+
 std::optional<uint64_t> TApplication::NextDeadlineUs() const {
     std::optional<uint64_t> next;
-    for (const Timer& t : timers_)
-        if (!next || t.dueUs < *next) next = t.dueUs;
+    for (const Timer& t : timers_) {
+        if (t.burst > 0) return backend_->NowUs();
+        uint64_t at = t.dueUs;
+        if (const auto to = HeldTo(t)) at = t.owedToUs = *to;
+        if (!next || at < *next) next = at;
+    }
     // A repaint put off is due when its window shows again, timers or not.
     for (const TCustomForm* f : windows_)
         if (f->OwesPaint())

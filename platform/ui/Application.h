@@ -21,6 +21,13 @@
 // clock: an interval is rounded up to whole ticks and a timer is due at most
 // once per tick. WM_TIMER is made when the message is taken, and a late timer
 // skips the ticks it missed, so it never piles up more than one message.
+// A timer of a form whose window shows frames less often than the ticks (a
+// preview pane, TCustomForm::HeldUntilUs) waits for the window's next frame,
+// so the loop wakes at the window's rate, and then gets each tick it waited
+// over, one message each, at once: those ticks were put off, not missed, and
+// what it moves is where it would be at that tick. Ticks missed by a late
+// loop are skipped as for every timer, so no more pile up than one of the
+// window's frames holds.
 // When the backend presents in step with the display (FrameUs() not 0), one
 // displayed frame is the tick instead.
 //
@@ -144,6 +151,10 @@ public:
     void KillTimer(uint32_t id);
     // The earliest due timer, in backend microseconds.
     std::optional<uint64_t> NextDeadlineUs() const;
+    // While a timer's event runs: whether more of its ticks come right after
+    // this one (it was put off over several, see above), so that what it
+    // draws can wait for the last.
+    bool MoreTicksComing() const { return ticksToCome_ > 0; }
     uint64_t NowUs() const { return backend_->NowUs(); }
 
     // ---- errors and help
@@ -155,6 +166,9 @@ public:
     // by start-up, else to stderr as it stands.
     std::function<void(const std::string& line)> OnReport;
     void Report(const std::string& line);
+    // A monitor came while the program runs (the display's driver follows
+    // them): its index, for TScreen::Monitors. Unset: nothing happens.
+    std::function<void(int monitor)> OnMonitorAdded;
     // A modal box with one OK button, centred on the active
     // window or the screen; what was drawn is shown first. It returns once
     // the box is dismissed or the application is terminated. Meanwhile the
@@ -216,7 +230,14 @@ private:
         TTimer* timer;
         uint64_t periodUs;
         uint64_t dueUs;
+        // The tick it was put off to while its form's window held frames
+        // back (0: none): the ticks up to it are owed to it, not missed.
+        mutable uint64_t owedToUs = 0;
+        int burst = 0;  // owed ticks still to come, each its own message, at once
     };
+    // Where t's form's window holds frames back past t's due time: the first
+    // of t's ticks at or after the window shows again.
+    std::optional<uint64_t> HeldTo(const Timer& t) const;
     TCustomForm* AdoptForm(std::unique_ptr<TCustomForm> f);
     bool ProcessMessage();
     bool TakeMessage(Entry& out);
@@ -238,6 +259,7 @@ private:
     bool appActive_ = false;
     std::deque<Entry> queue_;
     std::vector<Timer> timers_;
+    int ticksToCome_ = 0;  // of the timer whose event runs
     bool terminated_ = false;
     bool quitPending_ = false;                 // WM_QUIT comes once the queue is empty
     std::atomic<bool> terminateAsked_{false};  // by TerminateFromAnyThread

@@ -219,7 +219,7 @@ void TControl::Repaint(const TRect& part) {
 bool TControl::RepaintLater() {
     TCustomForm* f = ParentForm();
     // Painting now covers whatever was put off before.
-    owesPaint_ = f && Showing() && f->HeldUntilUs();
+    owesPaint_ = f && Showing() && (f->HeldUntilUs() || (Application && Application->MoreTicksComing()));
     if (!owesPaint_) return false;
     f->OwePaint();
     return true;

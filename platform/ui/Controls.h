@@ -21,6 +21,7 @@
 // screen in one frame.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@
 #include "platform/core/Messages.h"
 
 namespace zemtor {
+
+class TPixelScaler;
 
 class TWinControl;
 class TCustomForm;
@@ -207,10 +210,26 @@ protected:
     virtual void BoundsChanged() {}
     virtual void VisibleChanged() {}
     // For a repaint that draws from the control's state alone: true when
-    // the form's window holds frames back now, and PaintOwed is then called
-    // before the form is next presented (once, however many were put off).
+    // the form's window holds frames back now, or more ticks of the timer
+    // whose event runs come right after (TApplication::MoreTicksComing), and
+    // PaintOwed is then called before the form is next presented (once,
+    // however many were put off).
     bool RepaintLater();
     virtual void PaintOwed() {}
+
+public:
+    // A control that can draw what the pane shows of it at the pane's own
+    // size draws it into pane (display pixels of the form's surface) and
+    // says where: a part of the control's display rows, all of them when
+    // whole, else where its picture changed since it last drew there
+    // (empty: nowhere). Nothing when it cannot; what the pane shows of it is
+    // then the form's surface scaled down, which the control must keep up
+    // to date itself. Called by the form before it presents, for a control
+    // that asked (TCustomForm::DrawInPaneAtPresent), and whole whenever the
+    // form scaled pixels down over it.
+    virtual std::optional<TRect> DrawInPane(TBitmap& /*pane*/, const TPixelScaler& /*scaler*/, bool /*whole*/) {
+        return std::nullopt;
+    }
 
 private:
     TWinControl* parent_ = nullptr;

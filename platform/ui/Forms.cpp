@@ -203,6 +203,7 @@ void TCustomForm::CreateWindowNow() {
     window_ = Application->Backend().CreateWindow(p);
     if (!window_) throw Exception("Cannot create a window");
     HoldSurfaceInWindow(TAskMemory::UnlessHeld);
+    FollowPane();
 }
 
 void TCustomForm::ShowingChanged(bool show) {
@@ -235,6 +236,8 @@ void TCustomForm::ShowingChanged(bool show) {
         dirty_.clear();
         toPaint_.clear();
         toPresent_.clear();
+        paneDraws_.clear();
+        panePresents_.clear();
     }
 }
 
@@ -359,6 +362,8 @@ void TCustomForm::DoDeactivate() {
 }
 
 void TCustomForm::ControlRemoved(TControl* c) {
+    std::erase_if(paneDrawers_, [c](const TControl* d) { return Inside(d, c); });
+    std::erase_if(paneDraws_, [c](const TControl* d) { return Inside(d, c); });
     if (Inside(capture_, c)) capture_ = nullptr;
     if (Inside(activeControl_, c)) activeControl_ = nullptr;
     if (Inside(focused_, c)) focused_ = nullptr;
@@ -393,9 +398,73 @@ bool TCustomForm::TakeDirty() {
 }
 
 bool TCustomForm::TakePresents(std::vector<TRect>& out) {
-    out.swap(toPresent_);
-    toPresent_.clear();
+    if (!pane_) {
+        out.swap(toPresent_);
+        toPresent_.clear();
+        return !out.empty();
+    }
+    // What was painted is scaled down once; then each control that draws
+    // its own part of the pane draws it, where it asked to and wherever the
+    // scaling went over it (the surface may hold an old frame of it there).
+    // A control that cannot paints the surface instead: that is scaled in
+    // the next round.
+    paneScratch_.clear();
+    for (int round = 0; round < 2 && (!toPresent_.empty() || !paneDraws_.empty()); ++round) {
+        std::vector<TRect> painted;
+        painted.swap(toPresent_);
+        const size_t scaledFrom = paneScratch_.size();
+        ScaleIntoPane(painted);
+        std::vector<TControl*> asked;
+        asked.swap(paneDraws_);
+        for (size_t i = 0; i < paneDrawers_.size(); ++i) {
+            TControl* c = paneDrawers_[i];
+            const TRect mine = ToPhysical(pane_->Viewport(), c->VisibleRectInForm().Offset(0, clientTop_));
+            const bool over = std::any_of(paneScratch_.begin() + static_cast<ptrdiff_t>(scaledFrom), paneScratch_.end(),
+                                          [&](const TRect& d) { return !d.Intersect(mine).Empty(); });
+            if ((!over && std::find(asked.begin(), asked.end(), c) == asked.end()) || mine.Empty()) continue;
+            const auto drawn = c->DrawInPane(paneSurface_, *pane_, over);
+            if (drawn && !drawn->Empty()) AddRegion(panePresents_, *drawn);
+        }
+    }
+    out.swap(panePresents_);
+    panePresents_.clear();
     return !out.empty();
+}
+
+void TCustomForm::ScaleIntoPane(const std::vector<TRect>& surfaceRects) {
+    for (const TRect& r : surfaceRects) {
+        const TRect d = ToPhysical(pane_->Viewport(), r);
+        if (d.Empty()) continue;
+        pane_->Draw(surface_, d, paneSurface_.ScanLine(0), static_cast<size_t>(paneSurface_.Stride()));
+        paneScratch_.push_back(d);
+        AddRegion(panePresents_, d);
+    }
+}
+
+void TCustomForm::DrawInPaneAtPresent(TControl* c) {
+    if (!pane_ || !c) return;
+    if (std::find(paneDrawers_.begin(), paneDrawers_.end(), c) == paneDrawers_.end()) paneDrawers_.push_back(c);
+    if (std::find(paneDraws_.begin(), paneDraws_.end(), c) == paneDraws_.end()) paneDraws_.push_back(c);
+}
+
+void TCustomForm::FollowPane() {
+    std::optional<TViewport> v;
+    if (window_ && Application) v = Application->Backend().PaneViewport(window_);
+    // Only for a window that shows all of the surface, as it stands.
+    if (v && v->Logical != TSize{surface_.Width(), surface_.Height()}) v.reset();
+    if (v ? pane_ && pane_->Viewport() == *v : !pane_) return;
+    if (v) {
+        if (!pane_) pane_ = std::make_unique<TPixelScaler>();
+        pane_->SetViewport(*v);
+        paneSurface_.Renew(v->Physical.cx, v->Physical.cy);
+    } else {
+        pane_.reset();
+        paneSurface_ = TBitmap();
+    }
+    paneDraws_.clear();
+    paneDrawers_.clear();
+    panePresents_.clear();
+    InvalidateAll();
 }
 
 std::optional<uint64_t> TCustomForm::HeldUntilUs() const {

@@ -24,11 +24,13 @@
 // virtual WMSysCommand, whose default is DefWindowProcA.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Controls.h"
 #include "platform/backend/Backend.h"
+#include "platform/backend/Viewport.h"
 
 namespace zemtor {
 
@@ -176,6 +178,22 @@ public:
     TBitmap& MutableSurface() { return surface_; }
     void Detach();  // the application went away
 
+    // ---- a window that shows the form at less than half its size (a
+    // preview pane, TBackend::PaneViewport)
+    // The form then presents the pane's own pixels: what it paints as usual
+    // is scaled down into them once, at the present, and a control that can
+    // draw its part there itself (TControl::DrawInPane) does so instead of
+    // painting the surface. nullptr while the window shows the surface as
+    // it is (or scales it up).
+    const TPixelScaler* Pane() const { return pane_.get(); }
+    // c draws its part of the pane before the next present.
+    void DrawInPaneAtPresent(TControl* c);
+    // The surface the next present shows: the pane's pixels or the form's.
+    const TBitmap& PresentedSurface() const { return pane_ ? paneSurface_ : surface_; }
+    // Asks the driver whether the window is a pane (again: it may have been
+    // resized); a change paints everything anew.
+    void FollowPane();
+
 private:
     struct Drag {
         TControl* source = nullptr;
@@ -220,6 +238,17 @@ private:
     TRect restoreBounds_{};
     TBitmap surface_;
     std::vector<TRect> dirty_, toPaint_, toPresent_;
+    // The pane, while the window is one: its scaler, pixels, and the
+    // controls that draw there (those that asked before the next present,
+    // and all that ever drew there).
+    std::unique_ptr<TPixelScaler> pane_;
+    TBitmap paneSurface_;
+    std::vector<TControl*> paneDraws_, paneDrawers_;
+    // Display rectangles of the pane to present, and one present's scratch.
+    std::vector<TRect> panePresents_;
+    std::vector<TRect> paneScratch_;
+    // Pane's display rectangles drawn from the surface since the last present.
+    void ScaleIntoPane(const std::vector<TRect>& surfaceRects);
     TRect paintClip_{};
     bool painting_ = false;
     bool owesPaint_ = false;

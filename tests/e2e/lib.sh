@@ -349,6 +349,187 @@ start_weston() {  # WIDTH HEIGHT
   wait_until "weston to listen on its socket" _e2e_weston_up
 }
 
+# A runtime folder of our own for a compositor, its sockets in it (they
+# never meet another script's). Run as root, the compositor runs as nobody:
+# the folder is nobody's, E2E_TMP only passable for it.
+_e2e_runtime_dir() {  # NAME: sets _E2E_RT
+  _E2E_RT=$E2E_TMP/$1
+  mkdir -p "$_E2E_RT"
+  chmod 700 "$_E2E_RT"
+  if [ "$(id -u)" -eq 0 ]; then
+    chmod 711 "$E2E_TMP"
+    chown nobody:"$(id -gn nobody)" "$_E2E_RT"
+  fi
+}
+# Runs the command as a child and takes in whatever it starts in turn: sway
+# starts swaybar and swaybg through a double fork, out of the reach of
+# _e2e_tree, and swaybar spins on, deaf to SIGTERM, once sway is gone. As
+# the subreaper of the command's descendants, this one stays their parent;
+# on SIGTERM it passes the signal on, and once the command has ended it kills
+# what is left of them and exits with the command's status.
+_e2e_reaper='
+  use POSIX ();
+  syscall(157, 36, 1, 0, 0, 0) == 0 or die "prctl(PR_SET_CHILD_SUBREAPER): $!";
+  my $main = fork() // die "fork: $!";
+  if (!$main) { exec { $ARGV[0] } @ARGV or die "exec $ARGV[0]: $!" }
+  $SIG{TERM} = $SIG{INT} = sub { kill "TERM", $main };
+  my ($status, $gone) = (0, 0);
+  sub children {
+    my @c;
+    for my $st (glob "/proc/[0-9]*/stat") {
+      open(my $f, "<", $st) or next;
+      my $l = <$f>;
+      push @c, $1 if defined $l && $l =~ /^(\d+) \(.*\) \S (\d+) / && $2 == $$;
+    }
+    @c;
+  }
+  while (1) {
+    my $w = waitpid(-1, 0);
+    if ($w == $main) {
+      $status = POSIX::WIFEXITED($?) ? POSIX::WEXITSTATUS($?) : 128 + POSIX::WTERMSIG($?);
+      $gone = 1;
+    } elsif ($w < 0) {
+      next if $!{EINTR};
+      last;
+    }
+    kill "KILL", children() if $gone;
+  }
+  exit $status;
+'
+# The command as the compositor's user: nobody when the script runs as root
+# (CI does; sway will not run as root), else the caller; under _e2e_reaper,
+# which takes the place of the shell it runs in: run it in the background,
+# and $! is the reaper, the command its only child.
+_e2e_as_user() {
+  if [ "$(id -u)" -eq 0 ]; then
+    exec perl -e "$_e2e_reaper" setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups "$@"
+  else
+    exec perl -e "$_e2e_reaper" "$@"
+  fi
+}
+
+# sway headless with the pixman renderer, one output HEADLESS-n of each SIZE
+# (WxH) given, left to right along their tops, a bar on top of each (unless
+# SWAY_BAR=0), no Xwayland, run as a user of its own; SWAY_CONFIG (lines) is
+# added to its configuration. Waits until every output is up at its size and
+# the bar shows. Exports XDG_RUNTIME_DIR, WAYLAND_DISPLAY and SWAYSOCK (so
+# that swaymsg, grim and the program reach it); SWAY_PID is the compositor.
+start_sway() {  # SIZE...
+  need_tools sway swaymsg swaybar grim jq setpriv
+  [ $# -gt 0 ] || set -- 800x600 640x480
+  _e2e_runtime_dir sway-run
+  export XDG_RUNTIME_DIR=$_E2E_RT SWAYSOCK=$_E2E_RT/sway.sock
+  local cfg=$E2E_TMP/sway.config x=0 n=0 size
+  {
+    echo "xwayland disable"
+    # A configuration error would show a bar of swaynag's over the outputs.
+    echo "swaynag_command true"
+    for size; do
+      n=$((n + 1))
+      echo "output HEADLESS-$n mode $size position $x 0 bg #3f3f3f solid_color"
+      x=$((x + ${size%x*}))
+    done
+    if [ "${SWAY_BAR:-1}" != 0 ]; then
+      # No status command: swaybar spins in its read of one that has ended.
+      printf 'bar {\n  position top\n}\n'
+    fi
+    printf '%s\n' "${SWAY_CONFIG:-}"
+  } >"$cfg"
+  chmod 644 "$cfg"
+  _SWAY_SIZES=("$@")
+  _e2e_as_user env -i PATH="$PATH" HOME="$_E2E_RT" XDG_RUNTIME_DIR="$_E2E_RT" XDG_CACHE_HOME="$_E2E_RT/cache" \
+    SWAYSOCK="$SWAYSOCK" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_HEADLESS_OUTPUTS="$#" \
+    WLR_LIBINPUT_NO_DEVICES=1 sway -c "$cfg" >"$E2E_TMP/sway.log" 2>&1 &
+  SWAY_PID=$!
+  _e2e_servers=("$SWAY_PID" "${_e2e_servers[@]}")
+  _e2e_sway_up() {
+    process_ended "$SWAY_PID" && fail "sway ended at start: $(tail -n 5 "$E2E_TMP/sway.log")"
+    [ -S "$SWAYSOCK" ] || return 1
+    local s
+    s=$(ls "$XDG_RUNTIME_DIR" | grep -x 'wayland-[0-9]*' | head -n 1)
+    [ -n "$s" ] && [ -S "$XDG_RUNTIME_DIR/$s" ] || return 1
+    export WAYLAND_DISPLAY=$s
+    [ "$(sway_outputs)" = "$(sway_expected_outputs)" ]
+  }
+  wait_until "sway to show its outputs" _e2e_sway_up
+  [ "${SWAY_BAR:-1}" = 0 ] || wait_until "swaybar to show on HEADLESS-1" _e2e_bar_shown
+}
+# "NAME WxH SCALE" of each active output, in the order of their names.
+sway_outputs() {
+  swaymsg -t get_outputs -r 2>/dev/null |
+    jq -r '.[] | select(.active) | "\(.name) \(.current_mode.width)x\(.current_mode.height) \(.scale)"' | sort
+}
+sway_expected_outputs() {
+  local i
+  for i in "${!_SWAY_SIZES[@]}"; do echo "HEADLESS-$((i + 1)) ${_SWAY_SIZES[$i]} 1"; done | sort
+}
+# swaybar's focused workspace button, in sway's default colour, at the top
+# left of the first output.
+_e2e_bar_shown() { [ "$(output_pixel HEADLESS-1 4 4)" = 285577 ]; }
+
+# What an output shows, as PNG at its buffer's resolution.
+output_shot() {  # OUTPUT FILE.png
+  grim -o "$1" "$2" || fail "grim could not read $1"
+}
+# The colour at (x, y) of an output, in its buffer's pixels, as RRGGBB.
+output_pixel() {  # OUTPUT X Y
+  local f=$E2E_TMP/pixel-$1.png
+  grim -o "$1" "$f" 2>/dev/null || return 1
+  convert "$f" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-Fa-f]\{6\}' | head -n 1 | tr -d '#' |
+    tr A-F a-f
+}
+
+# tests/e2e/wlinput (the build's tests/wlinput) on the compositor's seat:
+# a keyboard and a pointer that stay while the script runs. wl_input sends
+# one command (see wlinput.cpp) and returns once the compositor has handled
+# it. WLINPUT_PID is the client.
+start_wlinput() {  # WLINPUT [--layout XKB-LAYOUT]
+  local fifo=$E2E_TMP/wlinput.in
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  "$@" <"$fifo" >"$E2E_TMP/wlinput.out" 2>"$E2E_TMP/wlinput.err" &
+  WLINPUT_PID=$!
+  track "$WLINPUT_PID"
+  show_on_fail "$E2E_TMP/wlinput.err"
+  exec {WLINPUT_FD}>"$fifo"
+  _wlinput_lines=1
+  wait_until "wlinput to put a keyboard and a pointer on the seat" _e2e_wlinput_answered
+}
+_e2e_wlinput_answered() {
+  [ "$(grep -c . "$E2E_TMP/wlinput.out")" -ge "$_wlinput_lines" ] && return 0
+  process_ended "$WLINPUT_PID" && fail "wlinput ended: $(cat "$E2E_TMP/wlinput.err")"
+  return 1
+}
+wl_input() {  # COMMAND...
+  # A write to the pipe of a client that has gone would end the script
+  # without a word.
+  process_running "$WLINPUT_PID" || fail "wlinput has ended: $(cat "$E2E_TMP/wlinput.err")"
+  echo "$*" >&"$WLINPUT_FD"
+  _wlinput_lines=$((_wlinput_lines + 1))
+  wait_until "wlinput to send: $*" _e2e_wlinput_answered
+}
+
+# Weston headless: one output of its own and no input seat at all (its
+# headless backend has no devices). WAYLAND_DISPLAY and XDG_RUNTIME_DIR are
+# exported; WESTON_PID is the compositor.
+start_weston_headless() {  # WIDTH HEIGHT
+  need_tools weston
+  _e2e_runtime_dir weston-run
+  export XDG_RUNTIME_DIR=$_E2E_RT
+  _e2e_as_user env -i PATH="$PATH" HOME="$_E2E_RT" XDG_RUNTIME_DIR="$_E2E_RT" \
+    weston --backend=headless-backend.so --socket=zwl-test-weston --width="$1" --height="$2" \
+    --no-config >"$E2E_TMP/weston.log" 2>&1 &
+  WESTON_PID=$!
+  _e2e_servers=("$WESTON_PID" "${_e2e_servers[@]}")
+  _e2e_weston_headless_up() {
+    [ -S "$XDG_RUNTIME_DIR/zwl-test-weston" ] && return 0
+    process_ended "$WESTON_PID" && fail "weston ended at start: $(tail -n 5 "$E2E_TMP/weston.log")"
+    return 1
+  }
+  wait_until "weston to listen on its socket" _e2e_weston_headless_up
+  export WAYLAND_DISPLAY=zwl-test-weston
+}
+
 # ---------------------------------------------------------------- wine
 
 # The Windows program under wine, in the prefix PREFIX (the Windows build's
@@ -440,6 +621,9 @@ row_span() {  # FILE Y
 # the scene on the screen runs at that scale (its train then steps SCALE
 # display pixels a tick), and so do the snapshots.
 #
+# SCENE_SHOT, if set, is the command that takes the shot (given the file),
+# instead of the root window's: "output_shot HEADLESS-1" on Wayland.
+#
 # A frame reaches the server as one picture per rectangle, the top track's
 # first: a shot can come between two of them, the tracks above the cut a
 # tick further than those below. Such a shot shows no fault; another is
@@ -449,14 +633,14 @@ scene_as_linux() {  # NAME ZEMTOR CONFIG ROW DIR OUT [SCALE]
   local size shot=$E2E_TMP/$name.png ref=$E2E_TMP/$name-linux.png next=$E2E_TMP/$name-next.png
   local a0 a1 b0 b1 ticks ae torn=0
   while :; do
-    xwd_shot "$shot"
+    ${SCENE_SHOT:-xwd_shot} "$shot"
     size=$(convert "$shot" -format "%wx%h" info:)
     # Calibrated on the snapshot after 100 ticks: a left-running train is
     # still outside the screen at 0.
     XDG_CONFIG_HOME=$cfg "$zemtor" /s --snapshot="$ref" --ticks=100 --screen="$size" --scale="$scale" || fail "no headless snapshot"
     read -r a0 a1 <<<"$(row_span "$ref" "$row")"
     read -r b0 b1 <<<"$(row_span "$shot" "$row")"
-    [ "$a0" != none ] && [ "$b0" != none ] || fail "$name: no train on row $row (wine: $b0 $b1, Linux: $a0 $a1)"
+    [ "$a0" != none ] && [ "$b0" != none ] || fail "$name: no train on row $row (on the screen: $b0 $b1, Linux: $a0 $a1)"
     if [ "$dir" = right ]; then ticks=$((100 + (b1 - a1) / scale)); else ticks=$((100 + (a0 - b0) / scale)); fi
     [ "$ticks" -ge 0 ] || fail "$name: the train on row $row stands behind its start"
     XDG_CONFIG_HOME=$cfg "$zemtor" /s --snapshot="$ref" --ticks="$ticks" --screen="$size" --scale="$scale" ||

@@ -4,7 +4,9 @@
 # window of its own), stays when the pointer comes into view and moves a
 # little, ends on a movement of 6 pixels, and on SIGTERM by that signal; --root says
 # in one line that it needs an X session; with the compositor killed under
-# it, it ends within 2 seconds with exit code 1 and a line naming the display.
+# it, it ends within 2 seconds with exit code 1 and a line naming the display;
+# on a compositor without an input seat (Weston headless) it says so in one
+# line, exit code 1.
 #
 # Usage: wayland.sh BUILD_DIR
 set -euo pipefail
@@ -97,5 +99,20 @@ ms=$((($(date +%s%N) - t0) / 1000000))
 [ "$ms" -lt 2000 ] || fail "the scene took $ms ms to end after its compositor"
 [ "$RC" -eq 1 ] || fail "exit status $RC after the compositor went away, not 1"
 grep -q "the Wayland display $WAYLAND_SOCKET_NAME went away" "$tmp/err" || fail "no line naming the display"
+
+# Weston's headless backend offers no input seat, without which SDL's
+# Wayland driver cannot start (nor layer shell, for the native one): one
+# line that says so and exit code 1, for the scene and the dialog alike,
+# chosen by the table or asked for, never a crash.
+start_weston_headless 800 600
+for how in "/s" "/c" "/s sdl" "/c sdl"; do
+  read -r arg driver <<<"$how"
+  rc=0
+  env -u DISPLAY ${driver:+ZEMTOR_DRIVER=$driver} "$zemtor" "$arg" 2>"$tmp/err" || rc=$?
+  [ "$rc" -eq 1 ] || fail "$how on Weston headless: exit code $rc, not 1"
+  [ "$(grep -c . "$tmp/err")" -eq 1 ] &&
+    grep -q "display $WAYLAND_DISPLAY offers no input seat, without which SDL's Wayland driver cannot start" \
+      "$tmp/err" || fail "$how on Weston headless said: $(cat "$tmp/err")"
+done
 
 echo "wayland end to end: ok"

@@ -29,8 +29,11 @@ namespace zemtor::test {
 
 class HeadlessApp {
 public:
-    explicit HeadlessApp(TSize screen = {1920, 1080}, const std::string& title = "Zemtor11_32") {
-        auto backend = std::make_unique<THeadlessBackend>(screen);
+    explicit HeadlessApp(TSize screen = {1920, 1080}, const std::string& title = "Zemtor11_32")
+        : HeadlessApp(std::make_unique<THeadlessBackend>(screen), title) {}
+    // On a headless driver of the test's own (one that overrides some of
+    // what a display's driver does).
+    explicit HeadlessApp(std::unique_ptr<THeadlessBackend> backend, const std::string& title = "Zemtor11_32") {
         backend_ = backend.get();
         app_ = std::make_unique<TApplication>(std::move(backend));
         app_->SetTitle(title);

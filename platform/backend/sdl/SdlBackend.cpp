@@ -70,6 +70,20 @@ TVideoDrivers ChooseVideoDrivers(VideoDrivers allowed) {
     return d;
 }
 
+// SDL's Wayland driver dereferences a seat that a compositor without one
+// never gave it (see SdlWayland.h): such a compositor is left out before SDL
+// starts. False when nothing is left to try; whyNot then says why.
+bool TakeOutWaylandWithoutSeat(TVideoDrivers& d) {
+    const size_t at = d.list.find("wayland");
+    if (at == std::string::npos || FindWaylandSeat(d.waylandName) != WaylandSeat::Missing) return true;
+    // "wayland" stands last in the list, after a comma when X11 is tried first.
+    d.list.erase(at == 0 ? 0 : at - 1);
+    if (!d.list.empty()) return true;
+    d.whyNot = "the Wayland display " + d.waylandName +
+               " offers no input seat, without which SDL's Wayland driver cannot start";
+    return false;
+}
+
 }  // namespace
 
 bool TSdlBackend::Init(std::string* whyNot) {
@@ -92,8 +106,12 @@ bool TSdlBackend::Init(std::string* whyNot) {
     // Only SDL's X11 and Wayland drivers show our windows where a person
     // sees them: any other (its off-screen one) would make an invisible
     // program that never ends.
-    const TVideoDrivers drivers = ChooseVideoDrivers(options_.Embed ? VideoDrivers::X11Only : VideoDrivers::Any);
+    TVideoDrivers drivers = ChooseVideoDrivers(options_.Embed ? VideoDrivers::X11Only : VideoDrivers::Any);
     if (drivers.list.empty()) {
+        if (whyNot) *whyNot = drivers.whyNot;
+        return false;
+    }
+    if (!TakeOutWaylandWithoutSeat(drivers)) {
         if (whyNot) *whyNot = drivers.whyNot;
         return false;
     }

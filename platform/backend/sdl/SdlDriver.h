@@ -92,6 +92,7 @@ public:
     uint32_t* SurfaceMemory(TWindowId id, TSize size, int& stride) override;
     bool SurfaceMemoryBlack(TWindowId id) override;
     std::optional<uint64_t> HeldUntilUs(TWindowId id) override;
+    std::optional<TViewport> PaneViewport(TWindowId id) override;
     void SetFullscreen(TWindowId id, bool on) override;
     void MinimizeWindow(TWindowId id) override;
     void FocusWindow(TWindowId id) override;
@@ -204,6 +205,12 @@ private:
     static bool Thumbnail(const Window& w) {
         const TViewport& v = w.scaler.Viewport();
         return 2 * int64_t{v.Num} < v.Den;
+    }
+    // Whether surface holds pixels to show as they are: ours at 1:1, or a
+    // thumbnail's composed at its own size by its form (PaneViewport).
+    static bool AsIs(const Window& w, const TBitmap& surface) {
+        const TViewport& v = w.scaler.Viewport();
+        return (v.Integral() && v.Num == 1) || (Thumbnail(w) && TSize{surface.Width(), surface.Height()} == v.Physical);
     }
     void ShowDeferred(Window& w);
     std::optional<uint64_t> NextThumbnailUs() const;

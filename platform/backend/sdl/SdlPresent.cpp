@@ -82,7 +82,10 @@ bool TSdlBackend::CopyIntoWindowSurface(Window& w, const TBitmap& surface, const
     if (!ws) return false;
     if (w.scaler.Viewport().Physical != TSize{ws->w, ws->h}) SetPhysicalSize(w, {ws->w, ws->h});
     const TViewport& view = w.scaler.Viewport();
-    const bool oneToOne = view.Integral() && view.Num == 1;
+    const bool oneToOne = AsIs(w, surface);
+    // A pane's own pixels of a size gone by (the window was resized since
+    // its form last asked): its form draws them anew at the new size.
+    if (!oneToOne && Thumbnail(w) && surface.Width() != view.Logical.cx) return false;
     // On the display, where parts of ours meet or overlap (a train's places
     // over the ticks a thumbnail waited, rows shared when shrinking), each
     // display pixel is still drawn once.
@@ -107,8 +110,7 @@ bool TSdlBackend::CopyIntoWindowSurface(Window& w, const TBitmap& surface, const
 }
 
 void TSdlBackend::CopyRect(Window& w, SDL_Surface* ws, const TBitmap& surface, const TRect& r) {
-    const TViewport& view = w.scaler.Viewport();
-    const bool oneToOne = view.Integral() && view.Num == 1;
+    const bool oneToOne = AsIs(w, surface);
     auto* base = static_cast<uint8_t*>(ws->pixels);
     const uint32_t fmt = ws->format->format;
     if (surface.ScanLine(0) == ws->pixels) {
@@ -189,6 +191,12 @@ std::optional<uint64_t> TSdlBackend::HeldUntilUs(TWindowId id) {
     const uint64_t until = w->shownUs + kThumbnailFrameUs - 2 * kThumbnailSlackUs;
     if (NowUs() >= until) return std::nullopt;
     return until;
+}
+
+std::optional<TViewport> TSdlBackend::PaneViewport(TWindowId id) {
+    const Window* w = windows_.Find(id);
+    if (!w || !DisplayAlive() || !Thumbnail(*w)) return std::nullopt;
+    return w->scaler.Viewport();
 }
 
 bool TSdlBackend::SurfaceMemoryBlack(TWindowId id) {

@@ -9,7 +9,11 @@
 #include <cstdint>
 
 #if defined(ZEMTOR_HAVE_WAYLAND) && defined(SDL_VIDEO_DRIVER_WAYLAND)
-#include <wayland-client-core.h>
+#include <dlfcn.h>
+#include <wayland-client.h>
+
+#include <cstdlib>
+#include <cstring>
 #endif
 
 namespace zemtor::sdl {
@@ -31,6 +35,33 @@ bool WaylandDisplayAnswers(const std::string& name) {
 #else
     (void)name;
     return false;
+#endif
+}
+
+WaylandSeat FindWaylandSeat(const std::string& name) {
+#if defined(ZEMTOR_HAVE_WAYLAND) && defined(SDL_VIDEO_DRIVER_WAYLAND)
+    // A connection handed down in WAYLAND_SOCKET is there once: it is SDL's.
+    const char* handed = std::getenv("WAYLAND_SOCKET");
+    if (handed && *handed) return WaylandSeat::Unknown;
+    wl_display* d = wl_display_connect(name.c_str());
+    if (!d) return WaylandSeat::Unknown;
+    bool seat = false;
+    static const wl_registry_listener listener = {[](void* data, wl_registry*, uint32_t, const char* interface,
+                                                     uint32_t) {
+                                                      if (std::strcmp(interface, wl_seat_interface.name) == 0)
+                                                          *static_cast<bool*>(data) = true;
+                                                  },
+                                                  [](void*, wl_registry*, uint32_t) {}};
+    wl_registry* registry = wl_display_get_registry(d);
+    const bool answered = registry && wl_registry_add_listener(registry, &listener, &seat) == 0 &&
+                          wl_display_roundtrip(d) >= 0;
+    if (registry) wl_registry_destroy(registry);
+    wl_display_disconnect(d);
+    if (!answered) return WaylandSeat::Unknown;
+    return seat ? WaylandSeat::Offered : WaylandSeat::Missing;
+#else
+    (void)name;
+    return WaylandSeat::Unknown;
 #endif
 }
 
@@ -91,3 +122,32 @@ void TWaylandWatch::Stop() {
 }
 
 }  // namespace zemtor::sdl
+
+#if defined(ZEMTOR_HAVE_WAYLAND) && defined(SDL_VIDEO_DRIVER_WAYLAND)
+// SDL's keyboard with no keymap yet (see SdlWayland.h): these stand before
+// libxkbcommon's own in the program, which exports them to SDL, and pass
+// every call with a state or keymap on to libxkbcommon's. Without one,
+// there is nothing to update or walk: the modifiers wait for the keymap,
+// and keys reach SDL by their evdev codes meanwhile.
+extern "C" {
+struct xkb_state;
+struct xkb_keymap;
+using XkbKeyIter = void (*)(xkb_keymap*, uint32_t, void*);
+
+__attribute__((visibility("default"))) int xkb_state_update_mask(xkb_state* state, uint32_t depressedMods,
+                                                                 uint32_t latchedMods, uint32_t lockedMods,
+                                                                 uint32_t depressedLayout, uint32_t latchedLayout,
+                                                                 uint32_t lockedLayout) {
+    using Fn = int (*)(xkb_state*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
+    static const auto real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "xkb_state_update_mask"));
+    if (!state || !real) return 0;  // no component changed
+    return real(state, depressedMods, latchedMods, lockedMods, depressedLayout, latchedLayout, lockedLayout);
+}
+
+__attribute__((visibility("default"))) void xkb_keymap_key_for_each(xkb_keymap* keymap, XkbKeyIter iter, void* data) {
+    using Fn = void (*)(xkb_keymap*, XkbKeyIter, void*);
+    static const auto real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "xkb_keymap_key_for_each"));
+    if (keymap && real) real(keymap, iter, data);
+}
+}
+#endif

@@ -1,8 +1,20 @@
 #pragma once
-// The one thing the SDL driver needs from Wayland itself: to know when the
-// compositor has gone away. SDL 2.26 waits for a configure inside
-// SDL_ShowWindow (and elsewhere) with no way out when the connection dies
-// meanwhile; the loop never gets control back to end in order.
+// What the SDL driver needs from Wayland itself: to know when the
+// compositor has gone away (SDL 2.26 waits for a configure inside
+// SDL_ShowWindow, and elsewhere, with no way out when the connection dies
+// meanwhile; the loop never gets control back to end in order), and
+// whether SDL's Wayland driver can start on a compositor at all.
+//
+// SDL 2.26's Wayland driver has two faults on compositors that are not
+// rare: it takes a seat for granted (its start writes through the seat's
+// data, a null pointer when the compositor offers no wl_seat, as Weston's
+// headless backend does), and a keymap before the keyboard's first
+// modifiers (wlroots 0.15 sends none when the seat's last keyboard was a
+// virtual one that has gone, as wtype's after it exits; SDL hands its null
+// xkb state and keymap to libxkbcommon). The first is seen before SDL
+// starts (FindWaylandSeat); the second is mended under SDL, in
+// SdlWayland.cpp: the two libxkbcommon entries SDL calls there take a null
+// state or keymap as "nothing yet", until the compositor sends a keymap.
 
 #include <SDL_video.h>
 
@@ -15,6 +27,13 @@ namespace zemtor::sdl {
 // Whether a compositor still answers on the Wayland display name (a
 // connection of our own, closed at once); false where this build cannot tell.
 bool WaylandDisplayAnswers(const std::string& name);
+
+enum class WaylandSeat { Offered, Missing, Unknown };
+// Whether the compositor on the Wayland display name offers an input seat
+// (a connection of our own, closed at once); Unknown when it does not
+// answer, when the connection is handed down (WAYLAND_SOCKET, good for one
+// connect) or this build cannot tell, which SDL then finds out itself.
+WaylandSeat FindWaylandSeat(const std::string& name);
 
 class TWaylandWatch {
 public:
