@@ -641,6 +641,9 @@ scene_as_linux() {  # NAME ZEMTOR CONFIG ROW DIR OUT [SCALE]
     read -r a0 a1 <<<"$(row_span "$ref" "$row")"
     read -r b0 b1 <<<"$(row_span "$shot" "$row")"
     [ "$a0" != none ] && [ "$b0" != none ] || fail "$name: no train on row $row (on the screen: $b0 $b1, Linux: $a0 $a1)"
+    # A front at the screen's edge tells no ticks: the train is leaving.
+    if [ "$dir" = right ]; then [ "$b1" -lt "${size%x*}" ]; else [ "$b0" -gt 0 ]; fi ||
+      fail "$name: the train on row $row has reached the screen's edge (after $torn shot(s) taken again): its ticks are unknown"
     if [ "$dir" = right ]; then ticks=$((100 + (b1 - a1) / scale)); else ticks=$((100 + (a0 - b0) / scale)); fi
     [ "$ticks" -ge 0 ] || fail "$name: the train on row $row stands behind its start"
     XDG_CONFIG_HOME=$cfg "$zemtor" /s --snapshot="$ref" --ticks="$ticks" --screen="$size" --scale="$scale" ||

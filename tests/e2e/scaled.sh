@@ -18,11 +18,18 @@ need_programs "$zemtor"
 tmp=$E2E_TMP
 zpid=""
 mkdir -p "$tmp/cfg/zemtor" "$tmp/out"
-cp "$here/../data/scene/Zemtor.INI" "$tmp/cfg/zemtor/Zemtor.INI"
+# The scene's settings of the other end-to-end tests with their first and
+# fourth trains swapped: the train at speed 1 that tells the ticks runs on
+# track 1, which stays on a screen of few rows at scale 4. Few rows keep
+# each shot and its comparisons short, so that retaking a shot that caught
+# a frame half drawn ends well before that train leaves the screen.
+awk '/^\[Tren1\]/ { print "[Tren4]"; next } /^\[Tren4\]/ { print "[Tren1]"; next } { print }' \
+  "$here/../data/scene/Zemtor.INI" >"$tmp/cfg/zemtor/Zemtor.INI"
+grep -A5 '^\[Tren1\]' "$tmp/cfg/zemtor/Zemtor.INI" | grep -qx 'Velocidad=1' || fail "no train at speed 1 on track 1"
 show_on_fail "$tmp/err"
 
-# Track 4 (rows 300 to 400 of ours) stays on the screen at scale 4.
-W=2563 H=1803
+# Tracks 1 and 2 on the screen at scale 4, and no whole number of blocks.
+W=2563 H=803
 
 # The whole screen shows the scene's first frame: its first row as the
 # snapshot's.
@@ -46,8 +53,8 @@ for server in with without; do
     track "$zpid"
     wait_window '^Salvapantallas$' "the scene window at scale $scale"
     wait_until "the scene's first frame at scale $scale" full_frame
-    # Its speed-1 train, on track 4, says how far the scene has come.
-    scene_as_linux "scale$scale-$server" "$zemtor" "$tmp/cfg" $((326 * scale)) right "$tmp/out" "$scale"
+    # Its speed-1 train says how far the scene has come.
+    scene_as_linux "scale$scale-$server" "$zemtor" "$tmp/cfg" $((26 * scale)) right "$tmp/out" "$scale"
     xdotool key a
     wait_ended "$zpid" "the scene at scale $scale to end on a key"
     [ "$RC" -eq 0 ] || fail "the scene at scale $scale ended with exit code $RC: $(cat "$tmp/err")"
