@@ -6,10 +6,13 @@
 #     1920x1080 ÷ the bare band program's (bench/bare_bands), and the parts
 #     of the resident memory at the peak (RssAnon, RssFile, RssShmem);
 #   - CPU of `zemtor /s --scale 2` at 3840x2160 ÷ `zemtor /s` there (also
-#     --scale 3 and 4);
+#     --scale 3 and 4), and their peak memory (VmHWM at the end of the CPU
+#     window: the first frame is the scaled one's peak);
 #   - CPU of the 320x200 preview (`--root --window-id` into a pane made as
 #     xscreensaver's settings make theirs) ÷ `zemtor /s --root` into a
-#     1920x1080 window.
+#     1920x1080 window, and of that `--root` ÷ `zemtor /s` full screen at
+#     1920x1080, run beside it.
+# At the end, the four ratios of the table the work is judged by, together.
 # The runs alternate and repeat, one at a time: round 1 runs each of them
 # once, then round 2, ..., so that a change in the machine's load falls on
 # both sides of a ratio. Every figure is printed as min, median and max over
@@ -161,16 +164,25 @@ run_full() {
   stop_key
 }
 
-# FIGURE SCALE-ARGS...: `zemtor /s` at 3840x2160, its CPU measured.
-run_uhd() {
+# The peak resident memory of process PID so far, as the kernel keeps it
+# (no sampling, which would cost CPU beside a CPU window), in MB.
+peak_mb() { mb "$(awk '/^VmHWM:/ { print $2 }' "/proc/$1/status")"; }
+
+# FIGURE DISPLAY XPID ARGS...: `zemtor /s ARGS` full screen on DISPLAY, its
+# CPU measured and its peak memory at the end of that window.
+run_screen() {
   local fig=$1
-  local -x DISPLAY=$uhd
-  shift
+  local -x DISPLAY=$2
+  local xpid=$3
+  shift 3
   launch 0 0 "$err" "$zemtor" /s "$@"
   first_frame_seen
-  measure_cpu "$fig" "$uhdx"
+  measure_cpu "$fig" "$xpid"
+  record "$fig.hwm" "$(peak_mb "$PID")"
   stop_key
 }
+# FIGURE SCALE-ARGS...: `zemtor /s` at 3840x2160.
+run_uhd() { run_screen "$1" "$uhd" "$uhdx" "${@:2}"; }
 
 # FIGURE WxH ARGS...: `zemtor /s --root ARGS` into a window of WxH made for
 # it, as xscreensaver makes one, its CPU measured; ended with SIGTERM.
@@ -207,6 +219,7 @@ for round in $(seq 1 "$rounds"); do
     run_uhd scale4 --scale 4
   fi
   if wants preview; then
+    run_screen hd "$hd" "$hdx"
     run_hack root 1920x1080
     run_hack preview 320x200 --window-id WIN
   fi
@@ -232,7 +245,7 @@ if wants memory; then
   echo "Resident memory, MB, 1920x1080"
   row "peak (VmHWM), zemtor /s, six long trains" %8.1f scene.hwm
   row "peak (VmHWM), bare band program (bench/bare_bands)" %8.1f bare.hwm
-  row "zemtor / bare" %8.2f scene.hwm bare.hwm "(issue: 2.25, goal ≤ 1.5)"
+  row "zemtor / bare" %8.2f scene.hwm bare.hwm "(issue: 1.11)"
   row "peak (VmHWM), zemtor /s, six example trains" %8.1f example.hwm
   row "zemtor with the example trains / bare" %8.2f example.hwm bare.hwm
   for who in scene example bare; do
@@ -253,7 +266,7 @@ if wants memory; then
     echo "  $name, resident by mapping at the end of round 1, MB:" \
       "$(awk '{ n = $0; sub(/^[^ ]+ /, "", n); printf "%s%s %s", (NR > 1 ? ", " : ""), n, $1 }' "$res/$who.maps")"
   done
-  row "CPU, zemtor (long trains) / bare, program + X server" %8.2f scene.all bare.all "(issue: 0.74)"
+  row "CPU, zemtor (long trains) / bare, program + X server" %8.2f scene.all bare.all "(issue: 0.68)"
   row "first frame, ms: zemtor /s, six long trains" %8.0f scene.first
   row "first frame, ms: zemtor /s, six example trains" %8.0f example.first
   row "first frame, ms: bare" %8.0f bare.first
@@ -268,23 +281,51 @@ if wants scale; then
   done
   for fig in scale2 scale3 scale4; do
     note=""
-    [ $fig = scale2 ] && note="(issue: 3.3, goal ≤ 2.0)"
+    [ $fig = scale2 ] && note="(issue: 2.66, goal ≤ 2.0)"
     row "--scale ${fig#scale} / /s, program + X server" %8.2f "$fig.all" uhd.all "$note"
     row "--scale ${fig#scale} / /s, program alone" %8.2f "$fig.prog" uhd.prog
+  done
+  echo "Peak memory (VmHWM), MB, at 3840x2160 (six example trains)"
+  for fig in uhd scale2 scale3 scale4; do
+    case $fig in uhd) name="zemtor /s" ;; *) name="zemtor /s --scale ${fig#scale}" ;; esac
+    row "$name" %8.1f "$fig.hwm"
+  done
+  for fig in scale2 scale3 scale4; do
+    note=""
+    [ $fig = scale2 ] && note="(issue: 2.45, goal ≤ 1.3)"
+    row "--scale ${fig#scale} / /s" %8.2f "$fig.hwm" uhd.hwm "$note"
   done
 
 fi
 if wants preview; then
-  echo "CPU s/s at 1920x1080 as an xscreensaver hack (six example trains)"
-  for fig in root preview; do
-    case $fig in root) name="zemtor /s --root, 1920x1080" ;; *) name="preview, 320x200 (--window-id)" ;; esac
+  echo "CPU s/s at 1920x1080, full screen and as an xscreensaver hack (six example trains)"
+  for fig in hd root preview; do
+    case $fig in
+      hd) name="zemtor /s, full screen" ;;
+      root) name="zemtor /s --root, 1920x1080" ;;
+      *) name="preview, 320x200 (--window-id)" ;;
+    esac
     row "$name: program" %8.4f "$fig.prog"
     row "$name: X server" %8.4f "$fig.x"
     row "$name: both" %8.4f "$fig.all"
   done
-  row "preview / --root, program + X server" %8.2f preview.all root.all "(issue: 0.80, goal ≤ 0.4)"
-  row "preview / --root, program alone" %8.2f preview.prog root.prog "(issue: 1.13)"
+  row "--root / /s, program + X server" %8.2f root.all hd.all
+  row "--root / /s, program alone" %8.2f root.prog hd.prog "(issue: a copy a frame, 22 % of it; goal: none)"
+  row "preview / --root, program + X server" %8.2f preview.all root.all "(issue: 0.79, goal ≤ 0.3)"
+  row "preview / --root, program alone" %8.2f preview.prog root.prog "(issue, second harness: 0.66)"
 
+fi
+
+if wants scale || wants preview; then
+  echo "The table's ratios (min, median, max of the ratios taken round by round; goals)"
+  if wants scale; then
+    row "--scale 2 / /s at 3840x2160, CPU, program + X server" %8.2f scale2.all uhd.all "(goal ≤ 2.0)"
+    row "--scale 2 / /s at 3840x2160, peak memory" %8.2f scale2.hwm uhd.hwm "(goal ≤ 1.3)"
+  fi
+  if wants preview; then
+    row "320x200 preview / /s --root at 1920x1080, CPU, both" %8.2f preview.all root.all "(goal ≤ 0.3)"
+    row "/s --root / /s at 1920x1080, CPU, program + X server" %8.2f root.all hd.all "(goal: no copy)"
+  fi
 fi
 
 if [ -s "$err" ]; then

@@ -13,6 +13,7 @@ run=(build-essential cmake pkg-config
      libfreetype-dev libfontconfig-dev fontconfig libpng-dev
      zlib1g-dev                            # the icon tool packs its PNG pictures
      libsdl2-dev libx11-dev libxrandr-dev  # the window; the monitors of an X screen
+     libxrender-dev libxext-dev            # a scaled window enlarged by the X server from shared memory
      libwayland-dev                        # the Wayland driver; the SDL driver sees the compositor go away
      wayland-protocols                     # xdg-shell's XML, which the Wayland driver's layer shell names; ext-idle-notify's
      plasma-wayland-protocols              # org_kde_kwin_idle's XML: zemtor --idle on sway and KDE Plasma
@@ -30,6 +31,7 @@ test=(git
       x11-xserver-utils                 # xrandr makes several monitors in the tests
       lintian                           # checks the Debian package cpack makes
       linux-perf                        # where the time goes: bench/figures.sh with PERF=
+      strace                            # the system calls of a tick: bench/tick_xvfb.sh
       g++-mingw-w64-x86-64-posix googletest wine wine64  # zemtor.scr, its tests under wine
       mingw-w64 e2fsprogs               # chattr: a folder that wine cannot write even as root
       libclang-rt-14-dev   # libFuzzer and the sanitizer runtimes for clang (fuzz/)

@@ -442,6 +442,58 @@ TEST_F(SdlBackendTest, WaitBlocksUntilTheDeadlineOrAWake) {
     EXPECT_FALSE(backend->PollEvent(e));
 }
 
+// The loop reads the display only when it has something, and nothing that
+// came is left waiting: not what a present's round trip read before its
+// answer (the socket is empty then), nor what came while the loop was busy
+// after a wait, nor what a loop that polls without waiting looks for.
+TEST_F(SdlBackendTest, WhatTheDisplaySendsIsTakenWhereverItWasRead) {
+    const TWindowId id = ShownWindow(Bounds(10, 10, 100, 80), "reads");
+    const Window xw = FindWindow("reads");
+    ASSERT_NE(xw, 0u);
+    const TBitmap pic = Pattern(100, 80);
+    // An exposure of the whole window, sent to the driver's connection
+    // before the test goes on.
+    const auto expose = [&] {
+        XClearArea(x, xw, 0, 0, 0, 0, True);
+        XSync(x, False);
+    };
+    const auto exposed = [id](const TBackendEvent& e) { return e.kind == TBackendEvent::Exposed && e.window == id; };
+    enum class Then { PresentAndWait, WaitAfterAQuietWait, PollOnly };
+    for (const Then then : {Then::PresentAndWait, Then::WaitAfterAQuietWait, Then::PollOnly}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        Drain();
+        TBackendEvent e;
+        backend->WaitEvent(backend->NowUs() + 20'000);  // nothing comes: a quiet end
+        bool got = false;
+        const uint64_t deadline = backend->NowUs() + 3'000'000;
+        switch (then) {
+            case Then::PresentAndWait:
+                // The flush before the wait reads the exposure with its answer.
+                expose();
+                backend->Present(id, pic, {0, 0, 100, 80});
+                backend->WaitEvent(deadline);
+                break;
+            case Then::WaitAfterAQuietWait:
+                // Came while the loop was busy: its first poll does not look,
+                // the next wait wakes at once.
+                expose();
+                while (backend->PollEvent(e)) got = got || exposed(e);
+                if (!got) backend->WaitEvent(deadline);
+                break;
+            case Then::PollOnly:
+                // A loop that polls on and never waits still sees it.
+                while (backend->PollEvent(e)) got = got || exposed(e);
+                expose();
+                for (int i = 0; i < 1000 && !got && backend->NowUs() < deadline; ++i)
+                    while (backend->PollEvent(e)) got = got || exposed(e);
+                break;
+        }
+        while (backend->PollEvent(e)) got = got || exposed(e);
+        EXPECT_TRUE(got) << "the exposure did not come";
+        EXPECT_LT(backend->NowUs(), deadline) << "the wait ran to its deadline with the exposure read";
+    }
+}
+
 TEST_F(SdlBackendTest, LeavesTheSystemScreensaverAlone) {
     EXPECT_TRUE(SDL_IsScreenSaverEnabled());
     ShownWindow(Bounds(10, 10, 50, 50), "saver");
@@ -757,6 +809,76 @@ TEST(SdlBackendAutoScale, AScreenOf2160RowsIsShownAtTwo) {
         ASSERT_NE(b, nullptr) << why;
         EXPECT_EQ(b->ScreenSize(), ours) << "scale " << scale;
     }
+}
+
+// A window at a whole scale shows every pixel of ours as a block, and of a
+// frame only the rectangles presented: enlarged by the X server from memory
+// the form draws into, where the server has XRender, else by the driver
+// into the window's own surface.
+TEST(SdlBackendScaled, EveryPixelOfOursIsABlockWhoeverEnlargesIt) {
+    for (const bool render : {true, false})
+        for (const int scale : {2, 3}) {
+            SCOPED_TRACE(std::string(render ? "XRender" : "no XRender") + ", scale " + std::to_string(scale));
+            TXvfb server;
+            std::string why;
+            if (!server.Start(320, 240, 24, &why,
+                              render ? std::vector<std::string>{} : std::vector<std::string>{"-extension", "RENDER"})) {
+                if (server.Missing()) GTEST_SKIP() << zemtor::test::kNoXvfb;
+                FAIL() << why;
+            }
+            TEnv display("DISPLAY", server.Display().c_str()), driver("SDL_VIDEODRIVER", "x11");
+            TDisplayOptions o;
+            o.Scale = scale;
+            auto b = CreateSdlBackend(&why, o);
+            ASSERT_NE(b, nullptr) << why;
+            TWindowParams p;
+            p.Bounds = Bounds(0, 0, 37, 23);
+            p.Borderless = true;
+            const TWindowId id = b->CreateWindow(p);
+            b->ShowWindow(id, true);
+            TBitmap surface(37, 23);
+            int stride = 0;
+            uint32_t* lent = b->SurfaceMemory(id, {37, 23}, stride);
+            EXPECT_EQ(lent != nullptr, render) << "memory the server enlarges, where it can";
+            if (lent) {
+                EXPECT_TRUE(b->SurfaceMemoryBlack(id)) << "fresh memory, black";
+                surface.UseMemory(lent, stride, true);
+            }
+            const TBitmap first = Pattern(37, 23);
+            surface.Draw(0, 0, first);
+            // Frame by frame, as the loop presents them: each shown at once.
+            const TRect whole{0, 0, 37, 23};
+            b->PresentRegions(id, surface, &whole, 1);
+            // Then all of it changed, one rectangle of it presented.
+            TBitmap want = first;
+            surface.FillRect(whole, clRed);
+            const TRect band{5, 3, 20, 11};
+            b->PresentRegions(id, surface, &band, 1);
+            want.FillRect(band, clRed);
+            TBackendEvent e;
+            while (b->PollEvent(e)) {
+            }
+            Display* d = XOpenDisplay(server.Display().c_str());
+            ASSERT_NE(d, nullptr);
+            XSync(d, False);
+            XImage* img = XGetImage(d, DefaultRootWindow(d), 0, 0, 37 * scale, 23 * scale, AllPlanes, ZPixmap);
+            ASSERT_NE(img, nullptr);
+            std::string wrong;
+            for (int y = 0; y < 23 * scale && wrong.empty(); ++y)
+                for (int x = 0; x < 37 * scale && wrong.empty(); ++x)
+                    if (const auto got = static_cast<uint32_t>(XGetPixel(img, x, y) & 0xFFFFFF);
+                        got != want.Pixel(x / scale, y / scale)) {
+                        char buf[96];
+                        std::snprintf(buf, sizeof buf, "at %d,%d got %06X expected %06X", x, y, got,
+                                      want.Pixel(x / scale, y / scale));
+                        wrong = buf;
+                    }
+            EXPECT_EQ(wrong, "");
+            XDestroyImage(img);
+            XCloseDisplay(d);
+            surface.UseOwnMemory();
+            b->DestroyWindow(id);
+        }
 }
 
 // A 16-bit screen: the window surface is not our format, the driver converts.

@@ -207,6 +207,66 @@ TEST_F(EmbedTest, DrawsIntoTheWindowAtItsSizeAndLeavesEverythingElseAlone) {
     EXPECT_EQ(a.map_state, IsViewable);
 }
 
+// A form as large as the window draws straight into the window's memory, as
+// a full-screen form does into its own: nothing is copied. Memory of another
+// size, or of a pane (drawn through the scaler), is not lent.
+TEST_F(EmbedTest, AFormOfTheWindowsSizeDrawsInItsMemory) {
+    MakeWindow(300, 200);
+    backend = Embed();
+    ASSERT_NE(backend, nullptr);
+    const TWindowId id = FormWindow();
+    int stride = 0;
+    EXPECT_EQ(backend->SurfaceMemory(id, {475, 367}, stride), nullptr) << "the form's stored size";
+    // Shown at a size of its own first: copied into the window's memory.
+    TBitmap small(100, 50);
+    small.FillRect({0, 0, 100, 50}, clWhite);
+    backend->Present(id, small, {0, 0, 100, 50});
+    Show();
+    uint32_t* m = backend->SurfaceMemory(id, {300, 200}, stride);
+    ASSERT_NE(m, nullptr) << "the window's size";
+    // Black for certain, as it says: where the copy went too.
+    ASSERT_TRUE(backend->SurfaceMemoryBlack(id));
+    for (int y = 0; y < 200; ++y)
+        for (int px = 0; px < 300; ++px) ASSERT_EQ(m[y * stride + px] & 0xFFFFFF, 0u) << "at " << px << "," << y;
+    // Drawn there, presented: on the screen.
+    const TBitmap pic = Pattern(300, 200);
+    TBitmap held(300, 200);
+    held.UseMemory(m, stride, true);
+    for (int y = 0; y < 200; ++y)
+        for (int px = 0; px < 300; ++px) held.SetPixel(px, y, pic.Pixel(px, y));
+    ASSERT_EQ(held.ScanLine(0), m) << "drawn in the window's memory";
+    backend->Present(id, held, {0, 0, 300, 200});
+    // The size it learns at adoption it has already, with the memory: told
+    // again, the form would ask again and copy every row back.
+    TBackendEvent e;
+    while (backend->PollEvent(e)) EXPECT_NE(e.kind, TBackendEvent::Resized) << e.X << "x" << e.Y;
+    XSync(x, False);
+    EXPECT_TRUE(Pixels(300, 200).SamePixels(pic));
+    held.UseOwnMemory();
+
+    // The owner resizes the window: new memory, at the new size only.
+    XResizeWindow(x, window, 320, 240);
+    XSync(x, False);
+    ASSERT_TRUE(WaitFor([&](const TBackendEvent& e) {
+        return e.kind == TBackendEvent::Resized && e.window == id && e.X == 320 && e.Y == 240;
+    })) << seen.str();
+    EXPECT_EQ(backend->SurfaceMemory(id, {300, 200}, stride), nullptr);
+    m = backend->SurfaceMemory(id, {320, 240}, stride);
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(backend->SurfaceMemoryBlack(id));
+    backend->DestroyWindow(id);
+    backend.reset();
+
+    // A pane shows our pixels averaged down: they stay ours.
+    backend = Embed(1, TSalvapantallas::kSceneRows);
+    ASSERT_NE(backend, nullptr);
+    const TWindowId pane = FormWindow();
+    const TSize ours = backend->ScreenSize();
+    EXPECT_EQ(backend->SurfaceMemory(pane, ours, stride), nullptr);
+    EXPECT_EQ(backend->SurfaceMemory(pane, {320, 240}, stride), nullptr);
+    EXPECT_EQ(TXServer::Errors(), 0);
+}
+
 TEST_F(EmbedTest, APreviewPaneShowsTheWholeScene) {
     MakeWindow(320, 200);
     backend = Embed(1, TSalvapantallas::kSceneRows);

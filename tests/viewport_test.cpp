@@ -206,3 +206,36 @@ TEST(PixelScaler, DrawsOnlyWhatThePictureCovers) {
     s.SetViewport(v);
     s.Draw(TBitmap(), {0, 0, 100, 100}, nullptr, 100);  // no pixels: nothing, no crash
 }
+
+TEST(PixelScaler, OverBlackMemoryOnlyTheRowsWithSomethingAreWritten) {
+    // Rows 3 and 8 of ours drawn on, the rest black for certain; the
+    // display's rows black for certain except its first few.
+    TBitmap src(30, 12);
+    src.SetPixel(5, 3, RGB(1, 2, 3));
+    src.SetPixel(29, 8, clWhite);
+    ASSERT_TRUE(src.RowKnownBlack(4));
+    ASSERT_FALSE(src.RowKnownBlack(3));
+    for (const TViewport& v : {MakeViewport({60, 24}, 2), MakeViewport({90, 35}, 3), MakeViewport({40, 9}, 1, 12)}) {
+        SCOPED_TRACE(Show(v));
+        const TDisplay whole = DrawAll(src, v);
+        TPixelScaler s;
+        s.SetViewport(v);
+        TDisplay d(v);
+        std::vector<bool> black(static_cast<size_t>(d.h), true);
+        for (int y = 0; y < 3; ++y) black[static_cast<size_t>(y)] = false;
+        const std::vector<bool> before = black;
+        const TRect r{1, 0, d.w, d.h - 1};  // all but the last row and the first column
+        s.DrawOverBlack(src, r, d.px.data(), static_cast<size_t>(d.w), black);
+        for (int y = 0; y < d.h; ++y) {
+            // A display row shows something of ours where it covers row 3 or 8.
+            bool lit = false;
+            for (int sy = 0; sy < src.Height(); ++sy)
+                if (!ToPhysical(v, {0, sy, 1, sy + 1}).Intersect({0, y, 1, y + 1}).Empty() && !src.RowKnownBlack(sy))
+                    lit = true;
+            const bool drawn = y < r.Bottom && (lit || !before[static_cast<size_t>(y)]);
+            for (int x = 0; x < d.w; ++x)
+                ASSERT_EQ(d.At(x, y), drawn && x >= r.Left ? whole.At(x, y) : 0xDEADBEEFu) << "at " << x << "," << y;
+            EXPECT_EQ(black[static_cast<size_t>(y)], before[static_cast<size_t>(y)] && !drawn) << "row " << y;
+        }
+    }
+}

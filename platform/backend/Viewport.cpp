@@ -5,10 +5,6 @@
 #include <cstring>
 #include <numeric>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace zemtor {
 
 namespace {
@@ -100,44 +96,24 @@ void ScaleRow(const uint32_t* in, int left, int right, uint32_t orMask, uint32_t
     if (endWhole * N < right) std::fill_n(out, right - endWhole * N, in[endWhole] | orMask);
 }
 
-// The window's memory is read next by the display server, from another
-// core: stores that go past the cache spare each line's trip to us and back
-// (about half of what scaling up cost). Ordered by StreamDone.
-void StreamRow(uint32_t* dst, const uint32_t* src, size_t n) {
-#if defined(__SSE2__)
-    size_t i = 0;
-    for (; i < n && reinterpret_cast<uintptr_t>(dst + i) % 16 != 0; ++i) dst[i] = src[i];
-    for (; i + 4 <= n; i += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-    for (; i < n; ++i) dst[i] = src[i];
-#else
-    std::memcpy(dst, src, n * 4);
-#endif
-}
-
-void StreamDone() {
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
-}
-
 }  // namespace
 
 // Every pixel of ours in r as N by N display pixels; out is r's top left.
-// Each row of ours is scaled once, then copied to the N display rows it
-// covers within r (fewer where r cuts its blocks).
+// Each row of ours is scaled once, into the first display row it covers
+// within r (fewer where r cuts its blocks), and that row copied to the
+// others. Plain stores: streaming ones, past the cache, measured no cheaper
+// once the display server's reading of the rows is counted.
 template <int N>
 void TPixelScaler::DrawBlocks(const TBitmap& src, const TRect& r, uint32_t* out, size_t stride, uint32_t orMask) const {
     const size_t w = static_cast<size_t>(r.Width());
-    row_.resize(w);
     for (int y = r.Top; y < r.Bottom;) {
         const int sy = y / N;
         const int rows = std::min((sy + 1) * N, r.Bottom) - y;
-        ScaleRow<N>(src.ScanLine(sy), r.Left, r.Right, orMask, row_.data());
-        for (int k = 0; k < rows; ++k, ++y) StreamRow(out + static_cast<size_t>(y - r.Top) * stride, row_.data(), w);
+        uint32_t* first = out + static_cast<size_t>(y - r.Top) * stride;
+        ScaleRow<N>(src.ScanLine(sy), r.Left, r.Right, orMask, first);
+        for (int k = 1; k < rows; ++k) std::memcpy(first + static_cast<size_t>(k) * stride, first, w * 4);
+        y += rows;
     }
-    StreamDone();
 }
 
 void TPixelScaler::BuildAxis(int physical, int num, int den, std::vector<TTaps>& taps, std::vector<uint16_t>& weights) {
@@ -181,6 +157,31 @@ void TPixelScaler::SetViewport(const TViewport& v) {
                 const uint16_t k = xWeights_[xTaps_[d].weights + static_cast<size_t>(i)];
                 xWeights4_[d][2 * i] = xWeights4_[d][2 * i + 1] = k;
             }
+    }
+}
+
+void TPixelScaler::DrawOverBlack(const TBitmap& src, const TRect& displayRect, uint32_t* dst, size_t stride,
+                                 std::vector<bool>& blackRows) const {
+    const TRect r = displayRect.Intersect({0, 0, view_.Physical.cx, view_.Physical.cy});
+    if (r.Empty() || !src.HasPixelMemory()) return;
+    const auto keep = [&](int dy) {
+        if (static_cast<size_t>(dy) >= blackRows.size() || !blackRows[static_cast<size_t>(dy)]) return false;
+        const TTaps& t = yTaps_[static_cast<size_t>(dy)];
+        for (int sy = t.first; sy < t.first + t.count; ++sy)
+            if (sy >= src.Height() || !src.RowKnownBlack(sy)) return false;
+        return true;
+    };
+    for (int y = r.Top; y < r.Bottom;) {
+        if (keep(y)) {
+            ++y;
+            continue;
+        }
+        int end = y + 1;
+        while (end < r.Bottom && !keep(end)) ++end;
+        Draw(src, {r.Left, y, r.Right, end}, dst, stride);
+        for (int k = y; k < end && static_cast<size_t>(k) < blackRows.size(); ++k)
+            blackRows[static_cast<size_t>(k)] = false;
+        y = end;
     }
 }
 

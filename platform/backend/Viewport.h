@@ -69,6 +69,13 @@ public:
     // pixels per row.
     void Draw(const TBitmap& src, const TRect& displayRect, uint32_t* dst, size_t stride, uint32_t orMask = 0,
               TPoint origin = {}) const;
+    // Draw straight into the display's memory (from display pixel 0, no
+    // mask), where blackRows tells the display rows that are black for
+    // certain: those whose every row of ours is known black too are left
+    // alone, so that a fresh display's memory is written only where there
+    // is something to see. The rows drawn are black no longer.
+    void DrawOverBlack(const TBitmap& src, const TRect& displayRect, uint32_t* dst, size_t stride,
+                       std::vector<bool>& blackRows) const;
 
     // The two passes of Draw's averaging, for whoever keeps rows of ours of
     // its own (a preview that composes at the display's size): the same
@@ -116,8 +123,6 @@ private:
     // One display row averaged down, kept between draws.
     mutable std::vector<const uint32_t*> rowsIn_;  // the rows of ours it covers
     mutable std::vector<uint32_t> down_;
-    // One display row of blocks, scaled once for the rows it repeats on.
-    mutable std::vector<uint32_t> row_;
 };
 
 }  // namespace zemtor

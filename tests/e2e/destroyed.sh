@@ -45,12 +45,14 @@ open_box() {
   wait_until "the box saying where the help page is" box_shown
 }
 
-start() {  # MODE WINDOW-NAME
+start() {  # MODE WINDOW-NAME [ARGS...]
+  local mode=$1
+  shift
   : >"$err"
-  PATH=$E2E_TMP/nobin "$zemtor" "$1" 2>"$err" &
+  PATH=$E2E_TMP/nobin "$zemtor" "$mode" "${@:2}" 2>"$err" &
   zpid=$!
   track "$zpid"
-  wait_until "the window \"$2\" to come up" window_up "$2"
+  wait_until "the window \"$1\" to come up" window_up "$1"
 }
 
 destroy() {  # WINDOW-NAME
@@ -68,6 +70,10 @@ ends_quietly() {  # WHAT WINDOW-NAME
 start /s Salvapantallas
 destroy Salvapantallas
 ends_quietly "the scene's window destroyed" Salvapantallas
+# Scaled, where the X server enlarges what the scene draws.
+start /s Salvapantallas --scale 2
+destroy Salvapantallas
+ends_quietly "the scene's window at scale 2 destroyed" Salvapantallas
 
 start /c "$DIALOG"
 destroy "$DIALOG"

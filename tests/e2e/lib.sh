@@ -617,7 +617,9 @@ row_span() {  # FILE Y
 # track on row ROW runs at speed 1 towards DIR (left or right); where its
 # front stands says how many ticks the scene has made. ZEMTOR is the Linux
 # program, CONFIG its XDG_CONFIG_HOME; the pictures are left in OUT as
-# NAME.png, NAME-linux.png and, when they differ, NAME-diff.png.
+# NAME.png, NAME-linux.png and, when they differ, NAME-diff.png. With SCALE
+# the scene on the screen runs at that scale (its train then steps SCALE
+# display pixels a tick), and so do the snapshots.
 #
 # SCENE_SHOT, if set, is the command that takes the shot (given the file),
 # instead of the root window's: "output_shot HEADLESS-1" on Wayland.
@@ -626,8 +628,8 @@ row_span() {  # FILE Y
 # first: a shot can come between two of them, the tracks above the cut a
 # tick further than those below. Such a shot shows no fault; another is
 # taken. Any other difference fails.
-scene_as_linux() {  # NAME ZEMTOR CONFIG ROW DIR OUT
-  local name=$1 zemtor=$2 cfg=$3 row=$4 dir=$5 out=$6
+scene_as_linux() {  # NAME ZEMTOR CONFIG ROW DIR OUT [SCALE]
+  local name=$1 zemtor=$2 cfg=$3 row=$4 dir=$5 out=$6 scale=${7:-1}
   local size shot=$E2E_TMP/$name.png ref=$E2E_TMP/$name-linux.png next=$E2E_TMP/$name-next.png
   local a0 a1 b0 b1 ticks ae torn=0
   while :; do
@@ -635,17 +637,20 @@ scene_as_linux() {  # NAME ZEMTOR CONFIG ROW DIR OUT
     size=$(convert "$shot" -format "%wx%h" info:)
     # Calibrated on the snapshot after 100 ticks: a left-running train is
     # still outside the screen at 0.
-    XDG_CONFIG_HOME=$cfg "$zemtor" /s --snapshot="$ref" --ticks=100 --screen="$size" || fail "no headless snapshot"
+    XDG_CONFIG_HOME=$cfg "$zemtor" /s --snapshot="$ref" --ticks=100 --screen="$size" --scale="$scale" || fail "no headless snapshot"
     read -r a0 a1 <<<"$(row_span "$ref" "$row")"
     read -r b0 b1 <<<"$(row_span "$shot" "$row")"
     [ "$a0" != none ] && [ "$b0" != none ] || fail "$name: no train on row $row (on the screen: $b0 $b1, Linux: $a0 $a1)"
-    if [ "$dir" = right ]; then ticks=$((100 + b1 - a1)); else ticks=$((100 + a0 - b0)); fi
+    # A front at the screen's edge tells no ticks: the train is leaving.
+    if [ "$dir" = right ]; then [ "$b1" -lt "${size%x*}" ]; else [ "$b0" -gt 0 ]; fi ||
+      fail "$name: the train on row $row has reached the screen's edge (after $torn shot(s) taken again): its ticks are unknown"
+    if [ "$dir" = right ]; then ticks=$((100 + (b1 - a1) / scale)); else ticks=$((100 + (a0 - b0) / scale)); fi
     [ "$ticks" -ge 0 ] || fail "$name: the train on row $row stands behind its start"
-    XDG_CONFIG_HOME=$cfg "$zemtor" /s --snapshot="$ref" --ticks="$ticks" --screen="$size" ||
+    XDG_CONFIG_HOME=$cfg "$zemtor" /s --snapshot="$ref" --ticks="$ticks" --screen="$size" --scale="$scale" ||
       fail "no headless snapshot after $ticks ticks"
     ae=$(compare -metric AE "$shot" "$ref" "$E2E_TMP/$name-diff.png" 2>&1 || true)
     [ "$ae" != 0 ] || break
-    XDG_CONFIG_HOME=$cfg "$zemtor" /s --snapshot="$next" --ticks=$((ticks + 1)) --screen="$size" ||
+    XDG_CONFIG_HOME=$cfg "$zemtor" /s --snapshot="$next" --ticks=$((ticks + 1)) --screen="$size" --scale="$scale" ||
       fail "no headless snapshot after $((ticks + 1)) ticks"
     half_drawn "$shot" "$ref" "$next" || break
     torn=$((torn + 1))

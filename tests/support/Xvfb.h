@@ -30,9 +30,10 @@ public:
     TXvfb& operator=(const TXvfb&) = delete;
     ~TXvfb() { Stop(); }
 
-    // Starts "Xvfb -screen 0 WxHxDepth" and waits until it takes
-    // connections. False with a reason when Xvfb is missing or does not start.
-    bool Start(int width, int height, int depth, std::string* why) {
+    // Starts "Xvfb -screen 0 WxHxDepth" (and the extra arguments) and waits
+    // until it takes connections. False with a reason when Xvfb is missing
+    // or does not start.
+    bool Start(int width, int height, int depth, std::string* why, const std::vector<std::string>& extra = {}) {
         missing_ = false;
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return Fail(why, "pipe failed");
@@ -45,8 +46,11 @@ public:
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
-                   static_cast<char*>(nullptr));
+            std::vector<const char*> args{"Xvfb",         "-displayfd", "3",   "-screen", "0",
+                                          screen.c_str(), "-nolisten",  "tcp", "-noreset"};
+            for (const std::string& a : extra) args.push_back(a.c_str());
+            args.push_back(nullptr);
+            execvp("Xvfb", const_cast<char* const*>(args.data()));
             _exit(127);
         }
         close(fds[1]);

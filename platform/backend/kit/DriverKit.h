@@ -109,6 +109,11 @@ public:
     }
     bool Empty() const { return events_.empty(); }
     size_t Size() const { return events_.size(); }
+    // Whether any queued event is one that is says it is.
+    template <class P>
+    bool Any(P is) const {
+        return std::any_of(events_.begin(), events_.end(), is);
+    }
     // Drops the events from the index from on that drop says are void.
     template <class P>
     void DropFrom(size_t from, P drop) {

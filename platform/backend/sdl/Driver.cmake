@@ -1,4 +1,5 @@
-# The SDL driver, where SDL2 is there; X11 (with XRandR for the monitors)
+# The SDL driver, where SDL2 is there; X11 (with XRandR for the monitors,
+# XRender and MIT-SHM for a scale the server draws)
 # and Wayland's client library where they are, for what SDL does not say.
 if(NOT SDL2_FOUND)
   message(STATUS "No SDL2: this build has no sdl driver")
@@ -9,6 +10,10 @@ set(sdl_defs)
 if(X11_FOUND)
   list(APPEND sdl_deps PkgConfig::X11)
   list(APPEND sdl_defs ZEMTOR_HAVE_X11=1)
+  if(XRENDER_FOUND AND XEXT_FOUND)
+    list(APPEND sdl_deps PkgConfig::XRENDER PkgConfig::XEXT)
+    list(APPEND sdl_defs ZEMTOR_HAVE_XRENDER=1)
+  endif()
   if(XRANDR_FOUND)
     list(APPEND sdl_deps PkgConfig::XRANDR)
     list(APPEND sdl_defs ZEMTOR_HAVE_XRANDR=1)

@@ -211,6 +211,7 @@ TSdlBackend::~TSdlBackend() {
     // the server's answer, which never comes, and its shutdown syncs a second
     // connection, which Xlib answers by ending the process. What SDL holds
     // then goes with the process.
+    for (auto& [id, w] : windows_) EndServerScale(w);
     if (sdlUp_ && DisplayAlive()) {
         ReleaseHold();
         for (SDL_Cursor*& c : cursors_)

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -141,7 +142,8 @@ private:
             case WindowKind::Popup:
                 return deed != WindowDeed::GiveFocus;
             case WindowKind::Host:
-                return false;  // its owner maps, places and ends it
+                // Its owner maps, places and ends it; its pixels we may hold.
+                return deed == WindowDeed::LendSurface;
         }
         return false;
     }
@@ -164,6 +166,11 @@ private:
         // Rows of that surface that are black for certain, while we copy
         // our pixels into it (empty: none known).
         std::vector<bool> blackRows;
+        // Where the X server enlarges the window itself: the memory of our
+        // size that the form draws into, and whether the last frame was
+        // drawn there (then the server shows it, not SDL's surface).
+        std::unique_ptr<TX11ScaledShow> serverScaled;
+        bool serverShows = false;
         // A thumbnail's frames not shown yet (ours), from its form's surface.
         std::vector<TRect> deferred;
         const TBitmap* deferredFrom = nullptr;
@@ -218,10 +225,38 @@ private:
     bool CopyIntoWindowSurface(Window& w, const TBitmap& surface, const TRect* regions, int count);
     // One display rectangle of them, the surface locked.
     void CopyRect(Window& w, SDL_Surface* ws, const TBitmap& surface, const TRect& r);
+    // At a whole scale, the memory the server enlarges, size pixels of
+    // ours, for the form to draw into; nullptr where the server cannot.
+    uint32_t* LendServerScaled(Window& w, TSize size, int& stride);
+    void EndServerScale(Window& w);
+    bool serverCannotScale_ = false;  // it said so once: not asked again
+    // Whether ws is a window surface we have not drawn into nor lent before,
+    // now noted as seen; fresh: new and of fresh shared memory, so all black.
+    // (A new surface at the address of the old one is taken for the old one:
+    // it is then written as usual.)
+    bool FirstSight(Window& w, const SDL_Surface* ws, bool& fresh);
+    // The surface of another program's window, at size, is lent to window
+    // id: the size, queued to be told, need not be.
+    void ForgetSizeHeld(TWindowId id, TSize size);
     // A desktop helper, no shell; opened: the path it is handed, whose
     // failure is told (OpenFailed), empty for a helper nobody waits on.
     bool Spawn(std::vector<std::string> args, const std::string& opened = {});
-    void Pump();  // native events into queue_, without blocking
+    // Native events into queue_, without blocking. The loop's own pumps read
+    // the display only when it has something: every read of an X socket
+    // with nothing in it is a system call or two for nothing, several a
+    // tick. (SDL's X11 pump holds nothing back for a later one: a change of
+    // focus waits only after a change of video mode, which we never make.)
+    enum class PumpWhen {
+        Always,    // a caller that has just made the display talk
+        Readable,  // what the socket has, or Xlib or SDL have read already
+        Queued,    // only what was read already: right before a wait that polls
+    };
+    void Pump(PumpWhen when = PumpWhen::Always);
+    // Whether the display's connections can be read, by a wait of none.
+    struct TReadable {
+        bool sdl = false, hold = false;
+    };
+    TReadable ReadableNow();
     void Translate(const SDL_Event& e);
     void WatchDisplay(SDL_Window* w);
     // Collects the helpers that have ended (never another child of the
@@ -271,8 +306,9 @@ private:
     // seen nothing since the grab (not the window moving under it). Where
     // the pointer is before, and where it goes back to after.
     std::optional<TPoint> PointerBeforeChange(Window& w);
-    // What the grabs took, on to SDL (see TX11Hold::PassOn).
-    void PassHeldOn();
+    // What the grabs took, on to SDL (see TX11Hold::PassOn): read from their
+    // connection, or (Queued) only what Xlib has read of it already.
+    void PassHeldOn(PumpWhen when = PumpWhen::Always);
     void PointerAfterChange(Window& w, const std::optional<TPoint>& before);
     struct THold {
         TWindowId window = 0;
@@ -300,7 +336,11 @@ private:
     std::string destroyedLine_;  // the first window of ours destroyed under us
     bool watching_ = false;
     uint32_t wakeEvent_ = 0;
-    int xfd_ = -1;     // the X connection, when SDL runs on X11
+    int xfd_ = -1;              // the X connection, when SDL runs on X11
+    void* xDisplay_ = nullptr;  // the same, for what Xlib has read of it
+    // The last wait ended with everything on the connections read: the pump
+    // right after it need not look again (what comes later wakes the next wait).
+    bool drainedByWait_ = false;
     int wakeFd_ = -1;  // an eventfd that Wake writes
     TWindowId focused_ = 0;
     // Modifiers as of the last key event taken: SDL's own state is already

@@ -44,6 +44,7 @@ void TSdlBackend::WatchDisplay(SDL_Window* sw) {
     if (watching_) return;
     watching_ = true;
     xfd_ = X11ConnectionOf(sw);
+    xDisplay_ = X11DisplayOf(sw);
     if (wayland_)
         waylandWatch_.Start(
             sw, displayName_, [](void* self) { static_cast<TSdlBackend*>(self)->Wake(); }, this);
@@ -220,12 +221,32 @@ void TSdlBackend::NoteDestroyed(const SDL_Event* e) {
     }
 }
 
-void TSdlBackend::Pump() {
+TSdlBackend::TReadable TSdlBackend::ReadableNow() {
+    TReadable r;
+    pollfd fds[2] = {{xfd_, POLLIN, 0}, {x11Hold_.Fd(), POLLIN, 0}};
+    const nfds_t n = fds[1].fd >= 0 ? 2 : 1;
+    if (poll(fds, n, 0) <= 0) return r;
+    r.sdl = fds[0].revents != 0;  // a hang-up too: the pump then finds the display gone
+    r.hold = n == 2 && fds[1].revents != 0;
+    return r;
+}
+
+void TSdlBackend::Pump(PumpWhen when) {
     if (!DisplayAlive()) return;
+    TReadable readable{true, true};
+    bool sdlNews = true;
+    // Only SDL on X11 can be asked what it has (on Wayland its pump is what
+    // reads). Right after a wait that read everything there is nothing new
+    // to look for: what comes meanwhile wakes the next wait at once.
+    if (when != PumpWhen::Always && xfd_ >= 0) {
+        readable = when == PumpWhen::Readable && !drainedByWait_ ? ReadableNow() : TReadable{};
+        sdlNews = readable.sdl || X11QueuedEvents(xDisplay_) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    if (when != PumpWhen::Queued) drainedByWait_ = false;
     // What our grabs took reaches SDL's connection first.
-    PassHeldOn();
+    PassHeldOn(readable.hold ? PumpWhen::Always : PumpWhen::Queued);
     SDL_Event e;
-    bool got = true;
+    bool got = sdlNews;
     while (!displayGone_ && got) {
         if (!GuardX11([&] { got = SDL_PollEvent(&e) != 0; })) break;
         if (got) Translate(e);
@@ -237,7 +258,7 @@ bool TSdlBackend::PollEvent(TBackendEvent& out) {
     if (wayland_ && !displayGone_ && waylandWatch_.Gone()) displayGone_ = true;
     Flush();
     ReapChildren();
-    if (queue_.Empty()) Pump();
+    if (queue_.Empty()) Pump(PumpWhen::Readable);
     // A request about a window destroyed under us may have failed before
     // its destruction was told.
     NoteDestroyed(nullptr);
@@ -261,7 +282,9 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     if (const auto thumb = NextThumbnailUs(); thumb && (!deadlineUs || *thumb < *deadlineUs)) deadlineUs = thumb;
     if (const auto hold = NextHoldTryUs(); hold && (!deadlineUs || *hold < *deadlineUs)) deadlineUs = hold;
     Flush();
-    if (queue_.Empty()) Pump();
+    // The poll below sees what the sockets have; not what was read from them
+    // already (a present's round trip reads the events before its answer).
+    if (queue_.Empty()) Pump(xfd_ >= 0 && wakeFd_ >= 0 ? PumpWhen::Queued : PumpWhen::Always);
     if (!queue_.Empty()) return;
     if (!endQuitSent_ && EndAsked()) return;  // the next poll ends it
     if (displayGone_) {
@@ -310,7 +333,7 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     // perhaps read from the socket already.
     const int holdFd = x11Hold_.Fd();
     if (holdFd >= 0) {
-        PassHeldOn();
+        PassHeldOn(PumpWhen::Queued);
         if (displayGone_) return;
         pollFds_.push_back({holdFd, POLLIN, 0});
     }
@@ -318,7 +341,11 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
         if (c.pidfd >= 0) pollFds_.push_back({c.pidfd, POLLIN, 0});
     // The deadline, a wake-up or a child that ended (the next poll
     // collects it).
-    if (poll(pollFds_.data(), pollFds_.size(), timeoutMs) <= 0) return;
+    const int ready = poll(pollFds_.data(), pollFds_.size(), timeoutMs);
+    if (ready <= 0) {
+        drainedByWait_ = ready == 0;  // nothing on either connection, as of now
+        return;
+    }
     const pollfd* fds = pollFds_.data();
     if (holdFd >= 0 && fds[2].revents) Pump();
     if (fds[1].revents & POLLIN) {
@@ -334,6 +361,8 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
             ((fds[0].revents & (POLLHUP | POLLERR)) || recv(xfd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0))
             displayGone_ = true;
     }
+    // Whatever was readable has just been read.
+    drainedByWait_ = true;
 }
 
 void TSdlBackend::Wake() {

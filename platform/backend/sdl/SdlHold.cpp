@@ -106,13 +106,13 @@ void TSdlBackend::KeepHold() {
                  noKeyboard && noPointer ? "them" : "it");
 }
 
-void TSdlBackend::PassHeldOn() {
+void TSdlBackend::PassHeldOn(PumpWhen when) {
     if (!x11Hold_.IsOpen() || !DisplayAlive()) return;
     holders_.clear();
     if (Window* w = windows_.Find(hold_.window)) holders_.push_back(w->sdl);
     for (auto& [id, w] : windows_)
         if (id != hold_.window && w.shown && May(w, WindowDeed::GiveFocus)) holders_.push_back(w.sdl);
-    GuardX11([&] { x11Hold_.PassOn(holders_.data(), holders_.size()); });
+    GuardX11([&] { x11Hold_.PassOn(holders_.data(), holders_.size(), when != PumpWhen::Queued); });
 }
 
 std::optional<TPoint> TSdlBackend::PointerBeforeChange(Window& w) {

@@ -65,6 +65,18 @@ bool TSdlBackend::CopyIntoWindowSurface(Window& w, const TBitmap& surface, const
     // A window gone under us gets no new surface: SDL would make its
     // drawing context on a window that is not there.
     if (!surface.HasPixelMemory() || w.gone || (w.kind == WindowKind::Host && HostWindowGone())) return false;
+    w.serverShows = w.serverScaled && surface.ScanLine(0) == w.serverScaled->Pixels();
+    if (w.serverShows) {
+        // Drawn in the memory the server enlarges: only the display's
+        // rectangles to tell.
+        for (int i = 0; i < count; ++i) {
+            const TRect r = ToPhysical(w.scaler.Viewport(),
+                                       regions[i].Intersect({0, 0, surface.Width(), surface.Height()}));
+            if (!r.Empty()) AddRegion(w.pending, r);
+        }
+        MergeOverlapping(w.pending);
+        return !w.pending.empty();
+    }
     SDL_Surface* ws = w.lent;
     if (!ws && !GuardX11([&] { ws = SDL_GetWindowSurface(w.sdl); })) return false;
     if (!ws) return false;
@@ -86,12 +98,10 @@ bool TSdlBackend::CopyIntoWindowSurface(Window& w, const TBitmap& surface, const
     if (copies_.empty()) return false;
     MergeOverlapping(copies_);
 
-    if (ws != w.seen || ws->pixels != w.seenPixels) {
+    if (bool fresh = false; FirstSight(w, ws, fresh)) {
         // A surface new to us: where it is fresh shared memory, all its rows
         // are black, and black rows of ours need not be copied there.
-        w.blackRows.assign(InSharedSegment(ws->pixels) ? static_cast<size_t>(ws->h) : 0, true);
-        w.seen = ws;
-        w.seenPixels = ws->pixels;
+        w.blackRows.assign(fresh ? static_cast<size_t>(ws->h) : 0, true);
     }
     if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
     for (const TRect& r : copies_) CopyRect(w, ws, surface, r);
@@ -106,13 +116,18 @@ void TSdlBackend::CopyRect(Window& w, SDL_Surface* ws, const TBitmap& surface, c
     if (surface.ScanLine(0) == ws->pixels) {
         // Drawn in place (SurfaceMemory): nothing to copy.
     } else if (!oneToOne) {
-        w.blackRows.clear();
         // Scaled: straight into a surface of our format, else through a
-        // buffer that SDL converts.
-        if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
+        // buffer that SDL converts. Into fresh shared memory, black rows of
+        // ours are not written (the first frame's whole screen of them).
+        if (fmt == SDL_PIXELFORMAT_RGB888 && !w.blackRows.empty()) {
+            w.scaler.DrawOverBlack(surface, r, reinterpret_cast<uint32_t*>(base), static_cast<size_t>(ws->pitch) / 4,
+                                   w.blackRows);
+        } else if (fmt == SDL_PIXELFORMAT_RGB888 || fmt == SDL_PIXELFORMAT_ARGB8888) {
+            w.blackRows.clear();
             w.scaler.Draw(surface, r, reinterpret_cast<uint32_t*>(base), static_cast<size_t>(ws->pitch) / 4,
                           fmt == SDL_PIXELFORMAT_ARGB8888 ? 0xFF000000u : 0);
         } else {
+            w.blackRows.clear();
             w.scratch.assign(static_cast<size_t>(r.Width()) * static_cast<size_t>(r.Height()), 0);
             w.scaler.Draw(surface, r, w.scratch.data(), static_cast<size_t>(r.Width()), 0, {r.Left, r.Top});
             SDL_ConvertPixels(r.Width(), r.Height(), SDL_PIXELFORMAT_RGB888, w.scratch.data(), r.Width() * 4, fmt,
@@ -186,7 +201,7 @@ std::optional<TViewport> TSdlBackend::PaneViewport(TWindowId id) {
 
 bool TSdlBackend::SurfaceMemoryBlack(TWindowId id) {
     const Window* w = windows_.Find(id);
-    return w && w->lent && w->lentBlack;
+    return w && w->lentBlack && (w->lent || (w->serverScaled && w->serverScaled->IsOpen()));
 }
 
 uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
@@ -194,9 +209,15 @@ uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
     if (!w || !DisplayAlive() || w->gone) return nullptr;
     w->lent = nullptr;
     w->lentBlack = false;
-    // Another program's window can change size under us, and a scaled
-    // viewport draws through the scaler: those keep their own surface.
-    if (!Allows(w->kind, WindowDeed::LendSurface)) return nullptr;
+    // Another program's window too, as long as it is there: when its owner
+    // resizes it, SDL makes a new surface only once asked, which the form
+    // does after the size has reached it, out of the old one first. A
+    // scaled viewport draws through the scaler and keeps its own, unless
+    // the X server enlarges one of ours.
+    if (!Allows(w->kind, WindowDeed::LendSurface) || (w->kind == WindowKind::Host && HostWindowGone())) return nullptr;
+    if (const TViewport& v = w->scaler.Viewport(); w->kind != WindowKind::Host && v.Integral() && v.Num > 1)
+        if (uint32_t* m = LendServerScaled(*w, size, stride)) return m;
+    EndServerScale(*w);
     SDL_Surface* ws = nullptr;
     if (!GuardX11([&] { ws = SDL_GetWindowSurface(w->sdl); })) return nullptr;
     if (ws && w->scaler.Viewport().Physical != TSize{ws->w, ws->h}) SetPhysicalSize(*w, {ws->w, ws->h});
@@ -208,15 +229,73 @@ uint32_t* TSdlBackend::SurfaceMemory(TWindowId id, TSize size, int& stride) {
         return nullptr;
     // A surface we never drew into nor lent before, that SDL has just made
     // of fresh shared memory, is all black: the form's black rows need no
-    // writing. (A new surface at the address of the old one is taken for
-    // the old one: it is then written as usual.)
-    w->lentBlack = (ws != w->seen || ws->pixels != w->seenPixels) && InSharedSegment(ws->pixels);
-    w->seen = ws;
-    w->seenPixels = ws->pixels;
+    // writing.
+    bool fresh = false;
+    if (!FirstSight(*w, ws, fresh) && w->blackRows.size() == static_cast<size_t>(ws->h)) {
+        // Copied into so far, with the rows still black known (another
+        // program's window keeps the surface it had before the form took
+        // its size): black again where we drew, and so black for certain,
+        // for the price of those rows alone.
+        for (int y = 0; y < ws->h; ++y)
+            if (!w->blackRows[static_cast<size_t>(y)])
+                std::memset(static_cast<uint8_t*>(ws->pixels) + static_cast<ptrdiff_t>(y) * ws->pitch, 0,
+                            static_cast<size_t>(ws->w) * 4);
+        fresh = true;
+    }
+    w->lentBlack = fresh;
     w->blackRows.clear();  // the form draws there itself now
     w->lent = ws;
+    if (w->kind == WindowKind::Host) ForgetSizeHeld(id, size);
     stride = ws->pitch / 4;
     return static_cast<uint32_t*>(ws->pixels);
+}
+
+uint32_t* TSdlBackend::LendServerScaled(Window& w, TSize size, int& stride) {
+    // The server's enlarging costs it about what reading the display-sized
+    // picture would, and spares us the scaling and the copy.
+    const TViewport& v = w.scaler.Viewport();
+    if (serverCannotScale_ || wayland_ || v.Logical != size) return nullptr;
+    if (!w.serverScaled) w.serverScaled = std::make_unique<TX11ScaledShow>();
+    TX11ScaledShow& s = *w.serverScaled;
+    const bool fresh = !s.IsOpen() || s.Width() != size.cx || s.Height() != size.cy || s.Scale() != v.Num;
+    if (fresh) {
+        bool open = false;
+        if (!GuardX11([&] { open = s.Open(w.sdl, size.cx, size.cy, v.Num); })) return nullptr;
+        if (!open) {
+            serverCannotScale_ = true;
+            return nullptr;
+        }
+    }
+    w.lentBlack = fresh;
+    w.blackRows.clear();
+    stride = size.cx;
+    return s.Pixels();
+}
+
+void TSdlBackend::EndServerScale(Window& w) {
+    if (!w.serverScaled) return;
+    if (!DisplayAlive() || w.gone || !GuardX11([&] { w.serverScaled->Close(); })) w.serverScaled->Forget();
+    w.serverScaled.reset();
+    w.serverShows = false;
+}
+
+void TSdlBackend::ForgetSizeHeld(TWindowId id, TSize size) {
+    // Another program's window does not change its memory unless its size
+    // changes; a form told the size it has already, with that memory lent,
+    // would only ask again and be given the same, every row copied back.
+    // Told nothing, where some other size is still to come.
+    const auto resized = [id](const TBackendEvent& e) { return e.kind == TBackendEvent::Resized && e.window == id; };
+    if (!queue_.Any([&](const TBackendEvent& e) { return resized(e) && (e.X != size.cx || e.Y != size.cy); }))
+        queue_.DropFrom(0, resized);
+}
+
+bool TSdlBackend::FirstSight(Window& w, const SDL_Surface* ws, bool& fresh) {
+    fresh = false;
+    if (ws == w.seen && ws->pixels == w.seenPixels) return false;
+    fresh = InSharedSegment(ws->pixels);
+    w.seen = ws;
+    w.seenPixels = ws->pixels;
+    return true;
 }
 
 void TSdlBackend::ShowDeferred(Window& w) {
@@ -240,7 +319,9 @@ void TSdlBackend::FlushWindow(Window& w) {
     if (w.pending.empty() || !DisplayAlive() || w.gone || (w.kind == WindowKind::Host && host_.gone)) return;
     update_.clear();
     for (const TRect& r : w.pending) update_.push_back({r.Left, r.Top, r.Width(), r.Height()});
-    GuardX11([&] { SDL_UpdateWindowSurfaceRects(w.sdl, update_.data(), static_cast<int>(update_.size())); });
+    if (w.serverShows && w.serverScaled)
+        GuardX11([&] { w.serverScaled->Show(update_.data(), static_cast<int>(update_.size())); });
+    else GuardX11([&] { SDL_UpdateWindowSurfaceRects(w.sdl, update_.data(), static_cast<int>(update_.size())); });
     w.pending.clear();
 }
 

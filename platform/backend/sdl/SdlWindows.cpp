@@ -157,6 +157,7 @@ void TSdlBackend::DestroyWindow(TWindowId id) {
     if (!w) return;
     if (w->kind == WindowKind::Host) host_.user = 0;  // the window itself stays, until we end
     DropHold(id);
+    EndServerScale(*w);
     // Not with the display gone: see the destructor. One destroyed under us
     // is SDL's to free all the same; SDL saw it unmapped, so it does not
     // wait to see it hidden.

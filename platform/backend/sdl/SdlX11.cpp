@@ -8,6 +8,12 @@
 #ifdef ZEMTOR_HAVE_X11
 #include <X11/Xproto.h>
 #endif
+#ifdef ZEMTOR_HAVE_XRENDER
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#endif
 
 #include <unistd.h>
 
@@ -73,6 +79,12 @@ void X11HandleDisplayLoss(void (*gone)(void*), void* context) {
 int X11ConnectionOf(SDL_Window* window) {
     Display* d = DisplayOf(window);
     return d ? ConnectionNumber(d) : -1;
+}
+
+void* X11DisplayOf(SDL_Window* window) { return DisplayOf(window); }
+
+int X11QueuedEvents(void* display) {
+    return display ? XEventsQueued(static_cast<Display*>(display), QueuedAlready) : 0;
 }
 
 bool GuardX11(void (*body)(void*), void* context) {
@@ -290,9 +302,13 @@ void TX11Hold::Ungrab() {
     XSync(d, True);
 }
 
-bool TX11Hold::PassOn(SDL_Window* const* ours, size_t count) {
+bool TX11Hold::PassOn(SDL_Window* const* ours, size_t count, bool readable) {
     Display* d = static_cast<Display*>(display_);
     if (!d) return false;
+    // A read of a socket with nothing in it costs the same as one that finds
+    // something: only when the wait saw data. Replies read meanwhile (a
+    // grab's) have put their events in Xlib's queue already.
+    if (readable) XEventsQueued(d, QueuedAfterReading);
     // The pointer's events come relative to the window that holds the
     // grab; SDL takes a movement outside a window as none of its own. So
     // each goes to the window of ours it is over (a follower on another
@@ -311,7 +327,7 @@ bool TX11Hold::PassOn(SDL_Window* const* ours, size_t count) {
         }
     };
     bool any = false;
-    while (XPending(d) > 0) {
+    while (XEventsQueued(d, QueuedAlready) > 0) {
         XEvent e;
         XNextEvent(d, &e);
         long mask = 0;
@@ -486,7 +502,166 @@ bool X11IsDestroyed(const SDL_SysWMmsg* msg, uint64_t window) {
            msg->msg.x11.event.xdestroywindow.window == static_cast<Window>(window);
 }
 
+#ifdef ZEMTOR_HAVE_XRENDER
+
+namespace {
+
+// Errors of the requests of a scaled show, while one is waited for: a
+// server that cannot reach our memory (another machine's), a window
+// destroyed under us. Errors of earlier requests (SDL's) and of any other
+// connection go where they went, and so does one that says a window or a
+// drawable is gone: that is how the driver learns of it.
+Display* gShowDisplay = nullptr;
+unsigned long gShowFrom = 0;  // the serial of our first request
+bool gShowFailed = false;
+XErrorHandler gBeforeShow = nullptr;
+
+int OnShowError(Display* d, XErrorEvent* e) {
+    if (d != gShowDisplay || e->serial < gShowFrom) return gBeforeShow ? gBeforeShow(d, e) : 0;
+    gShowFailed = true;
+    if (e->error_code == BadWindow || e->error_code == BadDrawable) return gBeforeShow ? gBeforeShow(d, e) : 0;
+    return 0;
+}
+
+// Runs body, then waits until the server has done it; false when any of
+// it failed.
+template <class F>
+bool SyncedWithoutErrors(Display* d, F&& body) {
+    gShowDisplay = d;
+    gShowFrom = NextRequest(d);
+    gShowFailed = false;
+    gBeforeShow = XSetErrorHandler(OnShowError);
+    body();
+    XSync(d, False);
+    XSetErrorHandler(gBeforeShow);
+    gShowDisplay = nullptr;
+    return !gShowFailed;
+}
+
+bool OurPixels(const XRenderPictFormat* f) {
+    return f && f->type == PictTypeDirect && f->depth == 24 && f->direct.red == 16 && f->direct.redMask == 0xFF &&
+           f->direct.green == 8 && f->direct.greenMask == 0xFF && f->direct.blue == 0 && f->direct.blueMask == 0xFF;
+}
+
+}  // namespace
+
+TX11ScaledShow::~TX11ScaledShow() { Close(); }
+
+bool TX11ScaledShow::Open(SDL_Window* window, int width, int height, int scale) {
+    Close();
+    Display* d = DisplayOf(window);
+    const Window xw = XWindowOf(window);
+    if (!d || !xw || width <= 0 || height <= 0 || scale < 1) return false;
+    int major = 0, minor = 0, event = 0, error = 0;
+    Bool sharedPixmaps = False;
+    if (!XShmQueryVersion(d, &major, &minor, &sharedPixmaps) || !sharedPixmaps || XShmPixmapFormat(d) != ZPixmap)
+        return false;
+    if (!XRenderQueryExtension(d, &event, &error) || !XRenderQueryVersion(d, &major, &minor) ||
+        (major == 0 && minor < 6))
+        return false;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, xw, &a) || a.depth != 24) return false;
+    const XRenderPictFormat* windowFormat = XRenderFindVisualFormat(d, a.visual);
+    const XRenderPictFormat* ours = XRenderFindStandardFormat(d, PictStandardRGB24);
+    if (!OurPixels(windowFormat) || !OurPixels(ours)) return false;
+
+    const size_t bytes = size_t{4} * static_cast<size_t>(width) * static_cast<size_t>(height);
+    shmId_ = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (shmId_ < 0) return false;
+    void* at = shmat(shmId_, nullptr, 0);
+    if (at == reinterpret_cast<void*>(-1)) {
+        shmctl(shmId_, IPC_RMID, nullptr);
+        shmId_ = -1;
+        return false;
+    }
+    pixels_ = static_cast<uint32_t*>(at);  // fresh segments are all zero: black
+    width_ = width;
+    height_ = height;
+    scale_ = scale;
+    display_ = d;
+    XShmSegmentInfo info{};
+    info.shmid = shmId_;
+    info.shmaddr = static_cast<char*>(at);
+    info.readOnly = False;  // the server makes pixmaps only of memory it may write
+    bool attached = false;
+    const bool made = SyncedWithoutErrors(d, [&] {
+        attached = XShmAttach(d, &info);
+        if (!attached) return;
+        segment_ = info.shmseg;
+        pixmap_ = XShmCreatePixmap(d, xw, info.shmaddr, &info, static_cast<unsigned>(width),
+                                   static_cast<unsigned>(height), 24);
+        from_ = XRenderCreatePicture(d, pixmap_, ours, 0, nullptr);
+        // Display pixel (x, y) shows ours at ((x + ½) / scale, (y + ½) /
+        // scale), the nearest pixel: the one whose block it is in.
+        XTransform t{};
+        t.matrix[0][0] = t.matrix[1][1] = XDoubleToFixed(1.0 / scale);
+        t.matrix[2][2] = XDoubleToFixed(1);
+        XRenderSetPictureTransform(d, from_, &t);
+        XRenderSetPictureFilter(d, from_, FilterNearest, nullptr, 0);
+        to_ = XRenderCreatePicture(d, xw, windowFormat, 0, nullptr);
+    });
+    // Attached (or not), the segment goes once both sides let go of it.
+    shmctl(shmId_, IPC_RMID, nullptr);
+    if (!attached || !made) {
+        if (!attached) segment_ = 0;
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void TX11ScaledShow::Close() {
+    if (auto* d = static_cast<Display*>(display_)) {
+        // Errors here (a window already gone takes its picture along) are
+        // part of the same end.
+        SyncedWithoutErrors(d, [&] {
+            if (to_) XRenderFreePicture(d, to_);
+            if (from_) XRenderFreePicture(d, from_);
+            if (pixmap_) XFreePixmap(d, pixmap_);
+            if (segment_) {
+                XShmSegmentInfo info{};
+                info.shmseg = segment_;
+                XShmDetach(d, &info);
+            }
+        });
+    }
+    if (pixels_) shmdt(pixels_);
+    display_ = nullptr;
+    pixels_ = nullptr;
+    shmId_ = -1;
+    segment_ = pixmap_ = from_ = to_ = 0;
+    width_ = height_ = 0;
+}
+
+bool TX11ScaledShow::Show(const SDL_Rect* rects, int count) {
+    auto* d = static_cast<Display*>(display_);
+    if (!d || !pixels_) return false;
+    // One request a rectangle, then a round trip: until the server has
+    // composed them it still reads our memory.
+    return SyncedWithoutErrors(d, [&] {
+        for (int i = 0; i < count; ++i) {
+            const SDL_Rect& r = rects[i];
+            XRenderComposite(d, PictOpSrc, from_, None, to_, r.x, r.y, 0, 0, r.x, r.y, static_cast<unsigned>(r.w),
+                             static_cast<unsigned>(r.h));
+        }
+    });
+}
+
 #else
+
+TX11ScaledShow::~TX11ScaledShow() = default;
+bool TX11ScaledShow::Open(SDL_Window*, int, int, int) { return false; }
+void TX11ScaledShow::Close() {}
+bool TX11ScaledShow::Show(const SDL_Rect*, int) { return false; }
+
+#endif
+
+#else
+
+TX11ScaledShow::~TX11ScaledShow() = default;
+bool TX11ScaledShow::Open(SDL_Window*, int, int, int) { return false; }
+void TX11ScaledShow::Close() {}
+bool TX11ScaledShow::Show(const SDL_Rect*, int) { return false; }
 
 TX11Hold::~TX11Hold() = default;
 bool TX11Hold::Open(SDL_Window*) { return false; }
@@ -495,7 +670,7 @@ void TX11Hold::ReadFocus(TX11Focus& out) { out = {}; }
 void TX11Hold::RestoreFocus(const TX11Focus&) {}
 TX11Grabs TX11Hold::Grab(SDL_Window*, bool, bool) { return {}; }
 void TX11Hold::Ungrab() {}
-bool TX11Hold::PassOn(SDL_Window* const*, size_t) { return false; }
+bool TX11Hold::PassOn(SDL_Window* const*, size_t, bool) { return false; }
 
 bool X11LookUpWindow(uint64_t&, int&, int&, std::string* why) {
     if (why) *why = "this build cannot draw into another program's window (it has no X11 support)";
@@ -513,6 +688,8 @@ bool X11IsDestroyed(const SDL_SysWMmsg*, uint64_t) { return false; }
 
 void X11HandleDisplayLoss(void (*)(void*), void*) {}
 int X11ConnectionOf(SDL_Window*) { return -1; }
+void* X11DisplayOf(SDL_Window*) { return nullptr; }
+int X11QueuedEvents(void*) { return 0; }
 bool GuardX11(void (*body)(void*), void* context) {
     body(context);
     return true;

@@ -23,6 +23,13 @@ void X11HandleDisplayLoss(void (*gone)(void* context), void* context);
 // The file descriptor of the X connection behind window, to wait on; -1 when
 // the window is not on X11.
 int X11ConnectionOf(SDL_Window* window);
+// That connection itself, kept by the driver to ask X11QueuedEvents of it;
+// nullptr when window is not on X11. Valid until SDL closes it.
+void* X11DisplayOf(SDL_Window* window);
+// How many events Xlib has read from the connection and not handed out yet:
+// a wait on the socket does not see them. Asks nothing of the server and
+// reads nothing.
+int X11QueuedEvents(void* display);
 
 // Runs body(context). When the X server goes away inside it, SDL and Xlib
 // would go on with a dead connection, and SDL can then read through null
@@ -139,15 +146,59 @@ public:
     // Passes on what the grabs brought since the last call: the keys to
     // the window that holds them, the pointer to the first of ours (count
     // of them, in SDL's place and size) that it is over, else to the one
-    // that holds them. True when anything was, and it has reached SDL's
-    // connection by now.
-    bool PassOn(SDL_Window* const* ours, size_t count);
+    // that holds them. The socket is read only when readable (a wait said
+    // so); what Xlib has read already goes on in any case. True when
+    // anything was, and it has reached SDL's connection by now.
+    bool PassOn(SDL_Window* const* ours, size_t count, bool readable);
     // The display went away: nothing is said to it any more.
     void Forget() { display_ = nullptr; }
 
 private:
     void* display_ = nullptr;  // Display*, kept out of this header
     uint64_t window_ = 0;      // the window the grabs are on
+};
+
+// ---- a window of ours enlarged by the X server
+
+// Our pixels in shared memory of our own size, which the server enlarges
+// into the window by a whole scale itself (XRender, nearest pixel), a
+// rectangle at a time: the program neither scales nor copies, and the
+// server reads a quarter (at scale 2) of what it would read from a
+// display-sized picture. Needs MIT-SHM with shared pixmaps, XRender 0.6
+// and a window of 24-bit 0x00RRGGBB pixels; Open says whether they are
+// there.
+class TX11ScaledShow {
+public:
+    TX11ScaledShow() = default;
+    TX11ScaledShow(const TX11ScaledShow&) = delete;
+    TX11ScaledShow& operator=(const TX11ScaledShow&) = delete;
+    ~TX11ScaledShow();  // Close
+
+    // width by height pixels of ours for window, each scale by scale
+    // display pixels; the memory starts black. False (and closed) when the
+    // server cannot, or window is not on X11.
+    bool Open(SDL_Window* window, int width, int height, int scale);
+    void Close();
+    bool IsOpen() const { return pixels_ != nullptr; }
+    uint32_t* Pixels() const { return pixels_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int Scale() const { return scale_; }
+
+    // Shows count display rectangles (x, y, width, height) of the window,
+    // and returns once the server has read what they show: the memory may
+    // be written again then. False when the server refused.
+    bool Show(const SDL_Rect* rects, int count);
+    // The display went away: nothing is said to it any more; the memory is
+    // still freed.
+    void Forget() { display_ = nullptr; }
+
+private:
+    void* display_ = nullptr;  // Display*, kept out of this header
+    uint32_t* pixels_ = nullptr;
+    int shmId_ = -1;
+    uint64_t segment_ = 0, pixmap_ = 0, from_ = 0, to_ = 0;  // ShmSeg, Pixmap, Picture, Picture
+    int width_ = 0, height_ = 0, scale_ = 1;
 };
 
 // ---- a window of another program (embedding)
