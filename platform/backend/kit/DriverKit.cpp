@@ -1,5 +1,7 @@
 #include "platform/backend/kit/DriverKit.h"
 
+#include <thread>
+
 namespace zemtor::kit {
 namespace {
 
@@ -51,6 +53,28 @@ TBackendEvent ResizedEvent(TWindowId window, TSize ours) {
     ev.window = window;
     ev.X = ours.cx, ev.Y = ours.cy;
     return ev;
+}
+
+uint64_t TDriverBase::NowUs() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
+}
+
+void TDriverBase::WaitAfterDisplayGone(std::optional<uint64_t> deadlineUs) {
+    if (!queue_.QuitSent()) return;
+    if (deadlineUs) {
+        const uint64_t now = NowUs();
+        std::this_thread::sleep_for(std::chrono::microseconds(*deadlineUs > now ? *deadlineUs - now : 0));
+    } else {
+        queue_.RearmQuit();
+    }
+}
+
+int TDriverBase::TimeoutMsUntil(std::optional<uint64_t> deadlineUs) {
+    if (!deadlineUs) return -1;
+    const uint64_t now = NowUs();
+    if (*deadlineUs <= now) return 0;
+    return static_cast<int>(std::min<uint64_t>((*deadlineUs - now + 999) / 1000, 1u << 30));
 }
 
 }  // namespace zemtor::kit

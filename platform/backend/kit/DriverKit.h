@@ -5,10 +5,12 @@
 // derives from TDriverBase and keeps a TWindowTable of its own windows.
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -138,14 +140,29 @@ private:
     bool quitSent_ = false;
 };
 
-// The base of a display driver: its events and its scale.
+// The base of a display driver: its events, its scale and its clock.
 class TDriverBase : public TBackend {
+public:
+    // Microseconds on the monotonic clock since the driver was made.
+    uint64_t NowUs() override;
+
 protected:
     TEventQueue queue_;
     TDisplayScale scale_;
 
+    // A wait once the display has gone and nothing will come from it again,
+    // with no event queued: keeps the timers' time without spinning, and
+    // gives the Quit once more to a loop that waits on after the first.
+    void WaitAfterDisplayGone(std::optional<uint64_t> deadlineUs);
+    // A poll's timeout until the deadline: -1 without one, 0 once it has
+    // passed, else rounded up (waking before it would only wait again).
+    int TimeoutMsUntil(std::optional<uint64_t> deadlineUs);
+
     int ToOurs(int display) const { return scale_.ToOurs(display); }
     int ToDisplay(int ours) const { return scale_.ToDisplay(ours); }
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace zemtor::kit

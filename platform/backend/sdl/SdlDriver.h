@@ -11,7 +11,6 @@
 #include <signal.h>
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -68,8 +67,7 @@ enum class VideoDrivers { Any, X11Only };
 
 class TSdlBackend final : public kit::TDriverBase, public TDesktopServices {
 public:
-    explicit TSdlBackend(const TDisplayOptions& options)
-        : start_(std::chrono::steady_clock::now()), options_(options) {}
+    explicit TSdlBackend(const TDisplayOptions& options) : options_(options) {}
     ~TSdlBackend() override;
 
     bool Init(std::string* whyNot);
@@ -101,10 +99,6 @@ public:
     void WaitEvent(std::optional<uint64_t> deadlineUs) override;
     void Wake() override;
 
-    uint64_t NowUs() override {
-        return static_cast<uint64_t>(
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
-    }
 
     TPoint CursorPos() override;
     void SetCursorVisible(bool visible) override;
@@ -322,7 +316,6 @@ private:
     std::optional<TX11Focus> focusBefore_;
     std::vector<SDL_Window*> holders_;  // PassHeldOn's list
 
-    std::chrono::steady_clock::time_point start_;
     TDisplayOptions options_;
     THostWindow host_;
     bool endQuitSent_ = false;  // the Quit for EndAsked

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
 #include "platform/backend/sdl/SdlDriver.h"
 #include "platform/backend/sdl/SdlKeys.h"
@@ -287,25 +285,9 @@ void TSdlBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     if (queue_.Empty()) Pump(xfd_ >= 0 && wakeFd_ >= 0 ? PumpWhen::Queued : PumpWhen::Always);
     if (!queue_.Empty()) return;
     if (!endQuitSent_ && EndAsked()) return;  // the next poll ends it
-    if (displayGone_) {
-        // Nothing will come from the display again: keep the timers' time
-        // without spinning, and repeat the Quit to a loop that waits on.
-        if (!queue_.QuitSent()) return;
-        if (deadlineUs) {
-            const uint64_t now = NowUs();
-            std::this_thread::sleep_for(std::chrono::microseconds(*deadlineUs > now ? *deadlineUs - now : 0));
-        } else {
-            queue_.RearmQuit();
-        }
-        return;
-    }
-    int timeoutMs = -1;
-    if (deadlineUs) {
-        const uint64_t now = NowUs();
-        if (*deadlineUs <= now) return;
-        // Rounded up: waking before the deadline would only wait again.
-        timeoutMs = static_cast<int>(std::min<uint64_t>((*deadlineUs - now + 999) / 1000, 1u << 30));
-    }
+    if (displayGone_) return WaitAfterDisplayGone(deadlineUs);
+    int timeoutMs = TimeoutMsUntil(deadlineUs);
+    if (timeoutMs == 0) return;
     // A desktop helper's end wakes the wait through its pidfd; where there
     // is none, the wait is cut into slices while its failure would still be
     // told, and it is collected at the next poll after that.

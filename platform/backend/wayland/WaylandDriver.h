@@ -8,7 +8,6 @@
 
 #include <wayland-client.h>
 
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -40,8 +39,7 @@ constexpr const char* kLayerNamespace = "zemtor";
 
 class TWaylandBackend final : public kit::TDriverBase {
 public:
-    explicit TWaylandBackend(const TDisplayOptions& options)
-        : start_(std::chrono::steady_clock::now()), options_(options) {}
+    explicit TWaylandBackend(const TDisplayOptions& options) : options_(options) {}
     ~TWaylandBackend() override;
 
     bool Init(std::string* whyNot);
@@ -63,10 +61,6 @@ public:
     void WaitEvent(std::optional<uint64_t> deadlineUs) override;
     void Wake() override;
 
-    uint64_t NowUs() override {
-        return static_cast<uint64_t>(
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
-    }
 
     TPoint CursorPos() override { return pointer_.Last(); }
     void SetCursorVisible(bool visible) override;
@@ -157,7 +151,6 @@ private:
     void HideCursorNow();
     kit::TModifiers Mods() const { return {shift_ > 0, ctrl_ > 0, alt_ > 0}; }
 
-    std::chrono::steady_clock::time_point start_;
     TDisplayOptions options_;
     std::string displayName_;
     std::string lostLine_;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <thread>
 
 #include "platform/backend/wayland/WaylandDriver.h"
 
@@ -253,26 +252,8 @@ bool TWaylandBackend::PollEvent(TBackendEvent& out) {
 
 void TWaylandBackend::WaitEvent(std::optional<uint64_t> deadlineUs) {
     if (!queue_.Empty()) return;
-    if (gone_) {
-        // Nothing will come from the compositor again: keep the timers'
-        // time without spinning, and repeat the Quit to a loop that waits on.
-        if (!queue_.QuitSent()) return;
-        if (deadlineUs) {
-            const uint64_t now = NowUs();
-            std::this_thread::sleep_for(std::chrono::microseconds(*deadlineUs > now ? *deadlineUs - now : 0));
-        } else {
-            queue_.RearmQuit();
-        }
-        return;
-    }
-    int timeoutMs = -1;
-    if (deadlineUs) {
-        const uint64_t now = NowUs();
-        if (*deadlineUs <= now) return Pump(0);
-        // Rounded up: waking before the deadline would only wait again.
-        timeoutMs = static_cast<int>(std::min<uint64_t>((*deadlineUs - now + 999) / 1000, 1u << 30));
-    }
-    Pump(timeoutMs);
+    if (gone_) return WaitAfterDisplayGone(deadlineUs);
+    Pump(TimeoutMsUntil(deadlineUs));
 }
 
 void TWaylandBackend::Wake() {
