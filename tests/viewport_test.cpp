@@ -2,7 +2,9 @@
 // window lower than what must fit in it, and the scaler that draws them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/backend/Viewport.h"
@@ -168,6 +170,57 @@ TEST(PixelScaler, AveragingKeepsPlainColoursAndEveryLine) {
         EXPECT_GT(brightest, 40) << "row " << row << " vanished";
         // 255 over one row of ours is 255 * 200/558 per display column.
         EXPECT_NEAR(total, 255.0 * 200 / 558, 3.0) << "row " << row;
+    }
+}
+
+namespace {
+
+// Display pixel d's weights over our pixels on one axis, plainly: the share
+// of [d·Den, (d+1)·Den) each of ours covers in 256ths, rounded on the
+// running sum.
+std::vector<std::pair<int, int>> Weights(int d, const TViewport& v) {
+    const int64_t a = int64_t{d} * v.Den, b = a + v.Den;
+    std::vector<std::pair<int, int>> w;
+    int64_t covered = 0;
+    int given = 0;
+    for (int s = static_cast<int>(a / v.Num); int64_t{s} * v.Num < b; ++s) {
+        covered += std::min<int64_t>(int64_t{s + 1} * v.Num, b) - std::max<int64_t>(int64_t{s} * v.Num, a);
+        const int upTo = static_cast<int>((covered * 256 + v.Den / 2) / v.Den);
+        w.emplace_back(s, upTo - given);
+        given = upTo;
+    }
+    return w;
+}
+
+// Down the rows, then across the columns, each channel rounded to 8 bits
+// after each pass.
+uint32_t PlainAverage(const TBitmap& src, const TViewport& v, int dx, int dy) {
+    uint32_t px = 0;
+    for (int shift : {0, 8, 16}) {
+        int across = 0;
+        for (const auto& [x, wx] : Weights(dx, v)) {
+            int down = 0;
+            for (const auto& [y, wy] : Weights(dy, v)) down += static_cast<int>((src.Pixel(x, y) >> shift) & 255) * wy;
+            across += ((down + 128) >> 8) * wx;
+        }
+        px |= static_cast<uint32_t>((across + 128) >> 8) << shift;
+    }
+    return px;
+}
+
+}  // namespace
+
+// Every display pixel is its area's average, whichever way the scaler goes
+// about it for the factor (up to four of ours a column, more, or a whole
+// number of them).
+TEST(PixelScaler, EveryDisplayPixelIsTheAverageOfItsArea) {
+    for (const TViewport& v : {MakeViewport({320, 200}, 1, 558), MakeViewport({400, 270}, 1, 558),
+                               MakeViewport({160, 93}, 1, 558), MakeViewport({97, 61}, 1, 558)}) {
+        SCOPED_TRACE(Show(v));
+        const TBitmap src = Pattern(v.Logical.cx, v.Logical.cy);
+        const TDisplay d = DrawAll(src, v);
+        for (int y = 0; y < d.h; ++y)
+            for (int x = 0; x < d.w; ++x) ASSERT_EQ(d.At(x, y), PlainAverage(src, v, x, y)) << "at " << x << "," << y;
     }
 }
 
