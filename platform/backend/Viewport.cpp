@@ -151,11 +151,11 @@ void TPixelScaler::SetViewport(const TViewport& v) {
     xFirst_.resize(xTaps_.size());
     for (size_t d = 0; d < xTaps_.size(); ++d) xFirst_[d] = xTaps_[d].first;
     if (std::all_of(xTaps_.begin(), xTaps_.end(), [](const TTaps& t) { return t.count <= 4; })) {
-        xWeights4_.assign(2 * xTaps_.size(), U16x8{});
+        xWeights4_.assign(xTaps_.size(), U16x8{});
         for (size_t d = 0; d < xTaps_.size(); ++d)
             for (int i = 0; i < xTaps_[d].count; ++i) {
                 const uint16_t k = xWeights_[xTaps_[d].weights + static_cast<size_t>(i)];
-                for (int c = 0; c < 4; ++c) xWeights4_[2 * d + static_cast<size_t>(i / 2)][4 * (i % 2) + c] = k;
+                xWeights4_[d][2 * i] = xWeights4_[d][2 * i + 1] = k;
             }
     }
 }
@@ -281,28 +281,24 @@ void TPixelScaler::AverageDown(int dy, const uint32_t* const* rows, size_t cols,
 
 void TPixelScaler::AverageAcross(const uint32_t* row, int x0, int left, int right, uint32_t* out,
                                  uint32_t orMask) const {
+    const U32x4 low = {0x00FF00FFu, 0x00FF00FFu, 0x00FF00FFu, 0x00FF00FFu};
     row -= x0;
     if (!xWeights4_.empty()) {
         // At most four pixels of ours per display column (shrinking by up to
         // 3, or growing): four taps always, the missing ones weighing
-        // nothing. Each pixel's four channels widen to 16-bit lanes, two
-        // pixels a vector, so that one multiply weighs all of them; no sum
-        // passes 0xFF00, and the two halves added give the column.
-        using U8x16 = uint8_t __attribute__((vector_size(16)));
-        using U8x8 = uint8_t __attribute__((vector_size(8)));
-        const U16x8 half = {128, 128, 128, 128, 128, 128, 128, 128};
-        const U16x8* k = xWeights4_.data() + 2 * static_cast<size_t>(left);
-        for (int dx = left; dx < right; ++dx, k += 2) {
-            U8x16 p;
+        // nothing, the four pixels at once in 16-bit lanes (blue and red,
+        // green and the spare byte), then added up across.
+        for (int dx = left; dx < right; ++dx) {
+            U32x4 p;
             std::memcpy(&p, row + xFirst_[static_cast<size_t>(dx)], sizeof p);
-            const U16x8 a = __builtin_convertvector(__builtin_shufflevector(p, p, 0, 1, 2, 3, 4, 5, 6, 7), U16x8);
-            const U16x8 b = __builtin_convertvector(__builtin_shufflevector(p, p, 8, 9, 10, 11, 12, 13, 14, 15), U16x8);
-            U16x8 sum = a * k[0] + b * k[1];
-            sum += __builtin_shufflevector(sum, sum, 4, 5, 6, 7, 0, 1, 2, 3);
-            const U8x8 px = __builtin_convertvector((sum + half) >> 8, U8x8);
-            uint32_t v;
-            std::memcpy(&v, &px, sizeof v);
-            *out++ = (v & 0xFFFFFFu) | orMask;
+            const U16x8 k = xWeights4_[static_cast<size_t>(dx)];
+            U32x4 br = reinterpret_cast<U32x4>(reinterpret_cast<U16x8>(p & low) * k);
+            U32x4 ga = reinterpret_cast<U32x4>(reinterpret_cast<U16x8>((p >> 8) & low) * k);
+            br += __builtin_shufflevector(br, br, 2, 3, 0, 1);
+            ga += __builtin_shufflevector(ga, ga, 2, 3, 0, 1);
+            br += __builtin_shufflevector(br, br, 1, 0, 3, 2);
+            ga += __builtin_shufflevector(ga, ga, 1, 0, 3, 2);
+            *out++ = (((br[0] + 0x800080u) >> 8) & 0xFF00FFu) | ((((ga[0] + 0x80u) >> 8) & 0xFFu) << 8) | orMask;
         }
         return;
     }

@@ -116,9 +116,8 @@ private:
     std::vector<TTaps> xTaps_, yTaps_;
     std::vector<uint16_t> xWeights_, yWeights_;
     using U16x8 = uint16_t __attribute__((vector_size(16)));
-    // Two per column when no column covers more than four pixels of ours:
-    // the weights of its first two pixels, then of the other two, each four
-    // times (a weight for each channel).
+    // Four per column, each twice (a weight for two channels), when no column
+    // covers more.
     std::vector<U16x8> xWeights4_;
     std::vector<int> xFirst_;  // each column's first pixel of ours, packed
     // One display row averaged down, kept between draws.
