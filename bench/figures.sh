@@ -43,25 +43,18 @@
 # little: take the figures from a run without it.
 set -euo pipefail
 
-if [ $# -lt 1 ] || [ ! -d "$1" ]; then
-  echo "usage: bench/figures.sh BUILD_DIR [ROUNDS] [SECONDS] [memory|scale|preview...]" >&2
-  exit 2
-fi
-build=$(cd "$1" && pwd)
-rounds=${2:-3}
-secs=${3:-5}
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../tests/e2e/lib.sh"
+. "$here/lib.sh"
+bench_args "bench/figures.sh BUILD_DIR [ROUNDS] [SECONDS] [memory|scale|preview...]" "$@"
 groups=("${@:4}")
 [ ${#groups[@]} -gt 0 ] || groups=(memory scale preview)
-here=$(cd "$(dirname "$0")" && pwd)
 zemtor="$build/zemtor"
 bare="$build/bench/bare_bands"
 xwindow="$build/tests/xwindow"
 BENCH_FIRST_FRAME="$build/bench/first_frame"
-. "$here/../tests/e2e/lib.sh"
-. "$here/lib.sh"
 need_programs "$zemtor" "$bare" "$xwindow" "$BENCH_FIRST_FRAME"
 need_tools Xvfb xdotool
-[[ $rounds =~ ^[1-9][0-9]*$ ]] || fail "ROUNDS is a whole number of rounds, not '$rounds'"
 [[ $secs =~ ^[0-9]+([.][0-9]+)?$ ]] || fail "SECONDS is a number of seconds, not '$secs'"
 for g in "${groups[@]}"; do
   case $g in memory | scale | preview) ;; *) fail "no group '$g': memory, scale or preview" ;; esac

@@ -11,6 +11,23 @@
 [ -n "${_BENCH_LIB:-}" ] && return 0
 _BENCH_LIB=1
 
+# What every benchmark script is given first, BUILD_DIR [ROUNDS] [SECONDS]:
+# sets build (its absolute path), rounds (3 by default, a whole number) and
+# secs (5 by default; each script says what it takes), or prints the
+# script's usage and ends with 2.
+bench_args() {  # USAGE "$@"
+  local usage=$1
+  shift
+  if [ $# -lt 1 ] || [ ! -d "$1" ]; then
+    echo "usage: $usage" >&2
+    exit 2
+  fi
+  build=$(cd "$1" && pwd)
+  rounds=${2:-3}
+  secs=${3:-5}
+  [[ $rounds =~ ^[1-9][0-9]*$ ]] || fail "ROUNDS is a whole number of rounds, not '$rounds'"
+}
+
 # Six long trains (269+269 and 200 wagons each, about 88 000 pixels), as a
 # Zemtor.INI: the heaviest scene a user can compose.
 long_trains() {

@@ -12,22 +12,15 @@
 # Usage: bench/tick_xvfb.sh BUILD_DIR [ROUNDS] [SECONDS]   (3 rounds of 5 s)
 set -euo pipefail
 
-if [ $# -lt 1 ] || [ ! -d "$1" ]; then
-  echo "usage: bench/tick_xvfb.sh BUILD_DIR [ROUNDS] [SECONDS]" >&2
-  exit 2
-fi
-build=$(cd "$1" && pwd)
-rounds=${2:-3}
-secs=${3:-5}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../tests/e2e/lib.sh"
+. "$here/lib.sh"
+bench_args "bench/tick_xvfb.sh BUILD_DIR [ROUNDS] [SECONDS]" "$@"
 zemtor="$build/zemtor"
 xwindow="$build/tests/xwindow"
 BENCH_FIRST_FRAME="$build/bench/first_frame"
-. "$here/../tests/e2e/lib.sh"
-. "$here/lib.sh"
 need_programs "$zemtor" "$xwindow" "$BENCH_FIRST_FRAME"
 need_tools Xvfb xdotool strace
-[[ $rounds =~ ^[1-9][0-9]*$ ]] || fail "ROUNDS is a whole number of rounds, not '$rounds'"
 [[ $secs =~ ^[1-9][0-9]*$ ]] || fail "SECONDS is a whole number of seconds, not '$secs'"
 
 tmp=$E2E_TMP

@@ -19,19 +19,12 @@
 #   -DCMAKE_BUILD_TYPE=Release.
 set -euo pipefail
 
-if [ $# -lt 1 ] || [ ! -d "$1" ]; then
-  echo "usage: bench/wayland.sh BUILD_DIR [ROUNDS] [SECONDS]" >&2
-  exit 2
-fi
-build=$(cd "$1" && pwd)
-rounds=${2:-3}
-secs=${3:-5}
 here=$(cd "$(dirname "$0")" && pwd)
-zemtor="$build/zemtor"
 . "$here/../tests/e2e/lib.sh"
 . "$here/lib.sh"
+bench_args "bench/wayland.sh BUILD_DIR [ROUNDS] [SECONDS]" "$@"
+zemtor="$build/zemtor"
 need_programs "$zemtor"
-[[ $rounds =~ ^[1-9][0-9]*$ ]] || fail "ROUNDS is a whole number of rounds, not '$rounds'"
 [[ $secs =~ ^[0-9]+([.][0-9]+)?$ ]] || fail "SECONDS is a number of seconds, not '$secs'"
 
 tmp=$E2E_TMP
